@@ -1,0 +1,49 @@
+#include "module/bindings.h"
+
+#include "chem/elements.h"
+#include "document/document.h"
+
+#include <pybind11/stl.h>
+
+#include <string>
+
+namespace py = pybind11;
+
+namespace {
+
+// The label when there is one, else the element symbol.
+std::string atomSymbol(const Atom& atom)
+{
+    return atom.label.isEmpty() ? chem::symbol(atom.z) : atom.label.toStdString();
+}
+
+} // namespace
+
+void registerClasses(py::module_& m)
+{
+    py::class_<Atom>(m, "Atom", "An atom of a Document (read-only; edit through Document).")
+        .def_property_readonly("symbol", &atomSymbol,
+                               "Element symbol, or the abbreviation (Boc, OMe\u2026) if it has one")
+        .def_property_readonly("x", [](const Atom& a) { return a.pos.x(); }, "Points, x right")
+        .def_property_readonly("y", [](const Atom& a) { return a.pos.y(); }, "Points, y down")
+        .def_property_readonly("charge", [](const Atom& a) { return a.charge; }, "Formal charge")
+        .def("__repr__", [](const Atom& a) { return "<Atom " + atomSymbol(a) + ">"; });
+
+    py::class_<Bond>(m, "Bond", "A bond of a Document (read-only).")
+        .def_property_readonly("a", [](const Bond& b) { return b.a; }, "Index of the first atom (a wedge starts here)")
+        .def_property_readonly("b", [](const Bond& b) { return b.b; }, "Index of the second atom")
+        .def_property_readonly("order", [](const Bond& b) { return b.order; }, "1, 2 or 3")
+        .def("__repr__", [](const Bond& b) {
+            return "<Bond " + std::to_string(b.a) + "-" + std::to_string(b.b) + " order " +
+                   std::to_string(b.order) + ">";
+        });
+
+    py::class_<Document>(m, "Document", "A drawing: molecules, arrows and text, as the app holds it.")
+        .def(py::init<>(), "An empty drawing.")
+        .def_property_readonly(
+            "atoms", [](const Document& d) { return d.atoms; },
+            "The atoms, in order (their index is what add_bond and hotkeys take)")
+        .def_property_readonly("bonds", [](const Document& d) { return d.bonds; }, "The bonds");
+}
+
+void registerFunctions(py::module_& m) {}
