@@ -1,0 +1,122 @@
+"""Module start-up, the record classes and their read-only views."""
+import ctypes
+import os
+import subprocess
+import sys
+
+import pytest
+
+import _vorlane
+
+# Prints the platform variable as the C library sees it after the import (qputenv is invisible to os.environ).
+PROBE = """
+import ctypes, _vorlane
+libc = ctypes.CDLL(None)
+libc.getenv.restype = ctypes.c_char_p
+value = libc.getenv(b"QT_QPA_PLATFORM")
+print("<unset>" if value is None else value.decode())
+"""
+
+
+def run_import(platform):
+    env = dict(os.environ)
+    env.pop("QT_QPA_PLATFORM", None)
+    if platform is not None:
+        env["QT_QPA_PLATFORM"] = platform
+    done = subprocess.run([sys.executable, "-c", PROBE], env=env, capture_output=True, text=True, timeout=60)
+    assert done.returncode == 0, done.stderr
+    return done.stdout.strip()
+
+
+@pytest.mark.parametrize(
+    "platform, afterwards",
+    [(None, "offscreen"), ("", "offscreen"), ("minimal", "minimal"), ("offscreen", "offscreen")],
+)
+def test_import_sets_offscreen_platform_only_when_unset_or_empty(platform, afterwards):
+    assert run_import(platform) == afterwards
+
+
+def test_module_attributes():
+    assert _vorlane.__version__ == "0.9.0"
+    assert _vorlane.__doc__ == "Vorlane: 2D chemical structures, drawn by the same engine as the app."
+    for name in ("Atom", "Bond", "Document"):
+        assert isinstance(getattr(_vorlane, name), type)
+
+
+def test_entry_point_returns_the_same_definition_every_time():
+    lib = ctypes.PyDLL(_vorlane.__file__)
+    lib.PyInit__vorlane.restype = ctypes.c_void_p
+    first = lib.PyInit__vorlane()
+    assert first and lib.PyInit__vorlane() == first
+
+
+def test_second_import_in_one_process_fails_as_import_error():
+    code = (
+        "import importlib, sys, _vorlane\n"
+        "del sys.modules['_vorlane']\n"
+        "try:\n"
+        "    importlib.import_module('_vorlane')\n"
+        "except ImportError as e:\n"
+        "    print('ImportError', e)\n"
+    )
+    done = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True, timeout=60)
+    assert done.returncode == 0, done.stderr
+    assert done.stdout.startswith("ImportError")
+
+
+def test_sub_interpreters_are_refused():
+    code = (
+        "import _xxsubinterpreters as interpreters\n"
+        "i = interpreters.create()\n"
+        "try:\n"
+        "    interpreters.run_string(i, 'import _vorlane')\n"
+        "except Exception as e:\n"
+        "    print('refused', e)\n"
+    )
+    done = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True, timeout=60)
+    assert done.returncode == 0, done.stderr
+    assert "does not support loading in subinterpreters" in done.stdout
+
+
+@pytest.mark.parametrize("cls", [_vorlane.Atom, _vorlane.Bond])
+def test_records_cannot_be_made_from_python(cls):
+    with pytest.raises(TypeError):
+        cls()
+
+
+def test_empty_document():
+    doc = _vorlane.Document()
+    assert doc.atoms == [] and doc.bonds == []
+
+
+@pytest.mark.parametrize(
+    "cls, doc",
+    [
+        (_vorlane.Atom, "An atom of a Document (read-only; edit through Document)."),
+        (_vorlane.Bond, "A bond of a Document (read-only)."),
+        (_vorlane.Document, "A drawing: molecules, arrows and text, as the app holds it."),
+    ],
+)
+def test_class_documentation(cls, doc):
+    assert cls.__doc__ == doc
+
+
+@pytest.mark.parametrize(
+    "cls, name, doc",
+    [
+        (_vorlane.Atom, "symbol", "Element symbol, or the abbreviation (Boc, OMe\u2026) if it has one"),
+        (_vorlane.Atom, "x", "Points, x right"),
+        (_vorlane.Atom, "y", "Points, y down"),
+        (_vorlane.Atom, "charge", "Formal charge"),
+        (_vorlane.Bond, "a", "Index of the first atom (a wedge starts here)"),
+        (_vorlane.Bond, "b", "Index of the second atom"),
+        (_vorlane.Bond, "order", "1, 2 or 3"),
+        (_vorlane.Document, "atoms", "The atoms, in order (their index is what add_bond and hotkeys take)"),
+        (_vorlane.Document, "bonds", "The bonds"),
+    ],
+)
+def test_properties_are_documented_and_read_only(cls, name, doc):
+    prop = getattr(cls, name)
+    assert isinstance(prop, property)
+    assert prop.__doc__ == doc
+    assert prop.fset is None
