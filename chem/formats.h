@@ -1,0 +1,26 @@
+#pragma once
+
+#include "document/document.h"
+
+#include <optional>
+#include <string>
+
+namespace chem {
+
+// Drawing of a SMILES, laid out in 2D; empty when the text does not parse.
+std::optional<Document> fromSmiles(const std::string& smiles);
+// Drawing of an InChI, laid out in 2D; empty when the text does not parse.
+std::optional<Document> fromInchi(const std::string& inchi);
+// Drawing of a MOL block at its own coordinates with its wedges; empty when it does not parse or has no atom.
+std::optional<Document> fromMolBlock(const std::string& molBlock);
+
+// Canonical isomeric SMILES; "" when the drawing is not valid chemistry.
+std::string toSmiles(const Document& drawing);
+// MDL MOL block with the drawing's wedges, V2000 unless forceV3000.
+std::string toMolBlock(const Document& drawing, bool forceV3000);
+// Standard InChI; "" for an empty or invalid drawing.
+std::string toInchi(const Document& drawing);
+// Standard InChIKey; "" when there is no InChI.
+std::string toInchiKey(const Document& drawing);
+
+} // namespace chem
