@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QByteArray>
+#include <QColor>
+#include <QImage>
+#include <QRectF>
+#include <QString>
+
+class QPainter;
+struct Document;
+
+// Resolution, background, zoom and margin (picture points) of an exported picture.
+struct ExportOptions {
+    double dpi = 300;
+    QColor background = Qt::transparent;
+    double scale = 1;
+    double margin = 0;
+};
+
+// The part of the drawing that becomes the picture and the picture points per drawing unit.
+struct ExportFrame {
+    QRectF source;
+    double scale = 1;
+};
+
+// The drawing's page, or its bounds grown by the margin, and the picture scale.
+ExportFrame exportFrame(const Document& doc, const ExportOptions& options);
+// Paints the drawing framed for a picture whose device units are deviceFactor times picture points.
+void paintForExport(QPainter& painter, const Document& doc, const ExportOptions& options,
+                    double deviceFactor);
+// Raster picture carrying the drawing as its "vorlane" text entry.
+QImage renderImage(const Document& doc, const ExportOptions& options);
+// SVG document carrying the drawing in its metadata.
+QByteArray renderSvg(const Document& doc, const ExportOptions& options);
+// Single-page PDF document carrying the drawing and its MOL file as attachments.
+QByteArray renderPdf(const Document& doc, const ExportOptions& options);
+// Writes a png, svg or pdf picture chosen by the path's suffix; false when nothing was written.
+bool exportDocument(const Document& doc, const QString& path, const ExportOptions& options);
