@@ -13,8 +13,9 @@ class RWMol;
 // per toolkit unit, 0 for the factor that makes the mean bond 14.4.
 Document documentFromMol(RDKit::RWMol& mol, double scale);
 
-// Replaces the conformers of mol by one canonically oriented 2D layout and wedges its stereocentres.
-void layOut2D(RDKit::RWMol& mol);
+// The standard 2D layout: one canonically oriented 2D conformer replacing all others, then wedges at
+// stereocentres.
+void standardLayout2D(RDKit::RWMol& mol);
 
 // Molecule of a drawing, atom i for drawing atom i; expand attaches the groups of labelled atoms after them.
 std::unique_ptr<RDKit::RWMol> moleculeFromDocument(const Document& drawing, bool expand);
