@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -27,11 +28,15 @@ enum class ArrowKind : std::int32_t {
 enum class CarbonLabels : std::int32_t { None, Terminal, All };
 
 // Native-format names: the BondPosition, BondStereo and ArrowKind groups, each in value order.
+// clang-format off
 inline constexpr std::array<const char*, 21> enumNames = {
-    "auto",   "left",        "centre",    "right",                                        // BondPosition
-    "none",   "wedge",       "hash",      "bold",   "dashed", "wavy", "interaction", "partial", // BondStereo
-    "reaction", "equilibrium", "resonance", "retro", "fishhook", "line", "box", "roundedbox",
-    "ellipse"}; // ArrowKind
+    // BondPosition
+    "auto", "left", "centre", "right",
+    // BondStereo
+    "none", "wedge", "hash", "bold", "dashed", "wavy", "interaction", "partial",
+    // ArrowKind
+    "reaction", "equilibrium", "resonance", "retro", "fishhook", "line", "box", "roundedbox", "ellipse"};
+// clang-format on
 inline constexpr int positionNamesAt = 0;
 inline constexpr int positionNameCount = 4;
 inline constexpr int stereoNamesAt = 4;
@@ -41,9 +46,18 @@ inline constexpr int arrowNameCount = 9;
 inline constexpr const char* carbonLabelsTerminalName = "terminal";
 inline constexpr const char* carbonLabelsAllName = "all";
 
-inline const char* enumName(BondPosition v) { return enumNames[positionNamesAt + int(v)]; }
-inline const char* enumName(BondStereo v) { return enumNames[stereoNamesAt + int(v)]; }
-inline const char* enumName(ArrowKind v) { return enumNames[arrowNamesAt + int(v)]; }
+inline const char* enumName(BondPosition v)
+{
+    return enumNames[positionNamesAt + int(v)];
+}
+inline const char* enumName(BondStereo v)
+{
+    return enumNames[stereoNamesAt + int(v)];
+}
+inline const char* enumName(ArrowKind v)
+{
+    return enumNames[arrowNamesAt + int(v)];
+}
 
 struct Atom {
     QPointF pos;
@@ -126,9 +140,10 @@ struct Document {
     std::vector<int> neighbors(int atom) const;
     // For each atom, the indices of its bonds in bond order.
     std::vector<std::vector<int>> bondsAt() const;
-    // Removes one bond; an index outside the bond list changes nothing.
+    // Removes one bond and each end it held alone; an index outside the bond list changes nothing.
     void removeBond(int bond);
-    // Removes atoms, their bonds and every reference to them, renumbering the rest.
+    // Removes atoms, their bonds and every reference to them, renumbering the rest; an index naming no atom
+    // changes nothing.
     void removeAtoms(const std::vector<int>& atoms);
     // Unit direction at atom pointing away from its neighbours.
     QPointF awayDirection(int atom) const;
@@ -139,3 +154,60 @@ struct Document {
     // Reads the drawing carried inside an exported SVG, PNG or PDF picture.
     static std::optional<Document> fromEmbedded(const QByteArray& data);
 };
+
+// The other end of each bond in the atom's list of a bondsAt() table, in list order.
+inline std::vector<int> neighborsVia(const Document& doc, const std::vector<std::vector<int>>& table,
+                                     int atom)
+{
+    std::vector<int> result;
+    result.reserve(table[atom].size());
+    for (int k : table[atom]) {
+        const Bond& bond = doc.bonds[k];
+        result.push_back(bond.a == atom ? bond.b : bond.a);
+    }
+    return result;
+}
+
+// Side of a double bond's second line seen from a towards b: +1 right, -1 left, 0 centred.
+inline int doubleBondSide(const Document& doc, const Bond& bond, const std::vector<std::vector<int>>& table)
+{
+    switch (bond.position) {
+    case BondPosition::Auto:
+        break;
+    case BondPosition::Centre:
+        return 0;
+    case BondPosition::Right:
+        return 1;
+    default:
+        return -1;
+    }
+    const std::vector<int> na = neighborsVia(doc, table, bond.a);
+    const std::vector<int> nb = neighborsVia(doc, table, bond.b);
+    if (na.size() == 1 || nb.size() == 1)
+        return 0;
+    // A triple bond or cumulated double bonds at either end centre the bond.
+    for (int end : {bond.a, bond.b}) {
+        int doubles = 0;
+        for (int k : table[end]) {
+            const int order = doc.bonds[k].order;
+            if (order == 3)
+                return 0;
+            if (order == 2 && ++doubles >= 2)
+                return 0;
+        }
+    }
+    const QPointF a = doc.atoms[bond.a].pos;
+    const QPointF d = doc.atoms[bond.b].pos - a;
+    const double length = std::hypot(d.x(), d.y());
+    const QPointF u = length > 1e-9 ? d / length : QPointF(1, 0);
+    int votes = 0;
+    for (const std::vector<int>* list : {&na, &nb}) {
+        for (int n : *list) {
+            if (n == bond.a || n == bond.b)
+                continue;
+            const QPointF p = doc.atoms[n].pos - a;
+            votes += u.x() * p.y() - u.y() * p.x() > 0 ? 1 : -1;
+        }
+    }
+    return votes >= 0 ? 1 : -1;
+}
