@@ -1,0 +1,154 @@
+#include "chem/projections.h"
+
+#include <QRectF>
+
+#include <algorithm>
+#include <cmath>
+#include <queue>
+
+namespace chem {
+namespace {
+
+using BondTable = std::vector<std::vector<int>>;
+
+constexpr double sin4Degrees = 0.0697564737441253;
+constexpr double bondLength = 14.4;
+
+// Unit vector from p to q; (1, 0) when they coincide.
+QPointF unitVector(QPointF p, QPointF q)
+{
+    const QPointF d = q - p;
+    const double length = std::hypot(d.x(), d.y());
+    return length > 1e-9 ? d / length : QPointF(1, 0);
+}
+
+QPointF rotated(QPointF r, double degrees)
+{
+    const double phi = degrees * M_PI / 180.0;
+    return QPointF(r.x() * std::cos(phi) - r.y() * std::sin(phi),
+                   r.x() * std::sin(phi) + r.y() * std::cos(phi));
+}
+
+// Rewrites bond between from and to in out as a wedge or hash starting at from.
+void setStereoBond(const Document& in, Document& out, int from, int to, BondStereo stereo)
+{
+    Bond& bond = out.bonds[in.bondBetween(from, to)];
+    bond.a = from;
+    bond.b = to;
+    bond.stereo = stereo;
+}
+
+// Fischer cross at centre: two horizontal bonds towards the viewer, two vertical ones away.
+void rewriteFischerCentre(const Document& in, const BondTable& table, Document& out, int centre)
+{
+    if (table[centre].size() != 4)
+        return;
+    const std::vector<int> neighbours = neighborsVia(in, table, centre);
+    std::vector<int> horizontal;
+    int vertical = 0;
+    for (int x : neighbours) {
+        const int bond = in.bondBetween(centre, x);
+        if (in.bonds[bond].stereo == BondStereo::Wedge || in.bonds[bond].stereo == BondStereo::Hash)
+            return;
+        const QPointF u = unitVector(out.atoms[centre].pos, out.atoms[x].pos);
+        if (std::abs(u.y()) < sin4Degrees)
+            horizontal.push_back(x);
+        if (std::abs(u.x()) < sin4Degrees)
+            ++vertical;
+    }
+    if (horizontal.size() != 2 || vertical != 2)
+        return;
+    for (int x : horizontal)
+        setStereoBond(in, out, centre, x, BondStereo::Wedge);
+}
+
+// Atoms of the smallest ring through bond, from its a to its b; empty when the bond is in no ring.
+std::vector<int> smallestRing(const Document& in, const BondTable& table, const Bond& bond)
+{
+    std::vector<int> parent(in.atoms.size(), -1);
+    std::vector<bool> seen(in.atoms.size(), false);
+    std::queue<int> queue;
+    queue.push(bond.b);
+    seen[bond.b] = true;
+    bool reached = false;
+    while (!queue.empty() && !reached) {
+        const int x = queue.front();
+        queue.pop();
+        for (int y : neighborsVia(in, table, x)) {
+            if ((x == bond.b && y == bond.a) || seen[y])
+                continue;
+            seen[y] = true;
+            parent[y] = x;
+            if (y == bond.a) {
+                reached = true;
+                break;
+            }
+            queue.push(y);
+        }
+    }
+    std::vector<int> path;
+    if (!reached)
+        return path;
+    for (int x = bond.a; x != -1; x = parent[x])
+        path.push_back(x);
+    return path;
+}
+
+// Haworth ring through a bold bond: vertical substituents become wedges (up) and hashes (down) pointing out.
+void rewriteHaworthRing(const Document& in, const BondTable& table, Document& out, const Bond& bold)
+{
+    const std::vector<int> ring = smallestRing(in, table, bold);
+    if (ring.size() != 5 && ring.size() != 6)
+        return;
+    QRectF box(out.atoms[ring.front()].pos, QSizeF(0, 0));
+    for (int e : ring) {
+        const QPointF p = out.atoms[e].pos;
+        box.setLeft(std::min(box.left(), p.x()));
+        box.setRight(std::max(box.right(), p.x()));
+        box.setTop(std::min(box.top(), p.y()));
+        box.setBottom(std::max(box.bottom(), p.y()));
+    }
+    if (box.height() > 0.75 * box.width())
+        return;
+    const QPointF centre = box.center();
+
+    for (int e : ring) {
+        std::vector<int> up;
+        std::vector<int> down;
+        for (int s : neighborsVia(in, table, e)) {
+            if (std::find(ring.begin(), ring.end(), s) != ring.end())
+                continue;
+            const QPointF u = unitVector(out.atoms[e].pos, out.atoms[s].pos);
+            if (std::abs(u.x()) < 0.35 * std::abs(u.y()))
+                (u.y() < 0 ? up : down).push_back(s);
+        }
+        if (up.size() > 1 || down.size() > 1 || (up.empty() && down.empty()))
+            continue;
+        const QPointF r = unitVector(centre, out.atoms[e].pos);
+        const bool both = !up.empty() && !down.empty();
+        if (!up.empty()) {
+            out.atoms[up.front()].pos = out.atoms[e].pos + bondLength * (both ? rotated(r, 25) : r);
+            setStereoBond(in, out, e, up.front(), BondStereo::Wedge);
+        }
+        if (!down.empty()) {
+            out.atoms[down.front()].pos = out.atoms[e].pos + bondLength * (both ? rotated(r, -25) : r);
+            setStereoBond(in, out, e, down.front(), BondStereo::Hash);
+        }
+    }
+}
+
+} // namespace
+
+Document projectionsAsWedges(const Document& drawing)
+{
+    Document out = drawing;
+    const BondTable table = drawing.bondsAt();
+    for (int c = 0; c < int(drawing.atoms.size()); ++c)
+        rewriteFischerCentre(drawing, table, out, c);
+    for (const Bond& bond : drawing.bonds)
+        if (bond.stereo == BondStereo::Bold)
+            rewriteHaworthRing(drawing, table, out, bond);
+    return out;
+}
+
+} // namespace chem
