@@ -28,7 +28,7 @@ ExportFrame exportFrame(const Document& doc, const ExportOptions& options);
 // Paints the drawing framed for a picture whose device units are deviceFactor times picture points.
 void paintForExport(QPainter& painter, const Document& doc, const ExportOptions& options,
                     double deviceFactor);
-// Raster picture carrying the drawing as its "vorlane" text entry.
+// Raster picture carrying the drawing as its "vorlane" text entry; null when too large to allocate.
 QImage renderImage(const Document& doc, const ExportOptions& options);
 // SVG document carrying the drawing in its metadata.
 QByteArray renderSvg(const Document& doc, const ExportOptions& options);
