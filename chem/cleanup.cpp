@@ -1,0 +1,189 @@
+#include "chem/cleanup.h"
+
+#include "chem/conversion.h"
+
+#include <GraphMol/GraphMol.h>
+#include <GraphMol/MolOps.h>
+
+#include <algorithm>
+#include <memory>
+
+namespace chem {
+
+namespace {
+
+// Bonds that exist only in the drawing and never reach a molecule.
+bool drawingOnly(const Bond& bond)
+{
+    return bond.stereo == BondStereo::Interaction || (bond.stereo == BondStereo::Partial && bond.order == 1);
+}
+
+// Component number of each atom over all bonds, numbered in order of each component's lowest atom.
+std::vector<int> components(const Document& drawing)
+{
+    const std::vector<std::vector<int>> table = drawing.bondsAt();
+    std::vector<int> component(drawing.atoms.size(), -1);
+    int count = 0;
+    for (size_t start = 0; start < component.size(); ++start) {
+        if (component[start] >= 0)
+            continue;
+        std::vector<int> stack = {int(start)};
+        component[start] = count;
+        while (!stack.empty()) {
+            const int atom = stack.back();
+            stack.pop_back();
+            for (int next : neighborsVia(drawing, table, atom)) {
+                if (component[next] < 0) {
+                    component[next] = count;
+                    stack.push_back(next);
+                }
+            }
+        }
+        ++count;
+    }
+    return component;
+}
+
+QPointF centroid(const std::vector<Atom>& atoms)
+{
+    QPointF sum;
+    for (const Atom& atom : atoms)
+        sum += atom.pos;
+    return atoms.empty() ? sum : sum / double(atoms.size());
+}
+
+// Lays out the molecule of members afresh into result, appending its bonds.
+void relayout(const Document& drawing, const std::vector<int>& members, const std::vector<bool>& isMember,
+              Document& result)
+{
+    Document work = drawing;
+    work.arrows.clear();
+    work.texts.clear();
+    std::vector<int> others;
+    for (size_t i = 0; i < drawing.atoms.size(); ++i) {
+        if (!isMember[i])
+            others.push_back(int(i));
+    }
+    work.removeAtoms(others);
+
+    std::unique_ptr<RDKit::RWMol> mol = moleculeFromDocument(work, false);
+    prepareMolecule(*mol, true);
+    standardLayout2D(*mol);
+    const Document fresh = documentFromMol(*mol, 0);
+    const QPointF shift = centroid(work.atoms) - centroid(fresh.atoms);
+
+    for (size_t j = 0; j < members.size(); ++j)
+        result.atoms[members[j]].pos = fresh.atoms[j].pos + shift;
+    for (const Bond& freshBond : fresh.bonds) {
+        Bond bond = freshBond;
+        bond.a = members[freshBond.a];
+        bond.b = members[freshBond.b];
+        const int drawn = drawing.bondBetween(bond.a, bond.b);
+        if (drawn >= 0) {
+            const Bond& old = drawing.bonds[drawn];
+            if (drawingOnly(old))
+                continue;
+            const bool keptStyle = old.stereo == BondStereo::Bold || old.stereo == BondStereo::Dashed ||
+                                   old.stereo == BondStereo::Partial;
+            if (keptStyle && bond.stereo == BondStereo::None)
+                bond.stereo = old.stereo;
+            if (old.order == 2 && bond.order == 2)
+                bond.position = old.position;
+        }
+        result.bonds.push_back(bond);
+    }
+    for (const Bond& bond : drawing.bonds) {
+        if (drawingOnly(bond) && isMember[bond.a])
+            result.bonds.push_back(bond);
+    }
+}
+
+} // namespace
+
+Document clean2D(const Document& drawing, const std::vector<int>& atoms)
+{
+    const int atomCount = int(drawing.atoms.size());
+    const std::vector<int> component = components(drawing);
+    const int componentCount =
+        component.empty() ? 0 : 1 + *std::max_element(component.begin(), component.end());
+    std::vector<bool> chosen(componentCount, atoms.empty());
+    for (int atom : atoms) {
+        if (atom >= 0 && atom < atomCount)
+            chosen[component[atom]] = true;
+    }
+
+    Document result = drawing;
+    result.bonds.clear();
+    for (const Bond& bond : drawing.bonds) {
+        if (!chosen[component[bond.a]])
+            result.bonds.push_back(bond);
+    }
+    for (int c = 0; c < componentCount; ++c) {
+        if (!chosen[c])
+            continue;
+        std::vector<int> members;
+        std::vector<bool> isMember(atomCount, false);
+        for (int i = 0; i < atomCount; ++i) {
+            if (component[i] == c) {
+                members.push_back(i);
+                isMember[i] = true;
+            }
+        }
+        relayout(drawing, members, isMember, result);
+    }
+    return result;
+}
+
+Document addHydrogens(const Document& drawing)
+{
+    Document result = drawing;
+    if (drawing.atoms.empty())
+        return result;
+    std::unique_ptr<RDKit::RWMol> mol = moleculeFromDocument(drawing, true);
+    prepareMolecule(*mol, true);
+    const unsigned before = mol->getNumAtoms();
+    try {
+        RDKit::MolOps::addHs(*mol, false, true, nullptr, false);
+    } catch (...) {
+        return result;
+    }
+    const RDKit::Conformer& conformer = mol->getConformer();
+    for (unsigned h = before; h < mol->getNumAtoms(); ++h) {
+        const RDKit::Atom* hydrogen = mol->getAtomWithIdx(h);
+        const auto [begin, end] = mol->getAtomNeighbors(hydrogen);
+        if (begin == end)
+            continue;
+        const int parent = int(*begin);
+        if (parent >= int(drawing.atoms.size()) || !drawing.atoms[parent].label.isEmpty())
+            continue;
+        const RDGeom::Point3D& p = conformer.getAtomPos(h);
+        const int added = result.addAtom(QPointF(p.x * 9.6, -p.y * 9.6), 1);
+        Bond bond;
+        bond.a = parent;
+        bond.b = added;
+        result.bonds.push_back(bond);
+    }
+    return result;
+}
+
+Document removeHydrogens(const Document& drawing)
+{
+    std::vector<int> plain;
+    for (size_t i = 0; i < drawing.atoms.size(); ++i) {
+        const Atom& atom = drawing.atoms[i];
+        if (atom.z != 1 || atom.charge != 0 || !atom.label.isEmpty())
+            continue;
+        const std::vector<int> next = drawing.neighbors(int(i));
+        if (next.size() != 1 || drawing.atoms[next[0]].z == 1)
+            continue;
+        const BondStereo stereo = drawing.bonds[drawing.bondBetween(int(i), next[0])].stereo;
+        if (stereo == BondStereo::Wedge || stereo == BondStereo::Hash)
+            continue;
+        plain.push_back(int(i));
+    }
+    Document result = drawing;
+    result.removeAtoms(plain);
+    return result;
+}
+
+} // namespace chem

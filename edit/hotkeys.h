@@ -1,0 +1,14 @@
+#pragma once
+
+#include "document/document.h"
+#include "edit/hotspot.h"
+
+#include <QString>
+
+namespace edit {
+
+// Applies a one-key shortcut at the hotspot's atom (when set) or bond; the hotspot the next key acts on, both
+// indices negative when the key does not apply there (the drawing then unchanged).
+Hotspot hotkey(Document& doc, Hotspot spot, const QString& key);
+
+} // namespace edit
