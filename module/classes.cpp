@@ -43,7 +43,20 @@ void registerClasses(py::module_& m)
         .def_property_readonly(
             "atoms", [](const Document& d) { return d.atoms; },
             "The atoms, in order (their index is what add_bond and hotkeys take)")
-        .def_property_readonly("bonds", [](const Document& d) { return d.bonds; }, "The bonds");
+        .def_property_readonly("bonds", [](const Document& d) { return d.bonds; }, "The bonds")
+        .def(
+            "to_json", [](const Document& d) { return d.toJson().toStdString(); }, "The .vorl document (JSON).");
 }
 
-void registerFunctions(py::module_& m) {}
+void registerFunctions(py::module_& m)
+{
+    m.def(
+        "from_json",
+        [](const std::string& json) {
+            std::optional<Document> doc = Document::fromJson(QByteArray::fromStdString(json));
+            if (!doc)
+                throw py::value_error("not a .vorl document");
+            return std::move(*doc);
+        },
+        py::arg("json"), "A Document from .vorl JSON (as to_json writes).");
+}
