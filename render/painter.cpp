@@ -1,0 +1,231 @@
+#include "render/painter.h"
+
+#include "chem/analysis.h"
+#include "document/document.h"
+#include "render/bond_painter.h"
+#include "render/drawing_style.h"
+#include "render/geometry.h"
+#include "render/label_painter.h"
+#include "render/paint_context.h"
+
+#include <QFont>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPolygonF>
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+
+namespace {
+
+constexpr double pi = 3.14159265358979323846;
+
+double length(QPointF v)
+{
+    return std::hypot(v.x(), v.y());
+}
+
+// Whether each atom is drawn with a text label.
+std::vector<bool> labelFlags(const Document& doc, const std::vector<std::vector<int>>& bondTable)
+{
+    std::vector<bool> shown(doc.atoms.size());
+    for (size_t i = 0; i < doc.atoms.size(); ++i) {
+        const Atom& atom = doc.atoms[i];
+        const size_t degree = bondTable[i].size();
+        if (atom.z == 0)
+            shown[i] = !atom.label.isEmpty();
+        else if (atom.z != 6)
+            shown[i] = true;
+        else
+            shown[i] = degree == 0 || !atom.label.isEmpty() || doc.carbonLabels == CarbonLabels::All ||
+                       (doc.carbonLabels == CarbonLabels::Terminal && degree == 1);
+    }
+    return shown;
+}
+
+// Aromatic rings that get a circle: those the drawing circles unless overridden, or circles by override.
+std::vector<std::vector<int>> circledRings(const Document& doc)
+{
+    std::vector<std::vector<int>> circled;
+    if (!doc.aromaticCircles && doc.aromaticCircleOverrides.empty())
+        return circled;
+    for (std::vector<int>& ring : chem::aromaticRings(doc)) {
+        std::vector<int> sorted = ring;
+        std::sort(sorted.begin(), sorted.end());
+        const auto& overrides = doc.aromaticCircleOverrides;
+        const bool overridden = std::find(overrides.begin(), overrides.end(), sorted) != overrides.end();
+        if (doc.aromaticCircles != overridden)
+            circled.push_back(std::move(ring));
+    }
+    return circled;
+}
+
+// The point d back from the end of a polyline, measured along it.
+QPointF pointBack(std::vector<QPointF> line, double d)
+{
+    double r = d;
+    while (line.size() > 1) {
+        const QPointF q = line[line.size() - 2];
+        const QPointF end = line.back();
+        const double len = length(end - q);
+        if (len >= r)
+            return end - r * (len > 1e-9 ? (end - q) / len : QPointF(1, 0));
+        r -= len;
+        line.pop_back();
+    }
+    return line.front();
+}
+
+// Cuts d off the end of a polyline, keeping at least two points 0.01 apart at the end.
+void shortenEnd(std::vector<QPointF>& line, double d)
+{
+    double r = d;
+    while (line.size() > 2 && length(line.back() - line[line.size() - 2]) <= r) {
+        r -= length(line.back() - line[line.size() - 2]);
+        line.pop_back();
+    }
+    const QPointF q = line[line.size() - 2];
+    QPointF& end = line.back();
+    const double len = length(end - q);
+    const QPointF towards = len > 1e-9 ? (q - end) / len : QPointF(-1, 0);
+    end += std::min(len - 0.01, r) * towards;
+}
+
+void paintArrow(QPainter& painter, const Arrow& arrow)
+{
+    if (arrow.kind >= ArrowKind::Line) {
+        painter.drawPath(arrowPath(arrow));
+        return;
+    }
+    const QPointF s = arrow.start;
+    const QPointF e = arrow.end;
+    const double len = length(e - s);
+    const QPointF u = len > 1e-9 ? (e - s) / len : QPointF(1, 0);
+    const QPointF n(-u.y(), u.x());
+    const QPointF o = 1.6 * n;
+
+    switch (arrow.kind) {
+    case ArrowKind::Retro: {
+        const QPointF shaftEnd = e - 6 * u + 1.6 * u;
+        painter.drawLine(QLineF(s + o, shaftEnd + o));
+        painter.drawLine(QLineF(s - o, shaftEnd - o));
+        const QPointF head[] = {e - 6 * u + 3.8 * n, e, e - 6 * u - 3.8 * n};
+        painter.drawPolyline(head, 3);
+        return;
+    }
+    case ArrowKind::Equilibrium:
+        painter.drawLine(QLineF(s - o, e - o - 4.8 * u));
+        drawArrowHead(painter, -1, e - o, u);
+        painter.drawLine(QLineF(e + o, s + o + 4.8 * u));
+        drawArrowHead(painter, -1, s + o, -u);
+        return;
+    default:
+        break;
+    }
+
+    std::vector<QPointF> line = arrowPolyline(arrow);
+    const bool resonance = arrow.kind == ArrowKind::Resonance;
+    const QPointF last = line.back();
+    const QPointF back = pointBack(line, 4.8);
+    const QPointF first = line.front();
+    const QPointF ahead =
+        resonance ? pointBack(std::vector<QPointF>(line.rbegin(), line.rend()), 4.8) : first;
+    shortenEnd(line, 4.2);
+    if (resonance) {
+        std::reverse(line.begin(), line.end());
+        shortenEnd(line, 4.2);
+    }
+    painter.drawPolyline(line.data(), int(line.size()));
+    const int side = arrow.kind != ArrowKind::Fishhook ? 0 : arrow.bend >= 0 ? -1 : 1;
+    drawArrowHead(painter, side, e, last - back);
+    if (resonance)
+        drawArrowHead(painter, 0, s, first - ahead);
+}
+
+} // namespace
+
+void fillText(QPainter& painter, const QString& text, const QFont& font, double x, double y)
+{
+    QPainterPath path;
+    path.addText(x, y, font, text);
+    painter.fillPath(path, QBrush(painter.pen().color()));
+}
+
+void paintDocument(QPainter& painter, const Document& doc, const RenderStyle& render)
+{
+    const DrawingStyle& style = drawingStyle(doc.style);
+    const double lineWidth = render.lineWidth > 0 ? render.lineWidth : style.lineWidth;
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    const std::vector<std::vector<int>> bondTable = doc.bondsAt();
+    const std::vector<bool> labelShown = labelFlags(doc, bondTable);
+    std::vector<chem::AtomInfo> atomInfo = chem::atomInfo(doc);
+    atomInfo.resize(doc.atoms.size());
+    painter.setPen(Qt::NoPen);
+
+    for (const Fill& fill : doc.fills) {
+        QPolygonF polygon;
+        for (int atom : fill.atoms)
+            polygon << doc.atoms[atom].pos;
+        painter.setBrush(fill.color);
+        painter.drawPolygon(polygon, Qt::OddEvenFill);
+    }
+    painter.setBrush(Qt::NoBrush);
+
+    const std::vector<std::vector<int>> rings = circledRings(doc);
+    std::set<int> ringBonds;
+    for (const std::vector<int>& ring : rings) {
+        for (size_t i = 0; i < ring.size(); ++i)
+            ringBonds.insert(doc.bondBetween(ring[i], ring[(i + 1) % ring.size()]));
+    }
+
+    const std::vector<std::vector<QPointF>> crossings = bondCrossings(doc);
+    for (size_t i = 0; i < doc.bonds.size(); ++i) {
+        const Bond& bond = doc.bonds[i];
+        painter.setPen(solidPen(ownColor(bond.color, render.ink), lineWidth, Qt::RoundCap, Qt::RoundJoin));
+        if (bond.order == 2 && bond.stereo == BondStereo::None && ringBonds.count(int(i))) {
+            Bond single = bond;
+            single.order = 1;
+            paintBond(painter, doc, single, style, labelShown, bondTable, crossings[i]);
+        } else {
+            paintBond(painter, doc, bond, style, labelShown, bondTable, crossings[i]);
+        }
+    }
+
+    painter.setPen(solidPen(render.ink, lineWidth, Qt::SquareCap, Qt::BevelJoin));
+    for (const std::vector<int>& ring : rings) {
+        const int k = int(ring.size());
+        QPointF centre;
+        for (int atom : ring)
+            centre += doc.atoms[atom].pos;
+        centre /= k;
+        const double radius = 14.4 / (2 * std::tan(pi / k)) * 0.62;
+        painter.drawEllipse(centre, radius, radius);
+    }
+
+    QPointF centroid;
+    for (const Atom& atom : doc.atoms)
+        centroid += atom.pos;
+    if (!doc.atoms.empty())
+        centroid /= double(doc.atoms.size());
+    const PaintContext ctx{doc, style, render, lineWidth, bondTable, labelShown, atomInfo, centroid};
+    paintAtomLayer(painter, ctx);
+
+    for (const Arrow& arrow : doc.arrows) {
+        QPen pen = solidPen(ownColor(arrow.color, render.ink), lineWidth, Qt::FlatCap, Qt::MiterJoin);
+        if (arrow.dashed)
+            pen.setDashPattern({3, 2.5});
+        painter.setPen(pen);
+        paintArrow(painter, arrow);
+    }
+
+    for (const Text& text : doc.texts)
+        painter.fillPath(textPath(text, style), QBrush(ownColor(text.color, render.ink)));
+
+    paintElectronLayer(painter, ctx);
+    paintBracketLayer(painter, ctx);
+    paintNumberLayer(painter, ctx);
+    paintStereoLayer(painter, ctx);
+    painter.restore();
+}
