@@ -2,6 +2,8 @@
 
 #include "chem/elements.h"
 #include "document/document.h"
+#include "module/editing.h"
+#include "module/pictures.h"
 
 #include <pybind11/stl.h>
 
@@ -44,8 +46,24 @@ void registerClasses(py::module_& m)
             "atoms", [](const Document& d) { return d.atoms; },
             "The atoms, in order (their index is what add_bond and hotkeys take)")
         .def_property_readonly("bonds", [](const Document& d) { return d.bonds; }, "The bonds")
+        .def_property("style", &styleName, &setStyleName, "Drawing style: 'ACS 1996' (default), 'KLV' or 'RSC'")
+        .def("add_atom", &addLabelledAtom, py::arg("label") = "C", py::arg("x") = 0.0, py::arg("y") = 0.0,
+             "Add an atom: an element, an abbreviation (OMe, Boc\u2026) or a SMILES fragment. Returns its index.")
+        .def("add_bond", &addCheckedBond, py::arg("a"), py::arg("b"), py::arg("order") = 1,
+             "Bond atoms a and b (order 1, 2 or 3).")
+        .def("hotkeys", &typeHotkeys, py::arg("atom"), py::arg("keys"), py::arg("bond") = py::none(),
+             "Type hotkeys with this atom as the hotspot (or atom=-1, bond=i for a bond). Returns the final "
+             "(atom, bond) hotspot.")
+        .def("clean", &cleanLayout, py::arg("atoms") = std::vector<int>{},
+             "Lay out afresh with RDKit; with atoms, only the molecules containing them.")
         .def(
-            "to_json", [](const Document& d) { return d.toJson().toStdString(); }, "The .vorl document (JSON).");
+            "to_json", [](const Document& d) { return d.toJson().toStdString(); }, "The .vorl document (JSON).")
+        .def("to_svg", &documentSvg, "SVG, as the app exports it (the drawing embedded, so it reopens editable).")
+        .def("to_png", &documentPng, py::arg("dpi") = 300, "PNG bytes at this resolution.")
+        .def("save", &saveDocument, py::arg("path"),
+             "Write .vorl (full fidelity), ChemDraw .cdxml or .cdx, or MOL for any other extension.")
+        .def("export", &exportPicture, py::arg("path"), "Write .svg, .png or .pdf, exactly as the app exports.")
+        .def("_repr_svg_", &documentSvg);
 }
 
 void registerFunctions(py::module_& m)
@@ -59,4 +77,5 @@ void registerFunctions(py::module_& m)
             return std::move(*doc);
         },
         py::arg("json"), "A Document from .vorl JSON (as to_json writes).");
+    m.def("drawing_styles", &drawingStyleNames, "The drawing style names Document.style takes.");
 }

@@ -1,0 +1,90 @@
+#include "module/pictures.h"
+
+#include "chem/formats.h"
+#include "document/document.h"
+#include "render/drawing_style.h"
+#include "render/export.h"
+
+#include <QBuffer>
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace py = pybind11;
+
+namespace {
+
+ExportOptions exportOptions(double dpi)
+{
+    ExportOptions options;
+    options.dpi = dpi;
+    options.background = QColor(Qt::transparent);
+    options.scale = 1.0;
+    options.margin = 0.0;
+    return options;
+}
+
+// The bytes save writes for the path's suffix.
+QByteArray savedBytes(const Document& doc, const QString& path)
+{
+    if (QFileInfo(path).suffix().toLower() == u"vorl")
+        return doc.toJson();
+    return QByteArray::fromStdString(chem::toMolBlock(doc, false));
+}
+
+} // namespace
+
+std::string documentSvg(const Document& doc)
+{
+    return renderSvg(doc, exportOptions(300.0)).toStdString();
+}
+
+py::bytes documentPng(const Document& doc, double dpi)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    renderImage(doc, exportOptions(dpi)).save(&buffer, "PNG", -1);
+    return py::bytes(bytes.constData(), size_t(bytes.size()));
+}
+
+void saveDocument(const Document& doc, const std::string& path)
+{
+    const QString target = QString::fromStdString(path);
+    const QByteArray bytes = savedBytes(doc, target);
+    QSaveFile file(target);
+    bool written = !bytes.isEmpty() && file.open(QIODevice::WriteOnly);
+    if (written && file.write(bytes) != bytes.size()) {
+        file.cancelWriting();
+        written = false;
+    }
+    if (!written || !file.commit())
+        throw py::value_error("cannot write " + path);
+}
+
+void exportPicture(const Document& doc, const std::string& path)
+{
+    if (!exportDocument(doc, QString::fromStdString(path), exportOptions(300.0)))
+        throw py::value_error("cannot export " + path);
+}
+
+std::string styleName(const Document& doc)
+{
+    return drawingStyle(doc.style).name.toStdString();
+}
+
+void setStyleName(Document& doc, const std::string& name)
+{
+    const QString wanted = QString::fromStdString(name);
+    const DrawingStyle& style = drawingStyle(wanted);
+    if (style.name != wanted)
+        throw py::value_error("unknown drawing style: " + name);
+    doc.style = style.name == drawingStyles().front().name ? QString() : style.name;
+}
+
+std::vector<std::string> drawingStyleNames()
+{
+    std::vector<std::string> names;
+    for (const DrawingStyle& style : drawingStyles())
+        names.push_back(style.name.toStdString());
+    return names;
+}
