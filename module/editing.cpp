@@ -1,0 +1,48 @@
+#include "module/editing.h"
+
+#include "chem/cleanup.h"
+#include "edit/construction.h"
+#include "edit/hotkeys.h"
+#include "edit/labels.h"
+
+#include <pybind11/pybind11.h>
+
+namespace py = pybind11;
+
+int addLabelledAtom(Document& doc, const std::string& label, double x, double y)
+{
+    const int atom = doc.addAtom(QPointF(x, y), 6);
+    if (edit::applyLabel(doc, atom, QString::fromStdString(label), false))
+        return atom;
+    doc.atoms.pop_back();
+    throw py::value_error("not an element, abbreviation or SMILES: " + label);
+}
+
+void addCheckedBond(Document& doc, int a, int b, int order)
+{
+    const int count = int(doc.atoms.size());
+    if (a == b || a < 0 || b < 0 || a >= count || b >= count)
+        throw py::index_error("no such atoms");
+    if (order < 1 || order > 3)
+        throw py::value_error("order must be 1, 2 or 3");
+    edit::link(doc, a, b, order, BondStereo::None);
+}
+
+std::pair<int, int> typeHotkeys(Document& doc, int atom, const std::string& keys, std::optional<int> bond)
+{
+    edit::Hotspot spot = bond ? edit::Hotspot{-1, *bond} : edit::Hotspot{atom, -1};
+    if (spot.atom >= int(doc.atoms.size()) || spot.bond >= int(doc.bonds.size()))
+        throw py::index_error("no such atom or bond");
+    for (const QChar unit : QString::fromStdString(keys)) {
+        const QString key(unit);
+        spot = edit::hotkey(doc, spot, key);
+        if (spot.atom < 0 && spot.bond < 0)
+            throw py::value_error("not a hotkey here: " + key.toStdString());
+    }
+    return {spot.atom, spot.bond};
+}
+
+void cleanLayout(Document& doc, const std::vector<int>& atoms)
+{
+    doc = chem::clean2D(doc, atoms);
+}
