@@ -1,0 +1,314 @@
+#include "chem/conversion.h"
+
+#include <GraphMol/Conformer.h>
+#include <GraphMol/RWMol.h>
+#include <GraphMol/SmilesParse/SmilesParse.h>
+#include <GraphMol/SmilesParse/SmilesWrite.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+namespace {
+
+// Molecule of a SMILES with one conformer holding the given toolkit positions, atom by atom.
+std::unique_ptr<RDKit::RWMol> withPositions(const std::string& smiles,
+                                            const std::vector<RDGeom::Point3D>& points)
+{
+    std::unique_ptr<RDKit::RWMol> mol(RDKit::SmilesToMol(smiles));
+    auto* conf = new RDKit::Conformer(mol->getNumAtoms());
+    for (unsigned i = 0; i < points.size(); ++i)
+        conf->setAtomPos(i, points[i]);
+    mol->addConformer(conf, true);
+    return mol;
+}
+
+Document chain(int atoms)
+{
+    Document d;
+    for (int i = 0; i < atoms; ++i)
+        d.addAtom(QPointF(14.4 * i, 0), 6);
+    for (int i = 1; i < atoms; ++i)
+        d.bonds.push_back(Bond{i - 1, i});
+    return d;
+}
+
+TEST(DocumentFromMol, AppliesTheUnitRuleWithYTurnedDown)
+{
+    auto mol = withPositions("CCO", {{0, 0, 0}, {1, 2, 5}, {3, -1, 0}});
+    const Document d = documentFromMol(*mol, 2.5);
+    ASSERT_EQ(d.atoms.size(), 3u);
+    EXPECT_EQ(d.atoms[1].pos, QPointF(2.5, -5));
+    EXPECT_EQ(d.atoms[2].pos, QPointF(7.5, 2.5));
+    EXPECT_EQ(d.atoms[2].z, 8);
+    ASSERT_EQ(d.bonds.size(), 2u);
+    EXPECT_EQ(d.bonds[1].a, 1);
+    EXPECT_EQ(d.bonds[1].b, 2);
+    EXPECT_TRUE(d.arrows.empty() && d.texts.empty() && d.style.isEmpty() && d.page.name.isEmpty());
+}
+
+TEST(DocumentFromMol, NormalisesTheMeanBondIncludingDepth)
+{
+    // Bond lengths 1 and 3 (the second one in depth only): mean 2 toolkit units becomes 14.4 points.
+    auto mol = withPositions("CCC", {{0, 0, 0}, {1, 0, 0}, {1, 0, 3}});
+    const Document d = documentFromMol(*mol, 0);
+    EXPECT_DOUBLE_EQ(d.atoms[1].pos.x(), 7.2);
+    EXPECT_EQ(d.atoms[2].pos, d.atoms[1].pos) << "depth is dropped";
+}
+
+TEST(DocumentFromMol, FallsBackToTheFixedFactorWithoutBondLength)
+{
+    auto single = withPositions("[Na+]", {{1, 1, 0}});
+    EXPECT_EQ(documentFromMol(*single, 0).atoms[0].pos, QPointF(9.6, -9.6));
+    auto collapsed = withPositions("CC", {{2, 0.5, 0}, {2, 0.5, 0}});
+    const Document d = documentFromMol(*collapsed, 0);
+    EXPECT_EQ(d.atoms[0].pos, QPointF(19.2, -4.8));
+    EXPECT_EQ(d.atoms[1].pos, d.atoms[0].pos);
+}
+
+TEST(DocumentFromMol, KekulisesAromaticRingsInPlace)
+{
+    auto mol = withPositions("c1ccccc1", std::vector<RDGeom::Point3D>(6));
+    const Document d = documentFromMol(*mol, 9.6);
+    int doubles = 0;
+    for (const Bond& b : d.bonds)
+        doubles += b.order == 2;
+    EXPECT_EQ(doubles, 3);
+    EXPECT_FALSE(mol->getBondWithIdx(0)->getIsAromatic());
+}
+
+TEST(DocumentFromMol, KeepsAnAromaticRingWithoutKekuleFormAsSingleBonds)
+{
+    RDKit::SmilesParserParams params;
+    params.sanitize = false;
+    std::unique_ptr<RDKit::RWMol> mol(RDKit::SmilesToMol("c1cccc1", params));
+    mol->updatePropertyCache(false);
+    mol->addConformer(new RDKit::Conformer(mol->getNumAtoms()), true);
+    const Document d = documentFromMol(*mol, 9.6);
+    ASSERT_EQ(d.bonds.size(), 5u);
+    for (const Bond& b : d.bonds)
+        EXPECT_EQ(b.order, 1);
+}
+
+TEST(DocumentFromMol, CarriesChargeMapRadicalsAndPseudoLabels)
+{
+    auto mol = withPositions("[NH4+:7].[CH3].*.*.*.C", std::vector<RDGeom::Point3D>(6));
+    mol->getAtomWithIdx(1)->setNumRadicalElectrons(3);
+    mol->getAtomWithIdx(2)->setProp("_MolFileRLabel", 2u);
+    mol->getAtomWithIdx(3)->setProp("molFileAlias", std::string("Ar\xc2\xb2"));
+    mol->getAtomWithIdx(3)->setProp("_MolFileRLabel", 5u); // the alias wins
+    mol->getAtomWithIdx(5)->setProp("molFileAlias", std::string("Me"));
+    const Document d = documentFromMol(*mol, 9.6);
+    EXPECT_EQ(d.atoms[0].charge, 1);
+    EXPECT_EQ(d.atoms[0].map, 7);
+    EXPECT_EQ(d.atoms[1].radicals, 2);
+    EXPECT_EQ(d.atoms[1].map, 0);
+    EXPECT_EQ(d.atoms[2].label, "R2");
+    EXPECT_EQ(d.atoms[3].label, QString::fromUtf8("Ar\xc2\xb2"));
+    EXPECT_EQ(d.atoms[4].label, "");
+    EXPECT_EQ(d.atoms[4].z, 0);
+    EXPECT_EQ(d.atoms[5].label, "") << "an alias on a real element is not a label";
+}
+
+TEST(DocumentFromMol, TurnsBondDirectionsIntoStereo)
+{
+    auto mol = withPositions("CC(C)(C)CC", std::vector<RDGeom::Point3D>(6));
+    mol->getBondWithIdx(0)->setBondDir(RDKit::Bond::BEGINWEDGE);
+    mol->getBondWithIdx(1)->setBondDir(RDKit::Bond::BEGINDASH);
+    mol->getBondWithIdx(2)->setBondDir(RDKit::Bond::UNKNOWN);
+    mol->getBondWithIdx(3)->setBondDir(RDKit::Bond::ENDUPRIGHT);
+    const Document d = documentFromMol(*mol, 9.6);
+    EXPECT_EQ(d.bonds[0].stereo, BondStereo::Wedge);
+    EXPECT_EQ(d.bonds[1].stereo, BondStereo::Hash);
+    EXPECT_EQ(d.bonds[2].stereo, BondStereo::Wavy);
+    EXPECT_EQ(d.bonds[3].stereo, BondStereo::None);
+}
+
+TEST(MoleculeFromDocument, InvertsTheUnitRule)
+{
+    Document d;
+    d.addAtom(QPointF(9.6, 19.2), 6);
+    d.addAtom(QPointF(-4.8, 0), 8);
+    d.bonds.push_back(Bond{0, 1});
+    auto mol = moleculeFromDocument(d, true);
+    ASSERT_EQ(mol->getNumConformers(), 1u);
+    const RDKit::Conformer& conf = mol->getConformer();
+    EXPECT_FALSE(conf.is3D());
+    EXPECT_DOUBLE_EQ(conf.getAtomPos(0).x, 1);
+    EXPECT_DOUBLE_EQ(conf.getAtomPos(0).y, -2);
+    EXPECT_DOUBLE_EQ(conf.getAtomPos(1).x, -0.5);
+    EXPECT_EQ(documentFromMol(*mol, 9.6).atoms[0].pos, d.atoms[0].pos);
+}
+
+TEST(MoleculeFromDocument, SetsAtomFields)
+{
+    Document d;
+    for (int i = 0; i < 7; ++i)
+        d.addAtom(QPointF(0, 14.4 * i), 0);
+    d.atoms[0].z = 7;
+    d.atoms[0].charge = 1;
+    d.atoms[0].map = 3;
+    d.atoms[1].z = 6;
+    d.atoms[1].radicals = 1;
+    d.atoms[1].label = "R1"; // not a pseudo atom: no R-group
+    d.atoms[2].label = "R12";
+    d.atoms[3].label = "R99999999999";
+    d.atoms[4].label = "Polymer \xce\xb1";
+    d.atoms[5].label = "R1\n";
+    auto mol = moleculeFromDocument(d, false);
+    ASSERT_EQ(mol->getNumAtoms(), 7u);
+    const RDKit::Atom* n = mol->getAtomWithIdx(0);
+    EXPECT_EQ(n->getAtomicNum(), 7);
+    EXPECT_EQ(n->getFormalCharge(), 1);
+    EXPECT_EQ(n->getProp<int>("molAtomMapNumber"), 3);
+    const RDKit::Atom* c = mol->getAtomWithIdx(1);
+    EXPECT_EQ(c->getNumRadicalElectrons(), 1u);
+    EXPECT_FALSE(c->hasProp("molAtomMapNumber"));
+    EXPECT_FALSE(c->hasProp("_MolFileRLabel"));
+    EXPECT_FALSE(c->hasProp("molFileAlias"));
+    EXPECT_EQ(mol->getAtomWithIdx(2)->getProp<unsigned>("_MolFileRLabel"), 12u);
+    EXPECT_EQ(mol->getAtomWithIdx(2)->getIsotope(), 12u);
+    EXPECT_EQ(mol->getAtomWithIdx(3)->getProp<unsigned>("_MolFileRLabel"), 0u);
+    EXPECT_EQ(mol->getAtomWithIdx(4)->getProp<std::string>("molFileAlias"), "Polymer \xce\xb1");
+    EXPECT_EQ(mol->getAtomWithIdx(5)->getProp<std::string>("molFileAlias"), "R1\n");
+    EXPECT_FALSE(mol->getAtomWithIdx(6)->hasProp("molFileAlias"));
+    EXPECT_FALSE(mol->getAtomWithIdx(6)->hasProp("_MolFileRLabel"));
+}
+
+struct BondCase {
+    int order;
+    BondStereo stereo;
+    bool kept;
+    RDKit::Bond::BondType type;
+    RDKit::Bond::BondDir dir;
+    unsigned mdlCode; // 0: no "_MolFileBondStereo"
+};
+
+class MoleculeBond : public ::testing::TestWithParam<BondCase> {};
+
+TEST_P(MoleculeBond, MapsOrderAndStereo)
+{
+    const BondCase& c = GetParam();
+    Document d = chain(3);
+    d.bonds[1].order = c.order;
+    d.bonds[1].stereo = c.stereo;
+    auto mol = moleculeFromDocument(d, true);
+    const RDKit::Bond* bond = mol->getBondBetweenAtoms(1, 2);
+    ASSERT_EQ(bond != nullptr, c.kept);
+    EXPECT_EQ(mol->getNumBonds(), c.kept ? 2u : 1u);
+    if (!bond)
+        return;
+    EXPECT_EQ(bond->getBeginAtomIdx(), 1u);
+    EXPECT_EQ(bond->getBondType(), c.type);
+    EXPECT_EQ(bond->getBondDir(), c.dir);
+    unsigned code = 0;
+    EXPECT_EQ(bond->getPropIfPresent("_MolFileBondStereo", code), c.mdlCode != 0);
+    EXPECT_EQ(code, c.mdlCode);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, MoleculeBond,
+    ::testing::Values(BondCase{1, BondStereo::None, true, RDKit::Bond::SINGLE, RDKit::Bond::NONE, 0},
+                      BondCase{2, BondStereo::None, true, RDKit::Bond::DOUBLE, RDKit::Bond::NONE, 0},
+                      BondCase{3, BondStereo::Bold, true, RDKit::Bond::TRIPLE, RDKit::Bond::NONE, 0},
+                      BondCase{1, BondStereo::Wedge, true, RDKit::Bond::SINGLE, RDKit::Bond::BEGINWEDGE, 1},
+                      BondCase{1, BondStereo::Hash, true, RDKit::Bond::SINGLE, RDKit::Bond::BEGINDASH, 6},
+                      BondCase{1, BondStereo::Wavy, true, RDKit::Bond::SINGLE, RDKit::Bond::UNKNOWN, 4},
+                      BondCase{1, BondStereo::Dashed, true, RDKit::Bond::SINGLE, RDKit::Bond::NONE, 0},
+                      BondCase{1, BondStereo::Interaction, false, RDKit::Bond::SINGLE, RDKit::Bond::NONE, 0},
+                      BondCase{2, BondStereo::Interaction, false, RDKit::Bond::SINGLE, RDKit::Bond::NONE, 0},
+                      BondCase{1, BondStereo::Partial, false, RDKit::Bond::SINGLE, RDKit::Bond::NONE, 0},
+                      BondCase{2, BondStereo::Partial, true, RDKit::Bond::DOUBLE, RDKit::Bond::NONE, 0}));
+
+TEST(MoleculeFromDocument, AppendsExpandedGroupsAfterTheDrawnAtoms)
+{
+    Document d = chain(2);
+    d.atoms[1].label = "OMe";
+    d.addAtom(QPointF(-14.4, 0), 0);
+    d.atoms[2].label = "R1";
+    d.bonds.push_back(Bond{0, 2});
+    auto expanded = moleculeFromDocument(d, true);
+    auto plain = moleculeFromDocument(d, false);
+    EXPECT_EQ(plain->getNumAtoms(), 3u);
+    ASSERT_EQ(expanded->getNumAtoms(), 4u);
+    EXPECT_EQ(expanded->getAtomWithIdx(1)->getAtomicNum(), 8);
+    EXPECT_EQ(expanded->getAtomWithIdx(3)->getAtomicNum(), 6);
+    EXPECT_NE(expanded->getBondBetweenAtoms(1, 3), nullptr);
+    EXPECT_EQ(expanded->getAtomWithIdx(2)->getProp<unsigned>("_MolFileRLabel"), 1u);
+    EXPECT_EQ(expanded->getNumConformers(), 1u);
+}
+
+TEST(PrepareMolecule, PerceivesStereoFromTheDrawnWedge)
+{
+    // 2-butanol: C2 with methyl, ethyl, OH drawn around it; the wedge to OH decides R or S.
+    Document d;
+    d.addAtom(QPointF(0, 0), 6);       // 0 C2
+    d.addAtom(QPointF(-12.5, 7.2), 6); // 1 C1
+    d.addAtom(QPointF(12.5, 7.2), 6);  // 2 C3
+    d.addAtom(QPointF(25, 0), 6);      // 3 C4
+    d.addAtom(QPointF(0, -14.4), 8);   // 4 O
+    for (auto [a, b] : {std::pair{0, 1}, {0, 2}, {2, 3}, {0, 4}})
+        d.bonds.push_back(Bond{a, b});
+    std::string codes[2];
+    for (int i = 0; i < 2; ++i) {
+        d.bonds[3].stereo = i == 0 ? BondStereo::Wedge : BondStereo::Hash;
+        auto mol = moleculeFromDocument(d, true);
+        ASSERT_TRUE(prepareMolecule(*mol, true));
+        ASSERT_TRUE(mol->getAtomWithIdx(0)->getPropIfPresent("_CIPCode", codes[i]));
+    }
+    EXPECT_NE(codes[0], codes[1]);
+    // The wedge works from its narrow end: reversing the bond makes O the wedge's start, no centre there.
+    std::swap(d.bonds[3].a, d.bonds[3].b);
+    auto reversed = moleculeFromDocument(d, true);
+    ASSERT_TRUE(prepareMolecule(*reversed, true));
+    EXPECT_FALSE(reversed->getAtomWithIdx(0)->hasProp("_CIPCode"));
+}
+
+TEST(PrepareMolecule, PerceivesDoubleBondGeometry)
+{
+    // 2-butene drawn trans, then cis.
+    for (bool trans : {true, false}) {
+        Document d;
+        d.addAtom(QPointF(0, 0), 6);
+        d.addAtom(QPointF(12.5, -7.2), 6);
+        d.addAtom(QPointF(26.9, -7.2), 6);
+        d.addAtom(QPointF(39.4, trans ? -14.4 : 0), 6);
+        d.bonds = {Bond{0, 1}, Bond{1, 2, 2}, Bond{2, 3}};
+        auto mol = moleculeFromDocument(d, true);
+        ASSERT_TRUE(prepareMolecule(*mol, true));
+        EXPECT_EQ(RDKit::MolToSmiles(*mol), trans ? "C/C=C/C" : "C/C=C\\C");
+    }
+}
+
+TEST(PrepareMolecule, ReportsAValenceErrorAndLeavesAWritableMolecule)
+{
+    Document d;
+    d.addAtom(QPointF(0, 0), 6);
+    for (int i = 0; i < 5; ++i) {
+        d.addAtom(QPointF(14.4 * std::cos(i * 1.2566), 14.4 * std::sin(i * 1.2566)), 6);
+        d.bonds.push_back(Bond{0, i + 1});
+    }
+    auto mol = moleculeFromDocument(d, true);
+    EXPECT_FALSE(prepareMolecule(*mol, true));
+    EXPECT_TRUE(mol->getRingInfo()->isInitialized());
+    EXPECT_EQ(mol->getAtomWithIdx(1)->getTotalNumHs(), 3u);
+}
+
+TEST(PrepareMolecule, AromatizesOnlyWhenAsked)
+{
+    Document d;
+    for (int i = 0; i < 6; ++i) {
+        d.addAtom(QPointF(14.4 * std::cos(i * M_PI / 3), 14.4 * std::sin(i * M_PI / 3)), 6);
+        d.bonds.push_back(Bond{i, (i + 1) % 6, i % 2 == 0 ? 2 : 1});
+    }
+    auto aromatic = moleculeFromDocument(d, true);
+    ASSERT_TRUE(prepareMolecule(*aromatic, true));
+    EXPECT_EQ(aromatic->getBondWithIdx(0)->getBondType(), RDKit::Bond::AROMATIC);
+    auto kekule = moleculeFromDocument(d, true);
+    ASSERT_TRUE(prepareMolecule(*kekule, false));
+    EXPECT_EQ(kekule->getBondWithIdx(0)->getBondType(), RDKit::Bond::DOUBLE);
+    EXPECT_EQ(RDKit::MolToSmiles(*kekule), "C1=CC=CC=C1");
+}
+
+} // namespace
