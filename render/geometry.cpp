@@ -56,7 +56,8 @@ QPainterPath arrowPath(const Arrow& arrow)
 {
     QPainterPath path;
     if (arrow.kind >= ArrowKind::Box) {
-        const QRectF rect = QRectF(arrow.start, arrow.end - arrow.start).normalized();
+        const QPointF size = arrow.end - arrow.start;
+        const QRectF rect = QRectF(arrow.start, QSizeF(size.x(), size.y())).normalized();
         if (arrow.kind == ArrowKind::Box)
             path.addRect(rect);
         else if (arrow.kind == ArrowKind::RoundedBox)
