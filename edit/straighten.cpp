@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <unordered_map>
 
 namespace edit {
 
@@ -58,11 +60,17 @@ void mergeAtoms(Document& doc, const std::vector<std::pair<int, int>>& pairs)
     std::vector<int> target(atomCount);
     for (int i = 0; i < atomCount; ++i)
         target[i] = i;
-    // Follows merges already recorded to the atom that stays.
+    // Follows merges already recorded to the atom that stays, shortening the path on the way.
     auto kept = [&target](int atom) {
-        while (target[atom] != atom)
-            atom = target[atom];
-        return atom;
+        int root = atom;
+        while (target[root] != root)
+            root = target[root];
+        while (target[atom] != root) {
+            const int next = target[atom];
+            target[atom] = root;
+            atom = next;
+        }
+        return root;
     };
     std::vector<int> merged;
     for (const auto& [keep, gone] : pairs) {
@@ -79,19 +87,21 @@ void mergeAtoms(Document& doc, const std::vector<std::pair<int, int>>& pairs)
     for (int i = 0; i < atomCount; ++i)
         target[i] = kept(i);
 
+    // Each pair of mapped ends, smaller index first, to its place in the new bond list.
+    std::unordered_map<std::uint64_t, int> placeOf;
     std::vector<Bond> bonds;
     for (Bond bond : doc.bonds) {
         bond.a = target[bond.a];
         bond.b = target[bond.b];
         if (bond.a == bond.b)
             continue;
-        auto held = std::find_if(bonds.begin(), bonds.end(), [&bond](const Bond& h) {
-            return (h.a == bond.a && h.b == bond.b) || (h.a == bond.b && h.b == bond.a);
-        });
-        if (held == bonds.end())
+        const std::uint64_t key =
+            std::uint64_t(std::min(bond.a, bond.b)) << 32 | std::uint32_t(std::max(bond.a, bond.b));
+        const auto [place, added] = placeOf.emplace(key, int(bonds.size()));
+        if (added)
             bonds.push_back(bond);
-        else if (bond.order > held->order)
-            *held = bond;
+        else if (bond.order > bonds[place->second].order)
+            bonds[place->second] = bond;
     }
     doc.bonds = std::move(bonds);
     for (Fill& fill : doc.fills)
