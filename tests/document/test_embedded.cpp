@@ -1,0 +1,199 @@
+#include "document/document.h"
+#include "document_samples.h"
+
+#include <QBuffer>
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+Document sample(int atoms, const QString& label = "OMe")
+{
+    Document d;
+    for (int i = 0; i < atoms; ++i)
+        d.addAtom(QPointF(14.4 * i, 0.5 * i), 6 + i % 3);
+    d.atoms[0].label = label;
+    d.bonds.push_back(Bond{0, 1, 2, BondStereo::None, BondPosition::Auto, QColor()});
+    d.texts.push_back(Text{{1, 2}, "caption", 1, Qt::red});
+    return d;
+}
+
+// The text of the drawing read, or "none".
+QByteArray readBack(const QByteArray& bytes)
+{
+    const std::optional<Document> doc = Document::fromEmbedded(bytes);
+    return doc ? doc->toJson() : QByteArray("none");
+}
+
+// ---- PNG ----
+
+QByteArray png(const QByteArray* json)
+{
+    QImage image(8, 6, QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    if (json)
+        image.setText("vorlane", QString::fromUtf8(*json));
+    image.setText("Software", "test");
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+TEST(EmbeddedPng, ReadsTheVorlaneTextEntry)
+{
+    std::mt19937 rng(3);
+    for (int i = 0; i < 20; ++i) {
+        const QByteArray json = randomDocument(rng).toJson();
+        EXPECT_EQ(readBack(png(&json)), json);
+    }
+    const QByteArray unicode = sample(3, "\u03b1-\u2192").toJson();
+    EXPECT_EQ(readBack(png(&unicode)), unicode);
+}
+
+TEST(EmbeddedPng, WithoutEntryOrUndecodableIsEmpty)
+{
+    EXPECT_EQ(readBack(png(nullptr)), "none");
+    const QByteArray notADrawing = "{\"format\": \"other\"}";
+    EXPECT_EQ(readBack(png(&notADrawing)), "none");
+    // A PNG signature selects PNG reading only: the metadata element after it is never looked at.
+    const QByteArray svgPart = "<metadata id=\"vorlane\">" + sample(2).toJson().toBase64() + "</metadata>";
+    EXPECT_EQ(readBack("\x89PNG\r\n\x1a\n garbage " + svgPart), "none");
+    const QByteArray json = sample(2).toJson();
+    EXPECT_EQ(readBack(png(&json).left(60)), "none");
+}
+
+// ---- SVG ----
+
+QByteArray svgWith(const QByteArray& element)
+{
+    return "<?xml version=\"1.0\"?>\n<svg width=\"10\" height=\"10\" xmlns=\"http://www.w3.org/2000/svg\">" +
+           element + "<path d=\"M0 0L1 1\"/></svg>\n";
+}
+
+QByteArray metadata(const QByteArray& json)
+{
+    return "\n<metadata id=\"vorlane\">" + json.toBase64() + "</metadata>";
+}
+
+TEST(EmbeddedSvg, ReadsTheFirstMetadataElementExactlyAsWritten)
+{
+    const QByteArray json = sample(3).toJson();
+    const QByteArray base64 = json.toBase64();
+    const QByteArray other = sample(2, "Ar").toJson();
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        QByteArray expected;
+    };
+    const Case cases[] = {
+        {"asWritten", svgWith(metadata(json)), json},
+        {"inComment", svgWith("<!-- <metadata id=\"vorlane\">" + base64 + "</metadata> -->"), json},
+        {"notSvgAtAll", "just some text <metadata id=\"vorlane\">" + base64 + "</metadata> trailing", json},
+        {"firstOfTwo", svgWith(metadata(other) + metadata(json)), other},
+        {"onlyFirstTried", svgWith("<metadata id=\"vorlane\">AAAA</metadata>" + metadata(json)), "none"},
+        {"extraAttribute", svgWith("<metadata id=\"vorlane\" class=\"x\">" + base64 + "</metadata>"), "none"},
+        {"spaceInTag", svgWith("<metadata  id=\"vorlane\">" + base64 + "</metadata>"), "none"},
+        {"spaceBeforeClose", svgWith("<metadata id=\"vorlane\" >" + base64 + "</metadata>"), "none"},
+        {"brokenBase64",
+         svgWith("<metadata id=\"vorlane\">" + base64.left(20) + "\n" + base64.mid(20) + "</metadata>"),
+         "none"},
+        {"emptyContent", svgWith("<metadata id=\"vorlane\"></metadata>"), "none"},
+        {"notADocument", svgWith(metadata("{\"format\": \"vorlane\", \"version\": 3}")), "none"},
+        {"nativeText", json, "none"},
+        {"empty", "", "none"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(readBack(c.bytes), c.expected) << c.name;
+}
+
+// ---- PDF ----
+
+struct Attachment {
+    QByteArray content;
+    bool flate = false;
+    QByteArray afterKeyword = "\n";
+    QByteArray reference = "/EF << /F %1 0 R >>"; // %1 is the stream's object number
+};
+
+QByteArray zlibStream(const QByteArray& content)
+{
+    return qCompress(content).mid(4);
+}
+
+// A minimal PDF holding each attachment as a file specification followed by its stream object.
+QByteArray pdf(const std::vector<Attachment>& attachments, const QByteArray& extra = "")
+{
+    QByteArray out = "%PDF-1.7\n%\xe2\xe3\xcf\xd3\n1 0 obj\n<< /Type /Catalog >>\nendobj\n" + extra;
+    int object = 2;
+    for (const Attachment& a : attachments) {
+        const int stream = object + 1;
+        const QByteArray data = a.flate ? zlibStream(a.content) : a.content;
+        out += QByteArray::number(object) + " 0 obj\n<< /Type /Filespec /F (file) " +
+               QString::fromLatin1(a.reference).arg(stream).toLatin1() + " >>\nendobj\n";
+        out += QByteArray::number(stream) + " 0 obj\n<< /Type /EmbeddedFile /Length " +
+               QByteArray::number(data.size()) + (a.flate ? " /Filter /FlateDecode" : "") + " >>\nstream" +
+               a.afterKeyword + data + "\nendstream\nendobj\n";
+        object += 2;
+    }
+    return out + "trailer\n<< /Root 1 0 R >>\n%%EOF\n";
+}
+
+// Two attachments, the first claiming Flate compression for data that is not compressed.
+QByteArray brokenFlateFirst(const QByteArray& first, const QByteArray& second)
+{
+    QByteArray bytes = pdf({{first}, {second, true}});
+    const QByteArray dictionary = "/Type /EmbeddedFile";
+    return bytes.insert(bytes.indexOf(dictionary) + dictionary.size(), " /Filter /FlateDecode");
+}
+
+TEST(EmbeddedPdf, FindsTheFirstAttachmentThatIsADrawing)
+{
+    const QByteArray json = sample(4).toJson();
+    const QByteArray other = sample(2, "Ar").toJson();
+    const QByteArray mol = "\n  Vorlane\n\n  0  0  0  0  0  0  0  0  0  0999 V2000\nM  END\n";
+    const QByteArray cutShort = sample(2, "endstream").toJson();
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        QByteArray expected;
+    };
+    const Case cases[] = {
+        {"plainLineFeed", pdf({{json}}), json},
+        {"flateCarriageReturn", pdf({{json, true, "\r\n"}}), json},
+        {"flateLineFeed", pdf({{json, true}}), json},
+        {"plainDataRightAfterKeyword", pdf({{json, false, ""}}), json},
+        {"flateDataRightAfterKeyword", pdf({{json, true, ""}}), json},
+        {"moleculeFirst", pdf({{mol, true}, {json, true}}), json},
+        {"drawingFirst", pdf({{json}, {mol}}), json},
+        {"moleculeOnly", pdf({{mol}}), "none"},
+        {"noAttachment", "%PDF-1.4\n" + json, "none"},
+        {"referenceSpreadOut", pdf({{json, false, "\n", "/EF <<" + QByteArray(40, ' ') + "/F %1 0 R >>"}}),
+         "none"},
+        {"referenceWithinReach", pdf({{json, false, "\n", "/EF\n<<\n  /F   %1   0   R >>"}}), json},
+        {"generationOne", pdf({{json, false, "\n", "/EF << /F %1 1 R >>"}}), "none"},
+        {"endstreamInsideData", pdf({{cutShort}, {other}}), other},
+        {"brokenFlateThenGood", pdf({{json.left(50), true}, {other, true}}), other},
+        {"undecodableFlateThenGood", brokenFlateFirst(json, other), other},
+        {"flateNotMarked", pdf({{json, true}}).replace(" /Filter /FlateDecode", ""), "none"},
+        {"svgElementIgnored", pdf({{mol}}, "%<metadata id=\"vorlane\">" + json.toBase64() + "</metadata>\n"),
+         "none"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(readBack(c.bytes), c.expected) << c.name;
+}
+
+TEST(EmbeddedPdf, StopsAtEveryTruncation)
+{
+    // Cut anywhere, the reader neither crashes nor reads past the end; once the drawing's stream is whole
+    // again it is found.
+    const QByteArray json = sample(3).toJson();
+    const QByteArray whole = pdf({{"not a drawing"}, {json, true}});
+    const qsizetype needed = whole.lastIndexOf("endstream") + 9;
+    for (qsizetype n = 0; n <= whole.size(); ++n)
+        EXPECT_EQ(readBack(whole.left(n)), n >= needed ? json : QByteArray("none")) << n;
+}
+
+} // namespace

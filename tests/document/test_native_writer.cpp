@@ -1,0 +1,234 @@
+#include "document/document.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+// One record of every kind with most optional members set; the fill colour is invalid and the override is
+// written as stored although no reader would take it.
+Document everyKind()
+{
+    Document d;
+    d.addAtom(QPointF(0, 0), 6);
+    Atom& a = d.atoms[d.addAtom(QPointF(12.5, -3), 8)];
+    a.charge = -1;
+    a.label = "OMe";
+    a.color = QColor(255, 128, 0, 128);
+    a.map = 3;
+    a.lonePairs = 2;
+    a.radicals = 1;
+    a.partial = -1;
+    d.bonds.push_back(Bond{0, 1, 2, BondStereo::Wedge, BondPosition::Centre, QColor(0, 0, 255)});
+    d.bonds.push_back(Bond{1, 0, 1, BondStereo::None, BondPosition::Auto, QColor()});
+    d.arrows.push_back(Arrow{{1, 2}, {3.25, 4}, ArrowKind::Reaction, -0.5, QColor(), true});
+    d.arrows.push_back(Arrow{{0, 0}, {10, 20}, ArrowKind::RoundedBox, 0, QColor("#123456"), false});
+    d.texts.push_back(Text{{5, 6}, "two\nlines", 1, QColor()});
+    d.texts.push_back(Text{{0.1, 1e21}, "", 0.75, QColor(1, 2, 3)});
+    d.fills.push_back(Fill{{1, 0, 1}, QColor()});
+    d.brackets.push_back(Bracket{{0}, true, ""});
+    d.brackets.push_back(Bracket{{1, 0}, false, "n"});
+    d.style = "RSC";
+    d.carbonLabels = CarbonLabels::Terminal;
+    d.hideImplicitH = true;
+    d.aromaticCircles = true;
+    d.page = Page{"A4", -10, 20.5};
+    d.aromaticCircleOverrides = {{5, 3, 4}};
+    return d;
+}
+
+const char* const everyKindText = R"({
+    "aromaticCircleOverrides": [
+        [
+            5,
+            3,
+            4
+        ]
+    ],
+    "aromaticCircles": true,
+    "arrows": [
+        {
+            "bend": -0.5,
+            "dashed": true,
+            "kind": "reaction",
+            "x1": 1,
+            "x2": 3.25,
+            "y1": 2,
+            "y2": 4
+        },
+        {
+            "color": "#123456",
+            "kind": "roundedbox",
+            "x1": 0,
+            "x2": 10,
+            "y1": 0,
+            "y2": 20
+        }
+    ],
+    "atoms": [
+        {
+            "x": 0,
+            "y": 0,
+            "z": 6
+        },
+        {
+            "charge": -1,
+            "color": "#ff8000",
+            "label": "OMe",
+            "lonePairs": 2,
+            "map": 3,
+            "partial": -1,
+            "radicals": 1,
+            "x": 12.5,
+            "y": -3,
+            "z": 8
+        }
+    ],
+    "bonds": [
+        {
+            "a": 0,
+            "b": 1,
+            "color": "#0000ff",
+            "order": 2,
+            "position": "centre",
+            "stereo": "wedge"
+        },
+        {
+            "a": 1,
+            "b": 0,
+            "order": 1
+        }
+    ],
+    "brackets": [
+        {
+            "atoms": [
+                0
+            ]
+        },
+        {
+            "atoms": [
+                1,
+                0
+            ],
+            "label": "n",
+            "round": true
+        }
+    ],
+    "carbonLabels": "terminal",
+    "fills": [
+        {
+            "atoms": [
+                1,
+                0,
+                1
+            ],
+            "color": "#000000"
+        }
+    ],
+    "format": "vorlane",
+    "hideImplicitH": true,
+    "page": {
+        "name": "A4",
+        "x": -10,
+        "y": 20.5
+    },
+    "style": "RSC",
+    "texts": [
+        {
+            "text": "two\nlines",
+            "x": 5,
+            "y": 6
+        },
+        {
+            "color": "#010203",
+            "scale": 0.75,
+            "text": "",
+            "x": 0.1,
+            "y": 1e+21
+        }
+    ],
+    "version": 1
+}
+)";
+
+TEST(NativeWriter, WritesSortedIndentedTextWithOnlyNonDefaultKeys)
+{
+    EXPECT_EQ(everyKind().toJson(), QByteArray(everyKindText));
+}
+
+TEST(NativeWriter, EmptyDocumentHasOnlyTheEnvelope)
+{
+    EXPECT_EQ(Document().toJson(), QByteArray("{\n    \"atoms\": [\n    ],\n    \"bonds\": [\n    ],\n"
+                                              "    \"format\": \"vorlane\",\n    \"version\": 1\n}\n"));
+}
+
+// The keys of the one object of a one-record document in the array key.
+QStringList keysOf(const Document& doc, const char* key)
+{
+    const QJsonObject top = QJsonDocument::fromJson(doc.toJson()).object();
+    return top.value(key).toArray().at(0).toObject().keys();
+}
+
+TEST(NativeWriter, LeavesOutDefaults)
+{
+    Document d;
+    d.addAtom(QPointF(1, 2), 0);
+    d.addAtom(QPointF(1, 2), 6);
+    d.bonds.push_back(Bond{0, 1, 1, BondStereo::None, BondPosition::Auto, QColor()});
+    d.arrows.push_back(Arrow{{0, 0}, {1, 1}, ArrowKind::Reaction, 0, QColor(), false});
+    d.texts.push_back(Text{{0, 0}, "", 1, QColor()});
+    d.brackets.push_back(Bracket{{0}, true, ""});
+    d.carbonLabels = CarbonLabels::All;
+    d.page = Page{"", 5, 6};
+    EXPECT_EQ(keysOf(d, "atoms"), (QStringList{"x", "y", "z"}));
+    EXPECT_EQ(keysOf(d, "bonds"), (QStringList{"a", "b", "order"}));
+    EXPECT_EQ(keysOf(d, "arrows"), (QStringList{"kind", "x1", "x2", "y1", "y2"}));
+    EXPECT_EQ(keysOf(d, "texts"), (QStringList{"text", "x", "y"}));
+    EXPECT_EQ(keysOf(d, "brackets"), (QStringList{"atoms"}));
+    const QJsonObject top = QJsonDocument::fromJson(d.toJson()).object();
+    EXPECT_EQ(top.keys(), (QStringList{"arrows", "atoms", "bonds", "brackets", "carbonLabels", "format",
+                                       "texts", "version"}));
+    EXPECT_EQ(top.value("carbonLabels").toString(), "all");
+}
+
+TEST(NativeWriter, NonFiniteNumbersAreNullAndReadBackAsDefaults)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    Document d;
+    d.addAtom(QPointF(std::nan(""), -inf), 6);
+    d.arrows.push_back(Arrow{{inf, 0}, {0, 0}, ArrowKind::Line, std::nan(""), QColor(), false});
+    d.texts.push_back(Text{{0, inf}, "t", inf, QColor()});
+    const QByteArray text = d.toJson();
+    EXPECT_EQ(text.count("null"), 6);
+    const std::optional<Document> back = Document::fromJson(text);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->atoms[0].pos, QPointF(0, 0));
+    EXPECT_EQ(back->arrows[0].start, QPointF(0, 0));
+    EXPECT_EQ(back->arrows[0].bend, 0);
+    EXPECT_EQ(back->texts[0].pos, QPointF(0, 0));
+    EXPECT_EQ(back->texts[0].scale, 1);
+}
+
+TEST(NativeWriter, NumbersUseShortestRoundTripForm)
+{
+    const double values[] = {0.1 + 0.2, 1.0 / 3, -1e-300, 5e-324, 1.7976931348623157e308, 123456789.0, -0.5};
+    for (double v : values) {
+        Document d;
+        d.addAtom(QPointF(v, 0), 6);
+        const std::optional<Document> back = Document::fromJson(d.toJson());
+        ASSERT_TRUE(back);
+        EXPECT_EQ(back->atoms[0].pos.x(), v) << v;
+    }
+    Document d;
+    d.addAtom(QPointF(0.1 + 0.2, 123456789), 6);
+    EXPECT_TRUE(d.toJson().contains("\"x\": 0.30000000000000004,"));
+    EXPECT_TRUE(d.toJson().contains("\"y\": 123456789,"));
+}
+
+} // namespace
