@@ -8,8 +8,7 @@
 
 namespace edit {
 
-// Ring atoms at points (existing atoms reused), bonded in order, optionally with alternating double bonds;
-// fewer than three points change nothing and give an empty list.
+// Ring atoms at points (reused or new), bonded in order, optionally alternating; empty below three points.
 std::vector<int> addRing(Document& doc, const std::vector<QPointF>& points, bool alternate);
 // The n corners of the regular polygon about centre that starts at first, clockwise on the page.
 std::vector<QPointF> polygon(QPointF centre, QPointF first, int n);
