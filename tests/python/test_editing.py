@@ -1,0 +1,217 @@
+"""Editing a drawing from Python: add_atom, add_bond, hotkeys and clean."""
+import json
+import math
+
+import pytest
+
+import _vorlane
+
+
+def carbon():
+    doc = _vorlane.Document()
+    doc.add_atom()
+    return doc
+
+
+def stereo_of_bonds(doc):
+    return [bond.get("stereo", "none") for bond in json.loads(doc.to_json())["bonds"]]
+
+
+def centroid(doc, indices):
+    atoms = doc.atoms
+    return (sum(atoms[i].x for i in indices) / len(indices), sum(atoms[i].y for i in indices) / len(indices))
+
+
+def test_add_atom_defaults_to_a_carbon_at_the_origin():
+    doc = _vorlane.Document()
+    assert doc.add_atom() == 0
+    atom = doc.atoms[0]
+    assert (atom.symbol, atom.x, atom.y) == ("C", 0.0, 0.0)
+    assert doc.add_atom("N", 3.5, y=-2.0) == 1
+    assert (doc.atoms[1].symbol, doc.atoms[1].x, doc.atoms[1].y) == ("N", 3.5, -2.0)
+
+
+@pytest.mark.parametrize(
+    "label, symbol, atoms",
+    [("OMe", "OMe", 1), ("NH2", "N", 1), ("Cl", "Cl", 1), ("Ar", "Ar", 1), ("C(=O)O", "C", 3), ("Boc", "Boc", 1)],
+)
+def test_add_atom_labels(label, symbol, atoms):
+    doc = carbon()
+    index = doc.add_atom(label=label, x=10, y=20)
+    assert index == 1
+    assert doc.atoms[index].symbol == symbol
+    assert (doc.atoms[index].x, doc.atoms[index].y) == (10.0, 20.0)
+    assert len(doc.atoms) == 1 + atoms
+
+
+@pytest.mark.parametrize("label", ["Xx", "", "  ", "C(("])
+def test_add_atom_refuses_unknown_labels_and_leaves_the_drawing(label):
+    doc = carbon()
+    with pytest.raises(ValueError) as error:
+        doc.add_atom(label)
+    assert str(error.value) == "not an element, abbreviation or SMILES: " + label
+    assert len(doc.atoms) == 1
+
+
+def test_add_bond_keeps_the_given_direction_and_never_doubles_a_bond():
+    doc = carbon()
+    doc.add_atom("C", 14.4)
+    doc.add_atom("O", 28.8)
+    assert doc.add_bond(1, 0) is None
+    doc.add_bond(0, 1, 2)
+    doc.add_bond(b=2, a=1, order=2)
+    assert [(b.a, b.b, b.order) for b in doc.bonds] == [(1, 0, 1), (1, 2, 2)]
+
+
+@pytest.mark.parametrize(
+    "args, kind, message",
+    [
+        ((0, 0), IndexError, "no such atoms"),
+        ((0, 2), IndexError, "no such atoms"),
+        ((-1, 1), IndexError, "no such atoms"),
+        ((0, 5, 4), IndexError, "no such atoms"),  # indices are checked before the order
+        ((0, 1, 4), ValueError, "order must be 1, 2 or 3"),
+        ((0, 1, 0), ValueError, "order must be 1, 2 or 3"),
+    ],
+)
+def test_add_bond_checks(args, kind, message):
+    doc = carbon()
+    doc.add_atom("C", 14.4)
+    with pytest.raises(kind) as error:
+        doc.add_bond(*args)
+    assert str(error.value) == message
+    assert len(doc.bonds) == 0
+
+
+def test_hotkeys_build_a_chain_and_return_the_last_hotspot():
+    doc = carbon()
+    assert doc.hotkeys(0, "1111") == (4, -1)
+    assert [a.symbol for a in doc.atoms] == ["C"] * 5
+    assert [(b.a, b.b) for b in doc.bonds] == [(0, 1), (1, 2), (2, 3), (3, 4)]
+    first = doc.atoms[1]
+    assert math.isclose(math.atan2(-first.y, first.x), math.radians(30))
+
+
+def test_hotkeys_at_a_bond():
+    doc = carbon()
+    doc.hotkeys(0, "11")
+    assert doc.hotkeys(-1, "2", bond=0) == (-1, 0)
+    assert doc.bonds[0].order == 2
+    assert doc.hotkeys(atom=7, keys="w", bond=1) == (-1, 1)  # the atom is ignored when a bond is given
+    assert stereo_of_bonds(doc)[1] == "wedge"
+    assert doc.hotkeys(-1, "f", 0) == (-1, 1)
+    assert [b.order for b in doc.bonds] == [1, 2]
+
+
+def test_hotkeys_ring_and_label_keys():
+    doc = carbon()
+    para = doc.hotkeys(0, "1a")[0]
+    assert len(doc.atoms) == 7
+    assert math.isclose(math.dist((doc.atoms[1].x, doc.atoms[1].y), (doc.atoms[para].x, doc.atoms[para].y)), 28.8)
+    assert doc.hotkeys(para, "O") == (para, -1)
+    assert doc.atoms[para].symbol == "OMe"
+
+
+def test_hotkeys_with_no_keys_return_the_start():
+    doc = carbon()
+    doc.hotkeys(0, "111")
+    assert doc.hotkeys(0, "") == (0, -1)
+    assert doc.hotkeys(-1, "", bond=2) == (-1, 2)
+    assert doc.hotkeys(-1, "") == (-1, -1)
+
+
+@pytest.mark.parametrize(
+    "atoms, atom, bond",
+    [(0, 0, None), (1, 1, None), (1, 0, 0), (3, -1, 99), (3, 99, 99), (3, 3, None)],
+)
+def test_hotkeys_refuse_a_start_past_the_drawing(atoms, atom, bond):
+    doc = _vorlane.Document()
+    for i in range(atoms):
+        doc.add_atom("C", 14.4 * i)
+    for i in range(1, atoms):
+        doc.add_bond(i - 1, i)
+    with pytest.raises(IndexError) as error:
+        doc.hotkeys(atom, "1", bond)
+    assert str(error.value) == "no such atom or bond"
+    assert len(doc.atoms) == atoms
+
+
+@pytest.mark.parametrize(
+    "keys, bond, bad, atoms",
+    [("11g1", None, "g", 3), ("1", -5, "1", 1), ("\u00e9", None, "\u00e9", 1), ("2x", 0, "x", 2)],
+)
+def test_hotkeys_stop_at_a_key_that_does_not_apply(keys, bond, bad, atoms):
+    doc = carbon()
+    if bond is not None and bond >= 0:
+        doc.hotkeys(0, "1")
+    start = -1 if bond is not None else 0
+    with pytest.raises(ValueError) as error:
+        doc.hotkeys(start, keys, bond)
+    assert str(error.value) == "not a hotkey here: " + bad
+    assert len(doc.atoms) == atoms  # the keys before the failing one stay
+
+
+def test_a_negative_start_fails_at_the_first_key():
+    doc = carbon()
+    with pytest.raises(ValueError) as error:
+        doc.hotkeys(-1, "1")
+    assert str(error.value) == "not a hotkey here: 1"
+
+
+def squashed_pair():
+    """Propane and ethanol drawn squashed, well apart."""
+    doc = _vorlane.Document()
+    for i in range(3):
+        doc.add_atom("C", 30.0 * i, 2.0 * i)
+    doc.add_bond(0, 1)
+    doc.add_bond(1, 2)
+    doc.add_atom("C", 200, 0)
+    doc.add_atom("C", 203, 40)
+    doc.add_atom("O", 206, 80)
+    doc.add_bond(3, 4)
+    doc.add_bond(4, 5)
+    return doc
+
+
+@pytest.mark.parametrize("args", [(), ([],), ((),)])
+def test_clean_lays_out_everything_keeping_centroids(args):
+    doc = squashed_pair()
+    before = [centroid(doc, [0, 1, 2]), centroid(doc, [3, 4, 5])]
+    assert doc.clean(*args) is None
+    after = [centroid(doc, [0, 1, 2]), centroid(doc, [3, 4, 5])]
+    for (x0, y0), (x1, y1) in zip(before, after):
+        assert math.isclose(x0, x1, abs_tol=1e-9) and math.isclose(y0, y1, abs_tol=1e-9)
+    for bond in doc.bonds:
+        a, b = doc.atoms[bond.a], doc.atoms[bond.b]
+        assert math.isclose(math.dist((a.x, a.y), (b.x, b.y)), 14.4, rel_tol=1e-6)
+
+
+def test_clean_with_atoms_touches_only_their_molecules():
+    doc = squashed_pair()
+    before = [(a.x, a.y) for a in doc.atoms]
+    doc.clean(atoms=[4])
+    after = [(a.x, a.y) for a in doc.atoms]
+    assert after[:3] == before[:3]
+    assert after[3:] != before[3:]
+    doc.clean([1000])
+    assert [(a.x, a.y) for a in doc.atoms] == after
+
+
+@pytest.mark.parametrize("atoms", ["01", b"01", [0.5], [2**40]])
+def test_clean_refuses_what_is_not_a_sequence_of_ints(atoms):
+    doc = squashed_pair()
+    with pytest.raises(TypeError):
+        doc.clean(atoms)
+
+
+def test_documentation():
+    doc = _vorlane.Document
+    assert "Add an atom: an element, an abbreviation (OMe, Boc\u2026) or a SMILES fragment. Returns its index." in (
+        doc.add_atom.__doc__
+    )
+    assert "Bond atoms a and b (order 1, 2 or 3)." in doc.add_bond.__doc__
+    assert (
+        "Type hotkeys with this atom as the hotspot (or atom=-1, bond=i for a bond). Returns the final (atom, bond)"
+        " hotspot." in doc.hotkeys.__doc__
+    )
+    assert "Lay out afresh with RDKit; with atoms, only the molecules containing them." in doc.clean.__doc__
