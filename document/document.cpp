@@ -32,6 +32,12 @@ int Document::addAtom(QPointF p, int z)
 
 void Document::append(const Document& other, QPointF offset)
 {
+    // Appending a drawing to itself reads from a copy, as the lists grow while they are read.
+    if (&other == this) {
+        const Document copy = other;
+        append(copy, offset);
+        return;
+    }
     const int n = int(atoms.size());
     atoms.reserve(atoms.size() + other.atoms.size());
     for (Atom atom : other.atoms) {

@@ -132,7 +132,7 @@ struct Document {
 
     // Appends an atom of element z at p; returns its index.
     int addAtom(QPointF p, int z);
-    // Appends copies of every record of other, moved by offset, with indices renumbered.
+    // Appends copies of every record of other (which may be this drawing), moved by offset, renumbered.
     void append(const Document& other, QPointF offset);
     // Index of the first bond joining a and b in either direction, or -1.
     int bondBetween(int a, int b) const;

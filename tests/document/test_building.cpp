@@ -118,6 +118,19 @@ TEST(DocumentBuilding, AppendRenumbersAndMovesEverything)
     EXPECT_EQ(target.page.x, 1);
 }
 
+TEST(DocumentBuilding, AppendToItselfDoublesTheDrawing)
+{
+    Document doc = drawing({{0, 0}, {14.4, 0}, {20, 10}}, {{0, 1}, {1, 2}});
+    doc.fills.push_back(Fill{{0, 1, 2}, Qt::red});
+    doc.append(doc, QPointF(0, 50));
+    ASSERT_EQ(doc.atoms.size(), 6u);
+    EXPECT_EQ(doc.atoms[5].pos, QPointF(20, 60));
+    ASSERT_EQ(doc.bonds.size(), 4u);
+    EXPECT_EQ(std::make_pair(doc.bonds[3].a, doc.bonds[3].b), std::make_pair(4, 5));
+    ASSERT_EQ(doc.fills.size(), 2u);
+    EXPECT_EQ(doc.fills[1].atoms, (std::vector<int>{3, 4, 5}));
+}
+
 TEST(DocumentBuilding, AdjacencyQueriesFollowBondOrder)
 {
     // Chain 0-1-2 drawn as (0, 1) then (2, 1); atom 3 is alone; atoms 0 and 1 are also joined a second time.
