@@ -18,6 +18,18 @@ bool drawingOnly(const Bond& bond)
     return bond.stereo == BondStereo::Interaction || (bond.stereo == BondStereo::Partial && bond.order == 1);
 }
 
+// The first bond joining a and b that reaches the molecule, or -1. A drawing-only bond drawn over the same
+// pair must not hide it, or the re-laid-out bond would be lost.
+int chemicalBondBetween(const Document& drawing, int a, int b)
+{
+    for (size_t i = 0; i < drawing.bonds.size(); ++i) {
+        const Bond& bond = drawing.bonds[i];
+        if (((bond.a == a && bond.b == b) || (bond.a == b && bond.b == a)) && !drawingOnly(bond))
+            return int(i);
+    }
+    return -1;
+}
+
 // Component number of each atom over all bonds, numbered in order of each component's lowest atom.
 std::vector<int> components(const Document& drawing)
 {
@@ -78,11 +90,9 @@ void relayout(const Document& drawing, const std::vector<int>& members, const st
         Bond bond = freshBond;
         bond.a = members[freshBond.a];
         bond.b = members[freshBond.b];
-        const int drawn = drawing.bondBetween(bond.a, bond.b);
+        const int drawn = chemicalBondBetween(drawing, bond.a, bond.b);
         if (drawn >= 0) {
             const Bond& old = drawing.bonds[drawn];
-            if (drawingOnly(old))
-                continue;
             const bool keptStyle = old.stereo == BondStereo::Bold || old.stereo == BondStereo::Dashed ||
                                    old.stereo == BondStereo::Partial;
             if (keptStyle && bond.stereo == BondStereo::None)

@@ -132,6 +132,17 @@ TEST(Clean2D, KeepsDrawingOnlyBondsAndDrawnStyles)
     EXPECT_NEAR(centroid(clean, 0, 5).x(), centroid(doc, 0, 5).x(), 1e-9);
 }
 
+TEST(Clean2D, AnInteractionOverABondDoesNotHideIt)
+{
+    // The interaction bond comes first between the same two atoms as a double bond.
+    Document doc = distorted("C=CC", {});
+    doc.bonds.insert(doc.bonds.begin(), Bond{0, 1, 1, BondStereo::Interaction});
+    const Document clean = chem::clean2D(doc, {});
+    ASSERT_EQ(clean.bonds.size(), doc.bonds.size());
+    EXPECT_EQ(chem::toSmiles(clean), chem::toSmiles(doc));
+    EXPECT_EQ(clean.bonds.back().stereo, BondStereo::Interaction);
+}
+
 TEST(Clean2D, LabelledAtomsStayOneAtom)
 {
     Document doc;
