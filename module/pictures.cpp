@@ -7,7 +7,6 @@
 
 #include <QBuffer>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace py = pybind11;
 
@@ -50,14 +49,7 @@ py::bytes documentPng(const Document& doc, double dpi)
 void saveDocument(const Document& doc, const std::string& path)
 {
     const QString target = QString::fromStdString(path);
-    const QByteArray bytes = savedBytes(doc, target);
-    QSaveFile file(target);
-    bool written = !bytes.isEmpty() && file.open(QIODevice::WriteOnly);
-    if (written && file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        written = false;
-    }
-    if (!written || !file.commit())
+    if (!writeWholeFile(target, savedBytes(doc, target)))
         throw py::value_error("cannot write " + path);
 }
 

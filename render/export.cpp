@@ -38,19 +38,6 @@ int pixelDimension(double units, double scale, double dpi)
     return qRound(pixels);
 }
 
-// Writes bytes to path through a temporary file that replaces the target only once complete.
-bool writeWhole(const QString& path, const QByteArray& bytes)
-{
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (bytes.isEmpty() || file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
-}
-
 // PNG bytes of an image; empty when it cannot be encoded.
 QByteArray pngBytes(const QImage& image)
 {
@@ -174,5 +161,18 @@ bool exportDocument(const Document& doc, const QString& path, const ExportOption
         bytes = renderPdf(doc, options);
     else
         return false;
-    return writeWhole(path, bytes);
+    return writeWholeFile(path, bytes);
+}
+
+bool writeWholeFile(const QString& path, const QByteArray& bytes)
+{
+    QSaveFile file(path);
+    if (bytes.isEmpty() || !file.open(QIODevice::WriteOnly))
+        return false;
+    // A short write (a full disk) shows in write or in the flush; only a complete file replaces the target.
+    if (file.write(bytes) != bytes.size() || !file.flush()) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
 }

@@ -36,3 +36,6 @@ QByteArray renderSvg(const Document& doc, const ExportOptions& options);
 QByteArray renderPdf(const Document& doc, const ExportOptions& options);
 // Writes a png, svg or pdf picture chosen by the path's suffix; false when nothing was written.
 bool exportDocument(const Document& doc, const QString& path, const ExportOptions& options);
+// Writes bytes to path through a temporary file that replaces the target only once complete; false when
+// nothing was written, and then an existing file is left as it was.
+bool writeWholeFile(const QString& path, const QByteArray& bytes);

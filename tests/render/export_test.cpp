@@ -1,0 +1,471 @@
+#include "chem/formats.h"
+#include "document/document.h"
+#include "render/drawing_style.h"
+#include "render/export.h"
+#include "tests/render/recording_device.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QImageReader>
+#include <QPainter>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QXmlStreamReader>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/resource.h>
+
+namespace {
+
+ExportOptions options(double dpi = 300, double scale = 1, double margin = 0,
+                      QColor background = Qt::transparent)
+{
+    ExportOptions o;
+    o.dpi = dpi;
+    o.background = background;
+    o.scale = scale;
+    o.margin = margin;
+    return o;
+}
+
+// A drawing whose bounds are (-4, -4, 100, 50): one straight line grown by 4 on every side.
+Document frameDrawing(const QString& style = {})
+{
+    Document doc;
+    doc.style = style;
+    Arrow line;
+    line.kind = ArrowKind::Line;
+    line.end = {92, 42};
+    doc.arrows.push_back(line);
+    return doc;
+}
+
+// Aspirin with a reaction arrow and a caption.
+Document molecule()
+{
+    Document doc = *chem::fromSmiles("CC(=O)Oc1ccccc1C(=O)O");
+    Arrow arrow;
+    arrow.start = {80, 0};
+    arrow.end = {140, 0};
+    arrow.bend = -6;
+    doc.arrows.push_back(arrow);
+    Text caption;
+    caption.pos = {0, 70};
+    caption.text = "C9H8O4\tacetylsalicylic acid";
+    doc.texts.push_back(caption);
+    doc.style = "KLV";
+    return doc;
+}
+
+QString runTool(const QString& tool, const QStringList& args, int* exitCode = nullptr)
+{
+    QProcess process;
+    process.start(tool, args);
+    process.waitForFinished(30000);
+    if (exitCode)
+        *exitCode = process.exitCode();
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+QByteArray readAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+struct SvgRoot {
+    QString width, height, viewBox;
+    QString firstChild, firstChildId;
+};
+
+SvgRoot parseSvg(const QByteArray& svg)
+{
+    SvgRoot root;
+    QXmlStreamReader xml(svg);
+    while (!xml.atEnd() && !xml.hasError()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        if (xml.name() == u"svg" && root.width.isEmpty()) {
+            root.width = xml.attributes().value("width").toString();
+            root.height = xml.attributes().value("height").toString();
+            root.viewBox = xml.attributes().value("viewBox").toString();
+        } else if (root.firstChild.isEmpty()) {
+            root.firstChild = xml.name().toString();
+            root.firstChildId = xml.attributes().value("id").toString();
+        }
+    }
+    EXPECT_FALSE(xml.hasError()) << xml.errorString().toStdString();
+    return root;
+}
+
+// A length attribute such as "35.2778mm" in points.
+double svgLengthInPoints(const QString& length)
+{
+    EXPECT_TRUE(length.endsWith("mm")) << length.toStdString();
+    return length.chopped(2).toDouble() * 72 / 25.4;
+}
+
+} // namespace
+
+struct FrameCase {
+    const char* what;
+    const char* style;
+    double scale;
+    double margin;
+    const char* page;
+    QRectF source;
+    double pictureScale;
+};
+
+class ExportFrameCases : public testing::TestWithParam<FrameCase> {};
+
+TEST_P(ExportFrameCases, PageOrBoundsWithMargin)
+{
+    const FrameCase& c = GetParam();
+    Document doc = frameDrawing(c.style);
+    doc.page = Page{c.page, 3, 4};
+    const ExportFrame frame = exportFrame(doc, options(300, c.scale, c.margin));
+    EXPECT_DOUBLE_EQ(frame.source.x(), c.source.x());
+    EXPECT_DOUBLE_EQ(frame.source.y(), c.source.y());
+    EXPECT_DOUBLE_EQ(frame.source.width(), c.source.width());
+    EXPECT_DOUBLE_EQ(frame.source.height(), c.source.height());
+    EXPECT_DOUBLE_EQ(frame.scale, c.pictureScale);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Frames, ExportFrameCases,
+    testing::Values(FrameCase{"bounds", "", 1, 0, "", {-4, -4, 100, 50}, 1},
+                    FrameCase{"RSC prints smaller", "RSC", 1, 0, "", {-4, -4, 100, 50}, 12.2 / 14.4},
+                    // 10 picture points at zoom 2 are 5 drawing units.
+                    FrameCase{"margin and zoom", "", 2, 10, "", {-9, -9, 110, 60}, 2},
+                    FrameCase{"page ignores margin", "", 1, 10, "A4", {3, 4, 595.3, 841.9}, 1},
+                    FrameCase{"unknown page", "", 1, 0, "a4", {-4, -4, 100, 50}, 1}));
+
+TEST(PaintForExport, ScalesTranslatesAndFillsTheFrame)
+{
+    const Document doc = frameDrawing();
+    for (QColor background : {QColor(Qt::white), QColor(255, 0, 0, 0)}) {
+        RecordingDevice device;
+        QPainter painter(&device);
+        paintForExport(painter, doc, options(300, 2, 10, background), 4);
+        painter.end();
+        ASSERT_FALSE(device.items.empty());
+        const std::vector<Recorded> rects = ofKind(device.items, Recorded::Kind::Rect);
+        if (background.alpha() == 0) {
+            EXPECT_TRUE(rects.empty());
+            continue;
+        }
+        // The fill comes first and covers the frame, whose corner lands on the origin.
+        const Recorded& fill = device.items.front();
+        ASSERT_EQ(fill.kind, Recorded::Kind::Rect);
+        EXPECT_EQ(fill.brush.color(), QColor(Qt::white));
+        EXPECT_EQ(fill.rect, QRectF(-9, -9, 110, 60));
+        EXPECT_EQ(fill.transform.map(QPointF(-9, -9)), QPointF(0, 0));
+        EXPECT_EQ(fill.transform.map(QPointF(101, 51)), QPointF(880, 480));
+    }
+}
+
+TEST(PaintForExport, UsesBlackInkAndTheErrorColour)
+{
+    // Carbon with five bonds: a valence error.
+    Document doc;
+    doc.addAtom({0, 0}, 6);
+    for (QPointF p :
+         {QPointF(14.4, 0), QPointF(-14.4, 0), QPointF(0, 14.4), QPointF(0, -14.4), QPointF(10, 10)})
+        doc.bonds.push_back(Bond{0, doc.addAtom(p, 6)});
+    RecordingDevice device;
+    QPainter painter(&device);
+    paintForExport(painter, doc, options(), 1);
+    painter.end();
+    bool ink = false, error = false;
+    for (const Recorded& item : device.items) {
+        for (QColor c : {item.pen.color(), item.brush.color()}) {
+            ink = ink || c == QColor(Qt::black);
+            error = error || c == QColor(220, 40, 40);
+        }
+    }
+    EXPECT_TRUE(ink);
+    EXPECT_TRUE(error);
+}
+
+struct ImageCase {
+    const char* style;
+    double dpi;
+    int width;
+    int height;
+    int dotsPerMetre;
+};
+
+class RenderImageSize : public testing::TestWithParam<ImageCase> {};
+
+TEST_P(RenderImageSize, FollowsFrameScaleAndDpi)
+{
+    const ImageCase& c = GetParam();
+    const Document doc = frameDrawing(c.style);
+    const QImage image = renderImage(doc, options(c.dpi));
+    EXPECT_EQ(image.width(), c.width);
+    EXPECT_EQ(image.height(), c.height);
+    EXPECT_EQ(image.dotsPerMeterX(), c.dotsPerMetre);
+    EXPECT_EQ(image.dotsPerMeterY(), c.dotsPerMetre);
+    EXPECT_EQ(image.format(), QImage::Format_ARGB32_Premultiplied);
+    EXPECT_EQ(image.text("vorlane").toUtf8(), doc.toJson());
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, RenderImageSize,
+                         testing::Values(ImageCase{"", 300, 417, 208, 11811},
+                                         ImageCase{"", 72, 100, 50, 2834},
+                                         ImageCase{"RSC", 300, 353, 177, 11811},
+                                         ImageCase{"", 72.5, 101, 50, 2854}, ImageCase{"", 0.1, 1, 1, 3}));
+
+TEST(RenderImage, EmptyDrawingIsOneTransparentPixelCarryingTheDrawing)
+{
+    const QImage image = renderImage(Document{}, options());
+    ASSERT_EQ(image.size(), QSize(1, 1));
+    EXPECT_EQ(image.pixel(0, 0), 0u);
+    EXPECT_EQ(image.text("vorlane").toUtf8(), Document{}.toJson());
+    EXPECT_FALSE(exportDocument(Document{}, QDir::temp().filePath("never.png"), options()));
+}
+
+TEST(RenderImage, BackgroundFillsTheWholePicture)
+{
+    const QImage clear = renderImage(frameDrawing(), options());
+    const QImage white = renderImage(frameDrawing(), options(300, 1, 0, Qt::white));
+    for (QPoint corner : {QPoint(0, 0), QPoint(416, 0), QPoint(0, 207), QPoint(416, 207)}) {
+        EXPECT_EQ(qAlpha(clear.pixel(corner)), 0);
+        EXPECT_EQ(white.pixel(corner), qRgb(255, 255, 255));
+    }
+    // The line is painted over the background in black: some pixel of the column it crosses is dark.
+    int darkest = 255;
+    for (int y = 0; y < white.height(); ++y)
+        darkest = std::min(darkest, qGray(white.pixel(200, y)));
+    EXPECT_LT(darkest, 128);
+}
+
+TEST(RenderImage, OversizedPicturesGiveANullImageAndNoFile)
+{
+    const Document doc = frameDrawing();
+    EXPECT_TRUE(renderImage(doc, options(1e12)).isNull());
+    QTemporaryDir dir;
+    EXPECT_FALSE(exportDocument(doc, dir.filePath("huge.png"), options(1e12)));
+    EXPECT_FALSE(QFile::exists(dir.filePath("huge.png")));
+}
+
+struct SvgCase {
+    const char* style;
+    int width;
+    int height;
+    double viewWidth;
+    double viewHeight;
+};
+
+class RenderSvgSize : public testing::TestWithParam<SvgCase> {};
+
+TEST_P(RenderSvgSize, SizeViewBoxAndMetadata)
+{
+    const SvgCase& c = GetParam();
+    const QByteArray svg = renderSvg(frameDrawing(c.style), options());
+    const SvgRoot root = parseSvg(svg);
+    EXPECT_NEAR(svgLengthInPoints(root.width), c.width, 0.01);
+    EXPECT_NEAR(svgLengthInPoints(root.height), c.height, 0.01);
+    const QStringList box = root.viewBox.split(' ');
+    ASSERT_EQ(box.size(), 4);
+    EXPECT_EQ(box[0].toDouble(), 0);
+    EXPECT_EQ(box[1].toDouble(), 0);
+    EXPECT_NEAR(box[2].toDouble(), c.viewWidth, 1e-3);
+    EXPECT_NEAR(box[3].toDouble(), c.viewHeight, 1e-3);
+    EXPECT_EQ(root.firstChild, "metadata");
+    EXPECT_EQ(root.firstChildId, "vorlane");
+    EXPECT_TRUE(svg.contains("<title>Vorlane</title>"));
+    EXPECT_TRUE(svg.contains(">\n<metadata id=\"vorlane\">"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, RenderSvgSize,
+                         testing::Values(SvgCase{"", 100, 50, 100, 50},
+                                         SvgCase{"RSC", 85, 42, 84.72222222222221, 42.36111111111111}));
+
+TEST(RenderSvg, RewrittenMetadataIsNotRecognised)
+{
+    const Document doc = molecule();
+    const QByteArray svg = renderSvg(doc, options());
+    ASSERT_TRUE(Document::fromEmbedded(svg).has_value());
+    const QByteArray tag = "<metadata id=\"vorlane\">";
+    for (const QByteArray& rewritten : {QByteArray("<metadata id=\"vorlane\" class=\"x\">"),
+                                        QByteArray("<metadata  id=\"vorlane\">"), QByteArray("<metadata>")}) {
+        QByteArray changed = svg;
+        changed.replace(tag, rewritten);
+        EXPECT_FALSE(Document::fromEmbedded(changed).has_value()) << rewritten.toStdString();
+    }
+    // Base64 broken over lines, as an XML pretty-printer might do.
+    QByteArray wrapped = svg;
+    wrapped.insert(svg.indexOf(tag) + tag.size() + 20, "\n");
+    EXPECT_FALSE(Document::fromEmbedded(wrapped).has_value());
+}
+
+class EmbeddedRoundTrip : public testing::TestWithParam<const char*> {};
+
+TEST_P(EmbeddedRoundTrip, PictureReopensAsTheDrawing)
+{
+    const Document doc = molecule();
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QString("picture.") + GetParam());
+    ASSERT_TRUE(exportDocument(doc, path, options()));
+    const std::optional<Document> back = Document::fromEmbedded(readAll(path));
+    ASSERT_TRUE(back.has_value());
+    EXPECT_EQ(back->toJson(), doc.toJson());
+}
+
+INSTANTIATE_TEST_SUITE_P(Containers, EmbeddedRoundTrip, testing::Values("svg", "png", "pdf"));
+
+TEST(ExportedFiles, ViewersAcceptThem)
+{
+    const Document doc = molecule();
+    QTemporaryDir dir;
+    const QString svgPath = dir.filePath("m.svg"), pngPath = dir.filePath("m.png"),
+                  pdfPath = dir.filePath("m.pdf");
+    for (const QString& path : {svgPath, pngPath, pdfPath})
+        ASSERT_TRUE(exportDocument(doc, path, options()));
+
+    parseSvg(readAll(svgPath));
+
+    QImageReader reader(pngPath);
+    EXPECT_EQ(reader.format(), "png");
+    const QImage png = reader.read();
+    EXPECT_FALSE(png.isNull());
+    EXPECT_EQ(png.dotsPerMeterX(), 11811);
+    EXPECT_EQ(png.size(), renderImage(doc, options()).size());
+
+    int status = -1;
+    const QString info = runTool("pdfinfo", {pdfPath}, &status);
+    EXPECT_EQ(status, 0);
+    EXPECT_TRUE(info.contains(QRegularExpression("Creator:\\s+Vorlane"))) << info.toStdString();
+    EXPECT_TRUE(info.contains(QRegularExpression("Pages:\\s+1\\n")));
+    runTool("qpdf", {"--check", pdfPath}, &status);
+    EXPECT_EQ(status, 0);
+}
+
+TEST(RenderPdf, AttachesTheDrawingThenTheMolFile)
+{
+    QTemporaryDir dir;
+    const Document doc = molecule();
+    const QString path = dir.filePath("m.pdf");
+    writeFile(path, renderPdf(doc, options()));
+    const QString list = runTool("pdfdetach", {"-list", path});
+    EXPECT_TRUE(list.contains(QRegularExpression("1: drawing.vorl\\n2: structure.mol\\n")))
+        << list.toStdString();
+
+    ASSERT_EQ(runTool("pdfdetach", {"-save", "2", "-o", dir.filePath("s.mol"), path}), "");
+    EXPECT_EQ(readAll(dir.filePath("s.mol")).toStdString(), chem::toMolBlock(doc, false));
+    runTool("pdfdetach", {"-save", "1", "-o", dir.filePath("d.vorl"), path});
+    EXPECT_EQ(readAll(dir.filePath("d.vorl")), doc.toJson());
+
+    // Without atoms only the drawing travels.
+    writeFile(path, renderPdf(frameDrawing(), options()));
+    const QString arrowsOnly = runTool("pdfdetach", {"-list", path});
+    EXPECT_TRUE(arrowsOnly.startsWith("1 embedded files")) << arrowsOnly.toStdString();
+    EXPECT_TRUE(arrowsOnly.contains("1: drawing.vorl"));
+}
+
+struct PdfPageCase {
+    const char* style;
+    const char* page;
+    double scale;
+    const char* pageSize;
+};
+
+class RenderPdfPage : public testing::TestWithParam<PdfPageCase> {};
+
+TEST_P(RenderPdfPage, PageIsTheFrameInPoints)
+{
+    Document doc = frameDrawing(GetParam().style);
+    doc.page.name = GetParam().page;
+    QTemporaryDir dir;
+    const QString path = dir.filePath("p.pdf");
+    writeFile(path, renderPdf(doc, options(300, GetParam().scale)));
+    const QString info = runTool("pdfinfo", {path});
+    const QRegularExpressionMatch size = QRegularExpression("Page size:\\s+([^\\n]*)").match(info);
+    ASSERT_TRUE(size.hasMatch()) << info.toStdString();
+    EXPECT_TRUE(size.captured(1).startsWith(GetParam().pageSize)) << size.captured(1).toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Pages, RenderPdfPage,
+                         testing::Values(PdfPageCase{"", "", 1, "100 x 50 pts"},
+                                         PdfPageCase{"", "", 2, "200 x 100 pts"},
+                                         // A4 prints at its own size in every style; near-A4 snaps onto it.
+                                         PdfPageCase{"RSC", "A4", 1, "595 x 842 pts (A4)"},
+                                         PdfPageCase{"", "US Letter", 1, "612 x 792 pts (letter)"}));
+
+struct SuffixCase {
+    const char* name;
+    const char* signature; // nullptr: nothing is written
+};
+
+class ExportSuffix : public testing::TestWithParam<SuffixCase> {};
+
+TEST_P(ExportSuffix, ChoosesTheFormatByLowerCasedSuffix)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(GetParam().name);
+    const bool written = exportDocument(frameDrawing(), path, options());
+    EXPECT_EQ(written, GetParam().signature != nullptr);
+    EXPECT_EQ(QFile::exists(path), written);
+    if (written)
+        EXPECT_TRUE(readAll(path).startsWith(GetParam().signature));
+    // Nothing but the target is ever left in the directory.
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), written ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Suffixes, ExportSuffix,
+                         testing::Values(SuffixCase{"picture.PNG", "\x89PNG"},
+                                         SuffixCase{"picture.Svg", "<?xml"},
+                                         SuffixCase{"picture.pdf", "%PDF"},
+                                         SuffixCase{"picture.svgz", nullptr}, SuffixCase{"picture", nullptr},
+                                         SuffixCase{"picture.png.bak", nullptr},
+                                         SuffixCase{"picture.vorl", nullptr}));
+
+TEST(ExportDocument, FailureLeavesTheOldFileIntact)
+{
+    QTemporaryDir dir;
+    const Document doc = molecule();
+    EXPECT_FALSE(exportDocument(doc, dir.filePath("missing/picture.svg"), options()));
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("missing")));
+
+    const QString target = dir.filePath("picture.pdf");
+    writeFile(target, "old");
+    EXPECT_FALSE(exportDocument(Document{}, target, options()));
+    EXPECT_EQ(readAll(target), "old");
+
+    // A disk that fills up mid-write: files may not grow beyond 64 bytes.
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit saved{};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    rlimit small = saved;
+    small.rlim_cur = 64;
+    setrlimit(RLIMIT_FSIZE, &small);
+    bool results[3];
+    const char* suffixes[] = {"pdf", "svg", "png"};
+    for (int i = 0; i < 3; ++i) {
+        const QString path = dir.filePath(QString("picture.") + suffixes[i]);
+        if (i > 0)
+            writeFile(path, "old");
+        results[i] = exportDocument(doc, path, options());
+    }
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, SIG_DFL);
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(suffixes[i]);
+        EXPECT_FALSE(results[i]);
+        EXPECT_EQ(readAll(dir.filePath(QString("picture.") + suffixes[i])), "old");
+    }
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 3);
+}
