@@ -312,6 +312,7 @@ TEST(RoundTrip, ReaderRangesComeBackClamped)
     d.addAtom(QPointF(2, 0), 6);
     d.bonds.push_back(Bond{0, 1, 5, BondStereo::None, BondPosition::Auto, QColor(1, 2, 3, 4)});
     d.aromaticCircleOverrides = {{2, 0, 1}};
+    d.fills.push_back(Fill{{0, 1, 2}, QColor()});
     d.page = Page{"", 7, 8};
     const std::optional<Document> back = Document::fromJson(d.toJson());
     ASSERT_TRUE(back);
@@ -322,6 +323,7 @@ TEST(RoundTrip, ReaderRangesComeBackClamped)
     EXPECT_EQ(back->bonds[0].order, 3);
     EXPECT_EQ(back->bonds[0].color, QColor(1, 2, 3));
     EXPECT_EQ(back->aromaticCircleOverrides, (std::vector<std::vector<int>>{{0, 1, 2}}));
+    EXPECT_EQ(back->fills.at(0).color, QColor(Qt::black));
     EXPECT_EQ(back->page.x, 0);
 }
 
