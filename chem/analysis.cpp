@@ -40,7 +40,8 @@ std::vector<std::vector<int>> drawingRings(const RDKit::ROMol& mol, int count, K
     return result;
 }
 
-// Mass per element symbol of mol with every hydrogen made explicit, in percent of the total, C and H first.
+// Mass per element symbol of mol with every hydrogen made explicit, in percent of the total, C and H first;
+// 0 percent throughout when nothing has mass (pseudo atoms only).
 std::vector<std::pair<std::string, double>> composition(const RDKit::ROMol& mol)
 {
     RDKit::RWMol withHs(mol);
@@ -54,7 +55,7 @@ std::vector<std::pair<std::string, double>> composition(const RDKit::ROMol& mol)
 
     std::vector<std::pair<std::string, double>> result;
     const auto add = [&](const std::string& symbol, double mass) {
-        result.emplace_back(symbol, mass * 100 / total);
+        result.emplace_back(symbol, total > 0 ? mass * 100 / total : 0.0);
     };
     for (const char* first : {"C", "H"}) {
         const auto it = masses.find(first);

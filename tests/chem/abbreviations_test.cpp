@@ -10,6 +10,17 @@
 
 namespace {
 
+// A bond record from a to b with default position and colour.
+Bond makeBond(int a, int b, int order = 1, BondStereo stereo = BondStereo::None)
+{
+    Bond bond;
+    bond.a = a;
+    bond.b = b;
+    bond.order = order;
+    bond.stereo = stereo;
+    return bond;
+}
+
 // A methyl carbon at the origin bonded to a labelled carbon 14.4 to its right.
 Document methylWithLabel(const QString& label)
 {
@@ -17,7 +28,7 @@ Document methylWithLabel(const QString& label)
     doc.addAtom(QPointF(0, 0), 6);
     const int labelled = doc.addAtom(QPointF(14.4, 0), 6);
     doc.atoms[labelled].label = label;
-    doc.bonds.push_back(Bond{0, labelled});
+    doc.bonds.push_back(makeBond(0, labelled));
     return doc;
 }
 
@@ -170,8 +181,8 @@ TEST_P(AttachDirection, GraftsAwayFromNeighbours)
     const int target = doc.addAtom(QPointF(0, 0), 6);
     doc.addAtom(QPointF(-12.47, -7.2), 6);
     doc.addAtom(QPointF(-12.47, 7.2), 6);
-    doc.bonds.push_back(Bond{target, 1});
-    doc.bonds.push_back(Bond{target, 2});
+    doc.bonds.push_back(makeBond(target, 1));
+    doc.bonds.push_back(makeBond(target, 2));
     const QPointF away = doc.awayDirection(target);
     ASSERT_TRUE(chem::attach(doc, target, GetParam()));
     ASSERT_GT(doc.atoms.size(), 3u);
@@ -246,7 +257,7 @@ TEST(Expanded, AppendsEachGroupInAtomOrderAndClearsEveryLabel)
     for (int i = 0; i < 5; ++i)
         doc.addAtom(QPointF(14.4 * i, 0), 6);
     for (int i = 0; i < 4; ++i)
-        doc.bonds.push_back(Bond{i, i + 1});
+        doc.bonds.push_back(makeBond(i, i + 1));
     doc.atoms[1].label = "CF3";
     doc.atoms[2].z = 0;
     doc.atoms[2].label = "R1";

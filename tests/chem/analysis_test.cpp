@@ -8,6 +8,17 @@
 
 namespace {
 
+// A bond record from a to b with default position and colour.
+Bond makeBond(int a, int b, int order = 1, BondStereo stereo = BondStereo::None)
+{
+    Bond bond;
+    bond.a = a;
+    bond.b = b;
+    bond.order = order;
+    bond.stereo = stereo;
+    return bond;
+}
+
 Document smiles(const std::string& text)
 {
     auto doc = chem::fromSmiles(text);
@@ -23,7 +34,7 @@ Document star(int n)
     for (int i = 0; i < n; ++i) {
         const double angle = 2 * M_PI * i / n;
         const int x = doc.addAtom(QPointF(14.4 * std::cos(angle), 14.4 * std::sin(angle)), 6);
-        doc.bonds.push_back(Bond{0, x});
+        doc.bonds.push_back(makeBond(0, x));
     }
     return doc;
 }
@@ -63,8 +74,10 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Analysis, DrawingWithoutAtomsGivesEmptyResults)
 {
     Document doc;
-    doc.arrows.push_back(Arrow{QPointF(0, 0), QPointF(50, 0)});
-    doc.texts.push_back(Text{QPointF(0, 20), "CH4"});
+    doc.arrows.emplace_back();
+    doc.arrows.back().end = QPointF(50, 0);
+    doc.texts.emplace_back();
+    doc.texts.back().text = "CH4";
     EXPECT_FALSE(chem::properties(doc).has_value());
     EXPECT_FALSE(chem::profile(doc).has_value());
     EXPECT_TRUE(chem::atomInfo(doc).empty());
@@ -226,7 +239,7 @@ TEST(Analysis, RingWithAFiveBondCarbonIsStillARing)
     Document doc = smiles("c1ccccc1");
     for (int k = 0; k < 2; ++k) {
         const int methyl = doc.addAtom(doc.atoms[0].pos + QPointF(10, 10 * k), 6);
-        doc.bonds.push_back(Bond{0, methyl});
+        doc.bonds.push_back(makeBond(0, methyl));
     }
     EXPECT_TRUE(chem::atomInfo(doc)[0].valenceError);
     const auto found = chem::rings(doc);
@@ -280,6 +293,17 @@ INSTANTIATE_TEST_SUITE_P(
                       CompositionCase{"BrCCN(=O)=O",
                                       {{"C", 15.60}, {"H", 2.62}, {"Br", 51.90}, {"N", 9.10}, {"O", 20.78}}},
                       CompositionCase{"O", {{"H", 11.19}, {"O", 88.81}}}));
+
+TEST(Profile, MasslessDrawingHasZeroPercentages)
+{
+    Document doc;
+    doc.addAtom(QPointF(0, 0), 0);
+    doc.atoms[0].label = "R1";
+    const auto prof = chem::profile(doc);
+    ASSERT_TRUE(prof.has_value());
+    ASSERT_EQ(prof->composition.size(), 1u);
+    EXPECT_EQ(prof->composition[0].second, 0.0);
+}
 
 struct RuleCase {
     const char* name;
@@ -342,7 +366,7 @@ TEST(StereoLabels, BondLabelNamesTheDrawingBond)
 {
     Document doc = smiles("C/C=C/C");
     // A drawing-only bond in front shifts every drawing bond index by one.
-    doc.bonds.insert(doc.bonds.begin(), Bond{0, 3, 1, BondStereo::Interaction});
+    doc.bonds.insert(doc.bonds.begin(), makeBond(0, 3, 1, BondStereo::Interaction));
     const auto labels = chem::stereoLabels(doc);
     ASSERT_EQ(labels.size(), 1u);
     EXPECT_EQ(labels[0].atom, -1);

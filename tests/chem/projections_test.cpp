@@ -7,6 +7,17 @@
 
 namespace {
 
+// A bond record from a to b with default position and colour.
+Bond makeBond(int a, int b, int order = 1, BondStereo stereo = BondStereo::None)
+{
+    Bond bond;
+    bond.a = a;
+    bond.b = b;
+    bond.order = order;
+    bond.stereo = stereo;
+    return bond;
+}
+
 constexpr double degree = M_PI / 180.0;
 
 QPointF polar(double length, double degrees)
@@ -16,7 +27,7 @@ QPointF polar(double length, double degrees)
 
 int addBond(Document& doc, int a, int b, int order = 1, BondStereo stereo = BondStereo::None)
 {
-    doc.bonds.push_back(Bond{a, b, order, stereo});
+    doc.bonds.push_back(makeBond(a, b, order, stereo));
     return int(doc.bonds.size()) - 1;
 }
 
