@@ -1,0 +1,435 @@
+#include "recording_device.h"
+
+#include "document/document.h"
+#include "render/bond_painter.h"
+#include "render/drawing_style.h"
+#include "render/painter.h"
+
+#include <QPainter>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+using Kind = Recorded::Kind;
+
+int addBond(Document& doc, int a, int b, int order = 1, BondStereo stereo = BondStereo::None)
+{
+    Bond bond;
+    bond.a = a;
+    bond.b = b;
+    bond.order = order;
+    bond.stereo = stereo;
+    doc.bonds.push_back(bond);
+    return int(doc.bonds.size()) - 1;
+}
+
+// One bond from (0, 0) along +x; the end atoms are nitrogens when labelled, else carbons.
+Document oneBond(double length, int order, BondStereo stereo, bool labelA = false, bool labelB = false)
+{
+    Document doc;
+    doc.hideImplicitH = true;
+    doc.addAtom(QPointF(0, 0), labelA ? 7 : 6);
+    doc.addAtom(QPointF(length, 0), labelB ? 7 : 6);
+    addBond(doc, 0, 1, order, stereo);
+    return doc;
+}
+
+bool near(QPointF a, QPointF b, double tol = 1e-9)
+{
+    return std::hypot(a.x() - b.x(), a.y() - b.y()) <= tol;
+}
+
+::testing::AssertionResult sameLine(const QLineF& got, const QLineF& want)
+{
+    if (near(got.p1(), want.p1()) && near(got.p2(), want.p2()))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure()
+           << "got (" << got.x1() << ", " << got.y1() << ")-(" << got.x2() << ", " << got.y2() << "), want ("
+           << want.x1() << ", " << want.y1() << ")-(" << want.x2() << ", " << want.y2() << ")";
+}
+
+std::vector<QLineF> linesOf(const std::vector<Recorded>& items)
+{
+    std::vector<QLineF> lines;
+    for (const Recorded& item : ofKind(items, Kind::Line))
+        lines.push_back(item.line);
+    return lines;
+}
+
+struct CountCase {
+    double length;
+    int count;
+};
+
+class HashedWedge : public ::testing::TestWithParam<CountCase> {};
+
+TEST_P(HashedWedge, LinesWidenFromAtomAToTheWedgeWidth)
+{
+    const double len = GetParam().length;
+    const auto lines = linesOf(recordPaint(oneBond(len, 1, BondStereo::Hash)));
+    const int k = GetParam().count - 1;
+    ASSERT_EQ(int(lines.size()), k + 1);
+    for (int i = 0; i <= k; ++i) {
+        const double v = double(i) / k;
+        EXPECT_TRUE(sameLine(lines[i], QLineF(v * len, v * 2.25, v * len, -v * 2.25))) << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(BondPainter, HashedWedge,
+                         ::testing::Values(CountCase{14.4, 7}, CountCase{5, 4}, CountCase{1, 4}));
+
+class WavyBond : public ::testing::TestWithParam<CountCase> {};
+
+TEST_P(WavyBond, ArchesAlternateStartingOnTheRight)
+{
+    const double len = GetParam().length;
+    const auto paths = ofKind(recordPaint(oneBond(len, 2, BondStereo::Wavy)), Kind::Path);
+    ASSERT_EQ(paths.size(), 1u);
+    const QPainterPath& path = paths[0].path;
+    EXPECT_EQ(paths[0].brush.style(), Qt::NoBrush);
+    std::vector<double> bulges; // y of each arch's first control point
+    for (int i = 0; i < path.elementCount(); ++i) {
+        if (path.elementAt(i).type == QPainterPath::CurveToElement)
+            bulges.push_back(path.elementAt(i).y);
+    }
+    ASSERT_EQ(int(bulges.size()), GetParam().count);
+    for (size_t c = 0; c < bulges.size(); ++c)
+        EXPECT_NEAR(bulges[c], (c % 2 == 0 ? 1 : -1) * 2.6 * 2 / 3, 1e-9) << c;
+    EXPECT_TRUE(near(path.elementAt(0), QPointF(0, 0)));
+    EXPECT_TRUE(near(path.currentPosition(), QPointF(len, 0)));
+}
+
+INSTANTIATE_TEST_SUITE_P(BondPainter, WavyBond,
+                         ::testing::Values(CountCase{14.4, 5}, CountCase{4, 2}, CountCase{7.5, 3}));
+
+TEST(BondPainter, WedgeIsAFilledTriangleNarrowAtAtomA)
+{
+    for (bool labelA : {false, true}) {
+        Document doc = oneBond(14.4, 1, BondStereo::Wedge, labelA);
+        doc.bonds[0].color = Qt::darkGreen;
+        const auto items = recordPaint(doc);
+        const auto wedges = ofKind(items, Kind::Polygon);
+        ASSERT_EQ(wedges.size(), 1u);
+        const double start = labelA ? 5.5 : 0;
+        EXPECT_EQ(wedges[0].polygon,
+                  QPolygonF({QPointF(start, 0), QPointF(14.4, 2.25), QPointF(14.4, -2.25)}));
+        EXPECT_EQ(wedges[0].fillRule, Qt::OddEvenFill);
+        EXPECT_EQ(wedges[0].brush, QBrush(Qt::darkGreen));
+        EXPECT_EQ(wedges[0].pen.color(), QColor(Qt::darkGreen));
+        for (const Recorded& item : items) // the label after it is filled by fillPath, not the wedge brush
+            EXPECT_TRUE(item.kind == Kind::Polygon || item.pen.style() == Qt::NoPen);
+    }
+}
+
+TEST(BondPainter, CoincidentAtomsDrawAlongX)
+{
+    const auto wedges = ofKind(recordPaint(oneBond(0, 1, BondStereo::Wedge)), Kind::Polygon);
+    ASSERT_EQ(wedges.size(), 1u);
+    EXPECT_EQ(wedges[0].polygon, QPolygonF({QPointF(0, 0), QPointF(0, 2.25), QPointF(0, -2.25)}));
+}
+
+struct DoubleCase {
+    const char* name;
+    BondPosition position;
+    bool labelB;
+    QLineF main;
+    QLineF second;
+};
+
+class DoubleBond : public ::testing::TestWithParam<DoubleCase> {};
+
+TEST_P(DoubleBond, SecondLineLiesOnItsSideWithItsInset)
+{
+    Document doc = oneBond(14.4, 2, BondStereo::None, false, GetParam().labelB);
+    doc.bonds[0].position = GetParam().position;
+    const auto lines = linesOf(recordPaint(doc));
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_TRUE(sameLine(lines[0], GetParam().main));
+    EXPECT_TRUE(sameLine(lines[1], GetParam().second));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BondPainter, DoubleBond,
+    ::testing::Values(DoubleCase{"right", BondPosition::Right, false, QLineF(0, 0, 14.4, 0),
+                                 QLineF(2.16, 2.592, 12.24, 2.592)},
+                      DoubleCase{"left", BondPosition::Left, false, QLineF(0, 0, 14.4, 0),
+                                 QLineF(2.16, -2.592, 12.24, -2.592)},
+                      DoubleCase{"rightToLabel", BondPosition::Right, true, QLineF(0, 0, 8.9, 0),
+                                 QLineF(2.16, 2.592, 8.9, 2.592)},
+                      DoubleCase{"centre", BondPosition::Centre, false, QLineF(0, 1.296, 14.4, 1.296),
+                                 QLineF(0, -1.296, 14.4, -1.296)},
+                      DoubleCase{"autoAlone", BondPosition::Auto, false, QLineF(0, 1.296, 14.4, 1.296),
+                                 QLineF(0, -1.296, 14.4, -1.296)}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(BondPainter, AutoDoubleBondPutsItsSecondLineOnTheSideOfItsSubstituents)
+{
+    for (double y : {12.47, -12.47}) {
+        Document doc = oneBond(14.4, 2, BondStereo::None);
+        doc.bonds[0].color = Qt::red;
+        addBond(doc, 0, doc.addAtom(QPointF(-7.2, y), 6));
+        addBond(doc, 1, doc.addAtom(QPointF(21.6, y), 6));
+        std::vector<QLineF> lines;
+        for (const Recorded& item : ofKind(recordPaint(doc), Kind::Line)) {
+            if (item.pen.color() == QColor(Qt::red))
+                lines.push_back(item.line);
+        }
+        ASSERT_EQ(lines.size(), 2u);
+        const double side = y > 0 ? 2.592 : -2.592;
+        EXPECT_TRUE(sameLine(lines[1], QLineF(2.16, side, 12.24, side)));
+    }
+}
+
+struct PenCase {
+    const char* name;
+    int order;
+    BondStereo stereo;
+    BondPosition position;
+    // Per line in drawing order: width, cap and dashes.
+    std::vector<double> widths;
+    std::vector<Qt::PenCapStyle> caps;
+    std::vector<bool> dashed;
+};
+
+class BondPen : public ::testing::TestWithParam<PenCase> {};
+
+TEST_P(BondPen, LinesGetTheVariantOfTheirStereoKind)
+{
+    Document doc = oneBond(14.4, GetParam().order, GetParam().stereo);
+    doc.bonds[0].position = GetParam().position;
+    const auto lines = ofKind(recordPaint(doc), Kind::Line);
+    ASSERT_EQ(lines.size(), GetParam().widths.size());
+    for (size_t i = 0; i < lines.size(); ++i) {
+        EXPECT_DOUBLE_EQ(lines[i].pen.widthF(), GetParam().widths[i]) << i;
+        EXPECT_EQ(lines[i].pen.capStyle(), GetParam().caps[i]) << i;
+        if (GetParam().dashed[i])
+            EXPECT_EQ(lines[i].pen.dashPattern(), QList<qreal>({2.5, 2.5})) << i;
+        else
+            EXPECT_EQ(lines[i].pen.style(), Qt::SolidLine) << i;
+    }
+}
+
+constexpr Qt::PenCapStyle round = Qt::RoundCap;
+constexpr Qt::PenCapStyle flat = Qt::FlatCap;
+INSTANTIATE_TEST_SUITE_P(
+    BondPainter, BondPen,
+    ::testing::Values(
+        PenCase{"plainSingle", 1, BondStereo::None, BondPosition::Auto, {0.6}, {round}, {false}},
+        PenCase{"boldSingle", 1, BondStereo::Bold, BondPosition::Auto, {2.0}, {flat}, {false}},
+        PenCase{"boldDouble",
+                2,
+                BondStereo::Bold,
+                BondPosition::Right,
+                {2.0, 0.6},
+                {flat, round},
+                {false, false}},
+        PenCase{"dashedSingle", 1, BondStereo::Dashed, BondPosition::Auto, {0.6}, {round}, {true}},
+        PenCase{"partialSingle", 1, BondStereo::Partial, BondPosition::Auto, {0.6}, {round}, {true}},
+        PenCase{"dashedDouble",
+                2,
+                BondStereo::Dashed,
+                BondPosition::Right,
+                {0.6, 0.6},
+                {round, round},
+                {false, true}},
+        PenCase{"dashedCentred",
+                2,
+                BondStereo::Dashed,
+                BondPosition::Centre,
+                {0.6, 0.6},
+                {round, round},
+                {false, true}},
+        PenCase{"boldTriple",
+                3,
+                BondStereo::Bold,
+                BondPosition::Auto,
+                {0.6, 0.6, 0.6},
+                {round, round, round},
+                {false, false, false}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(BondPainter, DashedCentredDoubleDashesTheLineOnTheLeft)
+{
+    Document doc = oneBond(14.4, 2, BondStereo::Dashed);
+    doc.bonds[0].position = BondPosition::Centre;
+    const auto lines = ofKind(recordPaint(doc), Kind::Line);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_GT(lines[0].line.y1(), 0);
+    EXPECT_EQ(lines[0].pen.style(), Qt::SolidLine);
+    EXPECT_LT(lines[1].line.y1(), 0);
+    EXPECT_EQ(lines[1].pen.style(), Qt::CustomDashLine);
+}
+
+TEST(BondPainter, InteractionBondIsOneDottedLine)
+{
+    const auto items = recordPaint(oneBond(14.4, 2, BondStereo::Interaction, true));
+    const auto lines = ofKind(items, Kind::Line);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_TRUE(sameLine(lines[0].line, QLineF(5.5, 0, 14.4, 0)));
+    EXPECT_EQ(lines[0].pen.dashPattern(), QList<qreal>({0.01, 2.2}));
+    EXPECT_EQ(lines[0].pen.capStyle(), Qt::RoundCap);
+}
+
+TEST(BondPainter, TripleBondIsThreeWholeLines)
+{
+    Document doc = oneBond(28.8, 3, BondStereo::None);
+    const int top = doc.addAtom(QPointF(14.4, -14.4), 6);
+    addBond(doc, top, doc.addAtom(QPointF(14.4, 14.4), 6));
+    const auto lines = linesOf(recordPaint(doc));
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_TRUE(sameLine(lines[0], QLineF(0, 0, 28.8, 0)));
+    EXPECT_TRUE(sameLine(lines[1], QLineF(0, 2.592, 28.8, 2.592)));
+    EXPECT_TRUE(sameLine(lines[2], QLineF(0, -2.592, 28.8, -2.592)));
+}
+
+// A drawing of count bonds far apart, with bond `horizontal` from (0, 0) to (28.8, 0) and the bonds listed in
+// `verticals` from (x, -14.4) to (x, 14.4), x taken in order from xs.
+Document crossingDrawing(int count, int horizontal, std::vector<int> verticals, std::vector<double> xs)
+{
+    Document doc;
+    for (int i = 0; i < count; ++i) {
+        QPointF a(1000 + 50 * i, 1000);
+        QPointF b = a + QPointF(14.4, 0);
+        if (i == horizontal) {
+            a = QPointF(0, 0);
+            b = QPointF(28.8, 0);
+        }
+        for (size_t k = 0; k < verticals.size(); ++k) {
+            if (verticals[k] == i) {
+                a = QPointF(xs[k], -14.4);
+                b = QPointF(xs[k], 14.4);
+            }
+        }
+        const int first = doc.addAtom(a, 6);
+        addBond(doc, first, doc.addAtom(b, 6));
+    }
+    return doc;
+}
+
+TEST(BondCrossings, GapGoesToTheLowerIndexOnly)
+{
+    for (const auto& [horizontal, vertical] : {std::pair(3, 7), std::pair(7, 3)}) {
+        const Document doc = crossingDrawing(8, horizontal, {vertical}, {14.4});
+        const auto crossings = bondCrossings(doc);
+        for (int i = 0; i < 8; ++i)
+            EXPECT_EQ(crossings[i],
+                      i == 3 ? std::vector<QPointF>({QPointF(14.4, 0)}) : std::vector<QPointF>())
+                << i;
+
+        const auto lines = linesOf(recordPaint(doc));
+        ASSERT_EQ(lines.size(), 9u);
+        if (horizontal == 3) {
+            EXPECT_TRUE(sameLine(lines[3], QLineF(0, 0, 14.4 - 2.592, 0)));
+            EXPECT_TRUE(sameLine(lines[4], QLineF(14.4 + 2.592, 0, 28.8, 0)));
+            EXPECT_TRUE(sameLine(lines[8], QLineF(14.4, -14.4, 14.4, 14.4)));
+        } else {
+            EXPECT_TRUE(sameLine(lines[3], QLineF(14.4, -14.4, 14.4, -2.592)));
+            EXPECT_TRUE(sameLine(lines[4], QLineF(14.4, 2.592, 14.4, 14.4)));
+            EXPECT_TRUE(sameLine(lines[8], QLineF(0, 0, 28.8, 0)));
+        }
+    }
+}
+
+TEST(BondCrossings, SharedAtomsAndCrossingsBeyondTheSegmentsGiveNoGap)
+{
+    Document doc;
+    const int a = doc.addAtom(QPointF(0, 0), 6);
+    addBond(doc, a, doc.addAtom(QPointF(14.4, 0), 6));
+    addBond(doc, a, doc.addAtom(QPointF(0, 14.4), 6));
+    // Its box overlaps bond 0's, but the lines would meet at x 16, past bond 0's end.
+    const int c = doc.addAtom(QPointF(20, -5), 6);
+    addBond(doc, c, doc.addAtom(QPointF(12, 5), 6));
+    for (const auto& list : bondCrossings(doc))
+        EXPECT_TRUE(list.empty());
+    doc.atoms[c].pos = QPointF(16, -5); // now it crosses bond 0 at x 14
+    EXPECT_EQ(bondCrossings(doc)[0], std::vector<QPointF>({QPointF(14, 0)}));
+}
+
+struct GapCase {
+    const char* name;
+    std::vector<double> xs; // x of the crossing verticals
+    std::vector<QLineF> pieces;
+};
+
+class CrossingGap : public ::testing::TestWithParam<GapCase> {};
+
+TEST_P(CrossingGap, PiecesOfACrossedLine)
+{
+    const int count = 1 + int(GetParam().xs.size());
+    std::vector<int> verticals;
+    for (int i = 1; i < count; ++i)
+        verticals.push_back(i);
+    const auto lines = linesOf(recordPaint(crossingDrawing(count, 0, verticals, GetParam().xs)));
+    const auto& pieces = GetParam().pieces;
+    ASSERT_EQ(lines.size(), pieces.size() + GetParam().xs.size());
+    for (size_t i = 0; i < pieces.size(); ++i)
+        EXPECT_TRUE(sameLine(lines[i], pieces[i])) << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BondPainter, CrossingGap,
+    ::testing::Values(GapCase{"merged", {17.4, 14.4}, {QLineF(0, 0, 11.808, 0), QLineF(19.992, 0, 28.8, 0)}},
+                      GapCase{
+                          "apart",
+                          {8, 20},
+                          {QLineF(0, 0, 5.408, 0), QLineF(10.592, 0, 17.408, 0), QLineF(22.592, 0, 28.8, 0)}},
+                      GapCase{"nearTheEnd", {27.8}, {QLineF(0, 0, 25.208, 0)}},
+                      GapCase{"atTheStart", {0.5}, {QLineF(3.092, 0, 28.8, 0)}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(BondPainter, CrossedDoubleBondGapsBothLinesAcrossFromTheCrossing)
+{
+    Document doc = crossingDrawing(2, 0, {1}, {14.4});
+    doc.bonds[0].order = 2;
+    doc.bonds[0].position = BondPosition::Right;
+    const auto lines = linesOf(recordPaint(doc));
+    ASSERT_EQ(lines.size(), 5u);
+    EXPECT_TRUE(sameLine(lines[0], QLineF(0, 0, 11.808, 0)));
+    EXPECT_TRUE(sameLine(lines[1], QLineF(16.992, 0, 28.8, 0)));
+    EXPECT_TRUE(sameLine(lines[2], QLineF(2.16, 2.592, 11.808, 2.592)));
+    EXPECT_TRUE(sameLine(lines[3], QLineF(16.992, 2.592, 26.64, 2.592)));
+}
+
+TEST(BondPainter, BoldSingleWithACrossingIsTwoBoldPieces)
+{
+    Document doc = crossingDrawing(2, 0, {1}, {14.4});
+    doc.bonds[0].stereo = BondStereo::Bold;
+    const auto lines = ofKind(recordPaint(doc), Kind::Line);
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_DOUBLE_EQ(lines[0].pen.widthF(), 2.0);
+    EXPECT_DOUBLE_EQ(lines[1].pen.widthF(), 2.0);
+    EXPECT_DOUBLE_EQ(lines[2].pen.widthF(), 0.6);
+}
+
+TEST(BondPainter, GapInsideALabelMarginNeverDrawsPastTheLineEnd)
+{
+    Document doc = crossingDrawing(2, 0, {1}, {27});
+    doc.hideImplicitH = true;
+    doc.atoms[1].z = 7; // (28.8, 0) shows "N": the bond stops at 23.3
+    const auto lines = linesOf(recordPaint(doc));
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_TRUE(sameLine(lines[0], QLineF(0, 0, 23.3, 0)));
+}
+
+TEST(StrokeBondLine, ZeroLengthLineIsDrawnOnceAndThePenRestored)
+{
+    RecordingDevice device;
+    QPainter painter(&device);
+    const QPen pen(QBrush(Qt::blue), 0.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    painter.setPen(pen);
+    Bond bond;
+    bond.stereo = BondStereo::Bold;
+    const std::vector<QPointF> crossings = {QPointF(3, 3)};
+    strokeBondLine(BondLineContext{pen, bond, drawingStyle(""), painter, crossings}, true, QPointF(3, 3),
+                   QPointF(3, 3));
+    EXPECT_EQ(painter.pen(), pen);
+    painter.end();
+    ASSERT_EQ(device.items.size(), 1u);
+    EXPECT_EQ(device.items[0].line, QLineF(3, 3, 3, 3));
+    EXPECT_DOUBLE_EQ(device.items[0].pen.widthF(), 2.0);
+}
+
+} // namespace
