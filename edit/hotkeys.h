@@ -8,7 +8,8 @@
 namespace edit {
 
 // Applies a one-key shortcut at the hotspot's atom (when set) or bond; the hotspot the next key acts on, both
-// indices negative when the key does not apply there (the drawing then unchanged).
+// indices negative when the key does not apply there or the hotspot names nothing (the drawing then
+// unchanged).
 Hotspot hotkey(Document& doc, Hotspot spot, const QString& key);
 
 } // namespace edit

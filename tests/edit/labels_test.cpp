@@ -83,4 +83,13 @@ TEST(ApplyLabel, FragmentBondsItsAtomsToTheTarget)
     }
 }
 
+TEST(ApplyLabel, AnIndexOutsideTheDrawingChangesNothing)
+{
+    Document doc = labelTarget();
+    const QByteArray before = doc.toJson();
+    for (int atom : {-1, 2, 100})
+        EXPECT_FALSE(edit::applyLabel(doc, atom, "O", true)) << atom;
+    EXPECT_EQ(doc.toJson(), before);
+}
+
 } // namespace
