@@ -207,6 +207,15 @@ bool prepareMolecule(RDKit::RWMol& mol, bool aromatize)
         return false;
     }
     RDKit::MolOps::assignChiralTypesFromBondDirs(mol, -1, true);
+    // The wedges have done their work; left in place they would break double-bond perception and SMILES output.
+    // A wavy bond stays marked as unknown stereo, as the MOL reader leaves it.
+    for (RDKit::Bond* bond : mol.bonds()) {
+        const RDKit::Bond::BondDir dir = bond->getBondDir();
+        if (dir == RDKit::Bond::UNKNOWN)
+            bond->setProp("_UnknownStereo", 1);
+        if (dir == RDKit::Bond::BEGINWEDGE || dir == RDKit::Bond::BEGINDASH || dir == RDKit::Bond::UNKNOWN)
+            bond->setBondDir(RDKit::Bond::NONE);
+    }
     if (mol.getNumConformers() > 0)
         RDKit::MolOps::detectBondStereochemistry(mol, -1);
     RDKit::MolOps::assignStereochemistry(mol, true, true, false);
