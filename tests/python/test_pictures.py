@@ -1,0 +1,247 @@
+"""Pictures, files and the drawing style of a Document."""
+import base64
+import os
+import re
+import resource
+import signal
+import struct
+import subprocess
+import xml.etree.ElementTree as ET
+import zlib
+
+import pytest
+
+import _vorlane
+
+SVG_NS = "{http://www.w3.org/2000/svg}"
+
+
+@pytest.fixture
+def doc():
+    """Ethanol with a double-bonded oxygen neighbour: enough chemistry for a MOL file."""
+    d = _vorlane.Document()
+    c1 = d.add_atom("C", 0.0, 0.0)
+    c2 = d.add_atom("C", 12.47, -7.2)
+    o = d.add_atom("O", 24.94, 0.0)
+    n = d.add_atom("N", 12.47, -21.6)
+    d.add_bond(c1, c2)
+    d.add_bond(c2, o, 2)
+    d.add_bond(c2, n)
+    return d
+
+
+def png_chunks(data):
+    assert data[:8] == b"\x89PNG\r\n\x1a\n"
+    pos, chunks = 8, []
+    while pos < len(data):
+        (length,) = struct.unpack(">I", data[pos:pos + 4])
+        kind = data[pos + 4:pos + 8]
+        chunks.append((kind, data[pos + 8:pos + 8 + length]))
+        pos += 12 + length
+    return chunks
+
+
+def png_texts(data):
+    texts = {}
+    for kind, body in png_chunks(data):
+        if kind == b"tEXt":
+            key, value = body.split(b"\0", 1)
+            texts[key.decode("latin-1")] = value.decode("latin-1")
+        elif kind == b"zTXt":
+            key, rest = body.split(b"\0", 1)
+            texts[key.decode("latin-1")] = zlib.decompress(rest[1:]).decode("latin-1")
+        elif kind == b"iTXt":
+            key, rest = body.split(b"\0", 1)
+            compressed, rest = rest[0], rest[2:]
+            _lang, _translated, value = rest.split(b"\0", 2)
+            texts[key.decode("latin-1")] = (zlib.decompress(value) if compressed else value).decode("utf-8")
+    return texts
+
+
+def png_size_and_density(data):
+    chunks = dict(png_chunks(data))
+    width, height = struct.unpack(">II", chunks[b"IHDR"][:8])
+    x, y, unit = struct.unpack(">IIB", chunks[b"pHYs"])
+    assert unit == 1
+    return width, height, x, y
+
+
+def svg_metadata(svg):
+    root = ET.fromstring(svg.encode())
+    assert root.tag == SVG_NS + "svg"
+    first = root[0]
+    assert first.tag == SVG_NS + "metadata" and first.attrib == {"id": "vorlane"}
+    return base64.b64decode(first.text, validate=True).decode()
+
+
+def pdf_attachments(path):
+    listing = subprocess.run(["pdfdetach", "-list", str(path)], capture_output=True, text=True, check=True)
+    return re.findall(r"^\d+: (.+)$", listing.stdout, re.M)
+
+
+class FileSizeLimit:
+    """Lets files grow to at most `limit` bytes, as on a disk that fills up."""
+
+    def __init__(self, limit):
+        self.limit = limit
+
+    def __enter__(self):
+        self.saved_limit = resource.getrlimit(resource.RLIMIT_FSIZE)
+        self.saved_signal = signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+        resource.setrlimit(resource.RLIMIT_FSIZE, (self.limit, self.saved_limit[1]))
+
+    def __exit__(self, *exc):
+        resource.setrlimit(resource.RLIMIT_FSIZE, self.saved_limit)
+        signal.signal(signal.SIGXFSZ, self.saved_signal)
+
+
+# --- style -------------------------------------------------------------------------------------------
+
+def test_style_defaults_to_the_first_style():
+    d = _vorlane.Document()
+    assert d.style == "ACS 1996"
+    assert '"style"' not in d.to_json()
+
+
+@pytest.mark.parametrize("name, stored", [("RSC", "RSC"), ("KLV", "KLV"), ("ACS 1996", None)])
+def test_style_setter_stores_the_name_and_the_first_style_as_empty(name, stored):
+    d = _vorlane.Document()
+    d.style = "KLV" if name != "KLV" else "RSC"
+    d.style = name
+    assert d.style == name
+    if stored is None:
+        assert '"style"' not in d.to_json()
+    else:
+        assert f'"style": "{stored}"' in d.to_json()
+
+
+@pytest.mark.parametrize("name", ["rsc", "RSC ", "", "acs 1996", "Times"])
+def test_style_setter_refuses_other_names(name):
+    d = _vorlane.Document()
+    d.style = "RSC"
+    with pytest.raises(ValueError, match=r"^unknown drawing style: " + re.escape(name) + "$"):
+        d.style = name
+    assert d.style == "RSC"
+
+
+def test_drawing_styles_lists_a_fresh_copy():
+    names = _vorlane.drawing_styles()
+    assert names == ["ACS 1996", "KLV", "RSC"]
+    names.append("Mine")
+    assert _vorlane.drawing_styles() == ["ACS 1996", "KLV", "RSC"]
+
+
+# --- pictures ------------------------------------------------------------------------------------------
+
+def test_svg_carries_the_drawing(doc):
+    svg = doc.to_svg()
+    assert svg == doc._repr_svg_()
+    assert svg_metadata(svg) == doc.to_json()
+    root = ET.fromstring(svg.encode())
+    assert root.find(SVG_NS + "title").text == "Vorlane"
+    # One user unit is one point: the view box matches the size given in millimetres.
+    box = [float(v) for v in root.attrib["viewBox"].split()]
+    assert box[:2] == [0, 0]
+    assert float(root.attrib["width"][:-2]) * 72 / 25.4 == pytest.approx(round(box[2]), abs=0.01)
+
+
+def test_png_at_the_default_and_chosen_resolutions(doc):
+    default = doc.to_png()
+    assert default == doc.to_png(300) == doc.to_png(dpi=300.0)
+    width, height, x_density, y_density = png_size_and_density(default)
+    assert x_density == y_density == 11811
+    assert png_texts(default)["vorlane"] == doc.to_json()
+
+    fine = doc.to_png(72.5)
+    w72, h72, density, _ = png_size_and_density(fine)
+    assert density == 2854
+    assert abs(w72 - width * 72.5 / 300) <= 1 and abs(h72 - height * 72.5 / 300) <= 1
+
+
+def test_png_of_an_empty_drawing_is_one_pixel():
+    data = _vorlane.Document().to_png()
+    assert png_size_and_density(data)[:2] == (1, 1)
+    assert png_texts(data)["vorlane"] == _vorlane.Document().to_json()
+
+
+def test_png_too_large_to_make_gives_empty_bytes(doc):
+    assert doc.to_png(1e12) == b""
+
+
+# --- export --------------------------------------------------------------------------------------------
+
+def test_export_writes_pictures_that_carry_the_drawing(doc, tmp_path):
+    for suffix in ("svg", "png", "pdf", "SVG"):
+        doc.export(str(tmp_path / f"m.{suffix}"))
+    svg = (tmp_path / "m.svg").read_text()
+    assert svg_metadata(svg) == doc.to_json()
+    assert png_texts((tmp_path / "m.png").read_bytes())["vorlane"] == doc.to_json()
+    assert (tmp_path / "m.SVG").read_text() == svg
+    assert pdf_attachments(tmp_path / "m.pdf") == ["drawing.vorl", "structure.mol"]
+    subprocess.run(["qpdf", "--check", str(tmp_path / "m.pdf")], check=True, capture_output=True)
+    out = tmp_path / "drawing.vorl"
+    subprocess.run(["pdfdetach", "-save", "1", "-o", str(out), str(tmp_path / "m.pdf")], check=True)
+    assert out.read_text() == doc.to_json()
+
+
+@pytest.mark.parametrize("name", ["m.vorl", "m.svgz", "m", "m.png.bak"])
+def test_export_refuses_other_suffixes(doc, tmp_path, name):
+    path = str(tmp_path / name)
+    with pytest.raises(ValueError, match=r"^cannot export " + re.escape(path) + "$"):
+        doc.export(path)
+    assert os.listdir(tmp_path) == []
+
+
+def test_export_of_an_empty_drawing_fails(tmp_path):
+    path = tmp_path / "empty.svg"
+    with pytest.raises(ValueError, match="^cannot export "):
+        _vorlane.Document().export(path=str(path))
+    assert not path.exists()
+
+
+def test_failed_export_leaves_the_old_file(doc, tmp_path):
+    missing = tmp_path / "no" / "such" / "m.png"
+    with pytest.raises(ValueError, match="^cannot export "):
+        doc.export(str(missing))
+    assert not (tmp_path / "no").exists()
+
+    for suffix in ("svg", "png", "pdf"):
+        target = tmp_path / f"old.{suffix}"
+        target.write_bytes(b"previous")
+        with FileSizeLimit(100), pytest.raises(ValueError, match="^cannot export "):
+            doc.export(str(target))
+        assert target.read_bytes() == b"previous"
+    assert sorted(os.listdir(tmp_path)) == ["old.pdf", "old.png", "old.svg"]
+
+
+# --- save ----------------------------------------------------------------------------------------------
+
+def test_save_vorl_in_any_letter_case(doc, tmp_path):
+    for name in ("m.vorl", "m2.VORL", "m3.Vorl"):
+        doc.save(str(tmp_path / name))
+        text = (tmp_path / name).read_text()
+        assert text == doc.to_json()
+        assert _vorlane.from_json(text).to_json() == doc.to_json()
+
+
+@pytest.mark.parametrize("name", ["m.mol", "m.sdf", "m.txt", "m", "m.svg"])
+def test_save_writes_mol_for_other_suffixes(doc, tmp_path, name):
+    doc.save(path=str(tmp_path / name))
+    text = (tmp_path / name).read_text()
+    assert "V2000" in text and text.rstrip().endswith("M  END")
+    counts = text.splitlines()[3]
+    assert (int(counts[0:3]), int(counts[3:6])) == (4, 3)
+
+
+def test_failed_save_leaves_the_old_file(doc, tmp_path):
+    missing = tmp_path / "missing" / "m.vorl"
+    with pytest.raises(ValueError, match=r"^cannot write " + re.escape(str(missing)) + "$"):
+        doc.save(str(missing))
+    assert not (tmp_path / "missing").exists()
+
+    target = tmp_path / "m.vorl"
+    target.write_text("previous")
+    with FileSizeLimit(64), pytest.raises(ValueError, match="^cannot write "):
+        doc.save(str(target))
+    assert target.read_text() == "previous"
+    assert os.listdir(tmp_path) == ["m.vorl"]
