@@ -1,9 +1,11 @@
 #include "module/bindings.h"
 
 #include "chem/elements.h"
+#include "chem/formats.h"
 #include "document/document.h"
 #include "module/editing.h"
 #include "module/pictures.h"
+#include "module/text_outputs.h"
 
 #include <pybind11/stl.h>
 
@@ -56,18 +58,29 @@ void registerClasses(py::module_& m)
              "(atom, bond) hotspot.")
         .def("clean", &cleanLayout, py::arg("atoms") = std::vector<int>{},
              "Lay out afresh with RDKit; with atoms, only the molecules containing them.")
+        .def("to_smiles", &chem::toSmiles, "Canonical SMILES (\"\" if the drawing isn't valid chemistry).")
+        .def(
+            "to_molblock", [](const Document& d) { return chem::toMolBlock(d, false); },
+            "MDL MOL (V2000), with the drawing's wedges.")
+        .def("to_inchi", &chem::toInchi, "Standard InChI.")
+        .def("to_inchikey", &chem::toInchiKey, "Standard InChIKey.")
         .def(
             "to_json", [](const Document& d) { return d.toJson().toStdString(); }, "The .vorl document (JSON).")
         .def("to_svg", &documentSvg, "SVG, as the app exports it (the drawing embedded, so it reopens editable).")
         .def("to_png", &documentPng, py::arg("dpi") = 300, "PNG bytes at this resolution.")
+        .def_property_readonly("formula", &documentFormula, "Molecular formula, Hill order, all molecules together")
+        .def_property_readonly("mw", &documentMw, "Molecular weight")
+        .def_property_readonly("exact_mass", &documentExactMass, "Monoisotopic mass")
         .def("save", &saveDocument, py::arg("path"),
              "Write .vorl (full fidelity), ChemDraw .cdxml or .cdx, or MOL for any other extension.")
         .def("export", &exportPicture, py::arg("path"), "Write .svg, .png or .pdf, exactly as the app exports.")
-        .def("_repr_svg_", &documentSvg);
+        .def("_repr_svg_", &documentSvg)
+        .def("__repr__", &documentRepr);
 }
 
 void registerFunctions(py::module_& m)
 {
+    m.def("from_smiles", &documentFromSmiles, py::arg("smiles"), "A structure from SMILES, laid out in 2D.");
     m.def(
         "from_json",
         [](const std::string& json) {

@@ -1,0 +1,42 @@
+#include "module/text_outputs.h"
+
+#include "chem/analysis.h"
+#include "chem/formats.h"
+#include "document/document.h"
+
+#include <pybind11/pybind11.h>
+
+namespace py = pybind11;
+
+std::string documentFormula(const Document& doc)
+{
+    const auto props = chem::properties(doc);
+    return props ? props->formula : std::string();
+}
+
+double documentMw(const Document& doc)
+{
+    const auto props = chem::properties(doc);
+    return props ? props->mw : 0.0;
+}
+
+double documentExactMass(const Document& doc)
+{
+    const auto props = chem::properties(doc);
+    return props ? props->exactMass : 0.0;
+}
+
+std::string documentRepr(const Document& doc)
+{
+    const auto props = chem::properties(doc);
+    return "<vorlane.Document " + (props ? props->formula : std::to_string(doc.atoms.size()) + " atoms") +
+           ">";
+}
+
+Document documentFromSmiles(const std::string& smiles)
+{
+    std::optional<Document> doc = chem::fromSmiles(smiles);
+    if (!doc)
+        throw py::value_error("not a valid SMILES: " + smiles);
+    return std::move(*doc);
+}
