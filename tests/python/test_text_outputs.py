@@ -1,0 +1,106 @@
+"""Chemical text outputs, formula and masses, repr, and from_smiles."""
+import math
+
+import pytest
+
+import _vorlane
+
+
+def pentavalent_carbon():
+    doc = _vorlane.Document()
+    centre = doc.add_atom("C", 0, 0)
+    for i in range(5):
+        angle = i * 2 * math.pi / 5
+        doc.add_bond(centre, doc.add_atom("C", 14.4 * math.cos(angle), 14.4 * math.sin(angle)))
+    return doc
+
+
+def molblock_counts(block):
+    counts = block.split("\n")[3]
+    return int(counts[0:3]), int(counts[3:6])
+
+
+@pytest.mark.parametrize(
+    "smiles, formula, mw, exact, inchikey",
+    [
+        ("C[C@H](N)C(=O)O", "C3H7NO2", 89.094, 89.047678, "QNAYBMKLOCPYGJ-REOHCLBHSA-N"),
+        ("Cn1cnc2c1c(=O)n(C)c(=O)n2C", "C8H10N4O2", 194.194, 194.080376, "RYYVLZVUVIJVGH-UHFFFAOYSA-N"),
+        ("[Na+].[Cl-]", "ClNa", 58.443, 57.958622, "FAPWRFPIFSIZLT-UHFFFAOYSA-M"),
+        ("C/C=C/C", "C4H8", 56.108, 56.0626, "IAQRGUVFOMOMEM-ONEGZZNKSA-N"),
+    ],
+)
+def test_outputs_of_real_molecules(smiles, formula, mw, exact, inchikey):
+    doc = _vorlane.from_smiles(smiles)
+    assert doc.formula == formula
+    assert doc.mw == pytest.approx(mw, abs=1e-3)
+    assert doc.exact_mass == pytest.approx(exact, abs=1e-4)
+    assert doc.to_inchikey() == inchikey
+    assert doc.to_inchi().startswith("InChI=1S/" + formula.replace("ClNa", "ClH.Na"))
+    assert _vorlane.from_smiles(doc.to_smiles()).to_smiles() == doc.to_smiles()
+    assert repr(doc) == "<vorlane.Document " + formula + ">"
+
+
+def test_stereo_survives_the_drawing():
+    l_ala, d_ala = _vorlane.from_smiles("C[C@H](N)C(=O)O"), _vorlane.from_smiles("C[C@@H](N)C(=O)O")
+    assert l_ala.to_smiles() == "C[C@H](N)C(=O)O"
+    assert d_ala.to_smiles() == "C[C@@H](N)C(=O)O"
+    assert l_ala.to_inchi().endswith("/t2-/m0/s1")
+    assert d_ala.to_inchi().endswith("/t2-/m1/s1")
+    block = l_ala.to_molblock()
+    wedges = [line for line in block.split("\n")[4 + 6 : 4 + 6 + 5] if line[9:12].strip() in ("1", "6")]
+    assert len(wedges) == 1
+
+
+def test_empty_drawing():
+    doc = _vorlane.Document()
+    assert (doc.to_smiles(), doc.to_inchi(), doc.to_inchikey(), doc.formula) == ("", "", "", "")
+    assert doc.mw == 0.0 and doc.exact_mass == 0.0
+    assert molblock_counts(doc.to_molblock()) == (0, 0)
+    assert repr(doc) == "<vorlane.Document 0 atoms>"
+
+
+def test_invalid_chemistry_gives_empty_text_but_a_molblock():
+    doc = pentavalent_carbon()
+    assert (doc.to_smiles(), doc.to_inchi(), doc.to_inchikey(), doc.formula) == ("", "", "", "")
+    assert doc.mw == 0.0 and doc.exact_mass == 0.0
+    assert repr(doc) == "<vorlane.Document 6 atoms>"
+    assert molblock_counts(doc.to_molblock()) == (6, 5)
+    assert "V2000" in doc.to_molblock()
+
+
+def test_abbreviations_count_as_their_atoms():
+    doc = _vorlane.from_smiles("c1ccccc1")
+    doc.add_bond(0, doc.add_atom("OMe", 30, 0))
+    assert doc.to_smiles() == "COc1ccccc1"
+    assert doc.formula == "C7H8O"
+    assert molblock_counts(doc.to_molblock()) == (8, 8)
+    assert len(doc.atoms) == 7
+
+
+def test_outputs_leave_the_drawing_unchanged():
+    doc = _vorlane.from_smiles("OC(=O)[C@@H]1CCCN1")
+    before = doc.to_json()
+    doc.to_smiles(), doc.to_molblock(), doc.to_inchi(), doc.to_inchikey(), doc.formula, repr(doc)
+    assert doc.to_json() == before
+
+
+@pytest.mark.parametrize("text", ["C1CC", "no smiles", "C(", "\u00e9"])
+def test_from_smiles_refuses_text_that_does_not_parse(text):
+    with pytest.raises(ValueError) as raised:
+        _vorlane.from_smiles(text)
+    assert str(raised.value) == "not a valid SMILES: " + text
+
+
+def test_empty_smiles_is_an_empty_drawing():
+    assert repr(_vorlane.from_smiles("")) == "<vorlane.Document 0 atoms>"
+
+
+def test_from_smiles_lays_out_independent_drawings():
+    first = _vorlane.from_smiles(smiles="c1ccccc1")
+    second = _vorlane.from_smiles("c1ccccc1")
+    first.add_atom("N", 100, 100)
+    assert len(first.atoms) == 7 and len(second.atoms) == 6
+    lengths = [math.dist((second.atoms[b.a].x, second.atoms[b.a].y), (second.atoms[b.b].x, second.atoms[b.b].y))
+               for b in second.bonds]
+    assert sum(lengths) / len(lengths) == pytest.approx(14.4)
+    assert sorted(b.order for b in second.bonds) == [1, 1, 1, 2, 2, 2]
