@@ -38,7 +38,8 @@ void setStereoBond(const Document& in, Document& out, int from, int to, BondSter
     bond.stereo = stereo;
 }
 
-// Fischer cross at centre: two horizontal bonds towards the viewer, two vertical ones away.
+// Fischer cross at centre: two horizontal bonds towards the viewer, two vertical ones away. A cross with a
+// multiple bond (a phosphate or sulfone drawn square, as the 2D layout does) is no tetrahedral projection.
 void rewriteFischerCentre(const Document& in, const BondTable& table, Document& out, int centre)
 {
     if (table[centre].size() != 4)
@@ -47,8 +48,8 @@ void rewriteFischerCentre(const Document& in, const BondTable& table, Document& 
     std::vector<int> horizontal;
     int vertical = 0;
     for (int x : neighbours) {
-        const int bond = in.bondBetween(centre, x);
-        if (in.bonds[bond].stereo == BondStereo::Wedge || in.bonds[bond].stereo == BondStereo::Hash)
+        const Bond& bond = in.bonds[in.bondBetween(centre, x)];
+        if (bond.stereo == BondStereo::Wedge || bond.stereo == BondStereo::Hash || bond.order != 1)
             return;
         const QPointF u = unitVector(out.atoms[centre].pos, out.atoms[x].pos);
         if (std::abs(u.y()) < sin4Degrees)

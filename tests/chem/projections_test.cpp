@@ -1,4 +1,5 @@
 #include "chem/analysis.h"
+#include "chem/formats.h"
 #include "chem/projections.h"
 
 #include <gtest/gtest.h>
@@ -106,6 +107,28 @@ TEST(Fischer, StyledCrossIsLeftAlone)
             expectUnchanged(doc, chem::projectionsAsWedges(doc));
         }
     }
+}
+
+TEST(Fischer, CrossWithAMultipleBondIsNoCentre)
+{
+    for (int k = 0; k < 4; ++k) {
+        Document doc = cross(0);
+        doc.atoms[0].z = 15;
+        doc.bonds[k].order = 2;
+        expectUnchanged(doc, chem::projectionsAsWedges(doc));
+    }
+}
+
+// The 2D layout draws phosphates as square crosses; they must not come back as stereocentres.
+TEST(Fischer, LaidOutPhosphatesGainNoStereo)
+{
+    const auto atp =
+        chem::fromSmiles("NC1=C2N=CN([C@@H]3O[C@H](COP(O)(=O)OP(O)(=O)OP(O)(O)=O)[C@@H](O)[C@H]3O)C2=NC=N1");
+    ASSERT_TRUE(atp.has_value());
+    const auto labels = chem::stereoLabels(*atp);
+    EXPECT_EQ(labels.size(), 4u);
+    for (const auto& label : labels)
+        EXPECT_EQ(atp->atoms[label.atom].z, 6);
 }
 
 TEST(Fischer, ThreeBondCentreIsNoCross)
