@@ -419,8 +419,9 @@ TEST_P(ExportSuffix, ChoosesTheFormatByLowerCasedSuffix)
     const bool written = exportDocument(frameDrawing(), path, options());
     EXPECT_EQ(written, GetParam().signature != nullptr);
     EXPECT_EQ(QFile::exists(path), written);
-    if (written)
+    if (written) {
         EXPECT_TRUE(readAll(path).startsWith(GetParam().signature));
+    }
     // Nothing but the target is ever left in the directory.
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), written ? 1 : 0);
 }
