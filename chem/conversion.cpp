@@ -167,7 +167,9 @@ std::unique_ptr<RDKit::RWMol> moleculeFromDocument(const Document& drawing, bool
                          RDGeom::Point3D(atom.pos.x() / pointsPerUnit, -atom.pos.y() / pointsPerUnit, 0));
     }
     for (const Bond& bond : work.bonds) {
-        if (drawingOnly(bond))
+        // A bond of an atom to itself, or a second bond between two atoms, adds no chemistry.
+        if (drawingOnly(bond) || bond.a == bond.b ||
+            mol->getBondBetweenAtoms(unsigned(bond.a), unsigned(bond.b)))
             continue;
         mol->addBond(unsigned(bond.a), unsigned(bond.b), toolkitBondType(bond.order));
         RDKit::Bond* added = mol->getBondBetweenAtoms(unsigned(bond.a), unsigned(bond.b));
@@ -207,8 +209,8 @@ bool prepareMolecule(RDKit::RWMol& mol, bool aromatize)
         return false;
     }
     RDKit::MolOps::assignChiralTypesFromBondDirs(mol, -1, true);
-    // The wedges have done their work; left in place they would break double-bond perception and SMILES output.
-    // A wavy bond stays marked as unknown stereo, as the MOL reader leaves it.
+    // The wedges have done their work; left in place they would break double-bond perception and SMILES
+    // output. A wavy bond stays marked as unknown stereo, as the MOL reader leaves it.
     for (RDKit::Bond* bond : mol.bonds()) {
         const RDKit::Bond::BondDir dir = bond->getBondDir();
         if (dir == RDKit::Bond::UNKNOWN)

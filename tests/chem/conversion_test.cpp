@@ -221,6 +221,21 @@ INSTANTIATE_TEST_SUITE_P(
                       BondCase{1, BondStereo::Partial, false, RDKit::Bond::SINGLE, RDKit::Bond::NONE, 0},
                       BondCase{2, BondStereo::Partial, true, RDKit::Bond::DOUBLE, RDKit::Bond::NONE, 0}));
 
+TEST(MoleculeFromDocument, KeepsOnlyTheFirstBondBetweenTwoAtoms)
+{
+    // The native reader accepts two bonds between the same atoms; the molecule takes the first.
+    Document d = chain(3);
+    d.bonds.push_back(Bond{1, 0, 2});
+    d.bonds.push_back(Bond{2, 2});
+    d.bonds.push_back(Bond{2, 1, 3, BondStereo::Wedge});
+    auto mol = moleculeFromDocument(d, true);
+    ASSERT_EQ(mol->getNumBonds(), 2u);
+    EXPECT_EQ(mol->getBondBetweenAtoms(0, 1)->getBondType(), RDKit::Bond::SINGLE);
+    EXPECT_EQ(mol->getBondBetweenAtoms(1, 2)->getBondDir(), RDKit::Bond::NONE);
+    EXPECT_TRUE(prepareMolecule(*mol, true));
+    EXPECT_EQ(RDKit::MolToSmiles(*mol), "CCC");
+}
+
 TEST(MoleculeFromDocument, AppendsExpandedGroupsAfterTheDrawnAtoms)
 {
     Document d = chain(2);
