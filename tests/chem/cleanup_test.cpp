@@ -118,11 +118,13 @@ TEST(Clean2D, KeepsDrawingOnlyBondsAndDrawnStyles)
     EXPECT_TRUE(sameBond(clean.bonds.back(), interaction));
     int bold = 0;
     for (const Bond& bond : clean.bonds) {
-        if (bond.stereo != BondStereo::Interaction)
+        if (bond.stereo != BondStereo::Interaction) {
             EXPECT_FALSE(bond.color.isValid());
+        }
         bold += bond.stereo == BondStereo::Bold;
-        if (bond.order == 2)
+        if (bond.order == 2) {
             EXPECT_EQ(bond.position, BondPosition::Left);
+        }
     }
     EXPECT_EQ(bold, 1);
     EXPECT_EQ(clean.atoms[0].map, 4);
