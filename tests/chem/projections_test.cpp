@@ -318,8 +318,9 @@ TEST(Haworth, TwoSubstituentsOnOneSideLeaveTheAtomAlone)
     expectUnchanged(doc, chem::projectionsAsWedges(doc));
 }
 
-// D-glucopyranose in Haworth form: ring O back right, C1 right, CH2OH up on C5.
-Document glucoseHaworth(bool beta)
+// D-glucopyranose in Haworth form: ring O back right, C1 right, CH2OH up on C5; with explicitH every ring
+// carbon also carries its hydrogen on the other side.
+Document glucoseHaworth(bool beta, bool explicitH)
 {
     Document d;
     const int c1 = d.addAtom(QPointF(24, 0), 6);
@@ -339,11 +340,17 @@ Document glucoseHaworth(bool beta)
         addBond(d, at, s);
         return s;
     };
-    substituent(c1, beta ? -10 : 10, 8);
-    substituent(c2, 10, 8);
-    substituent(c3, -10, 8);
-    substituent(c4, 10, 8);
-    const int c6 = substituent(c5, -10, 6);
+    const auto both = [&](int at, double dy, int z) {
+        const int s = substituent(at, dy, z);
+        if (explicitH)
+            substituent(at, -dy, 1);
+        return s;
+    };
+    both(c1, beta ? -10 : 10, 8);
+    both(c2, 10, 8);
+    both(c3, -10, 8);
+    both(c4, 10, 8);
+    const int c6 = both(c5, -10, 6);
     const int o6 = d.addAtom(d.atoms[c6].pos + QPointF(-8, -8), 8);
     addBond(d, c6, o6);
     return d;
@@ -351,9 +358,10 @@ Document glucoseHaworth(bool beta)
 
 TEST(Haworth, GlucoseGivesItsRingConfigurations)
 {
-    for (bool beta : {true, false}) {
-        SCOPED_TRACE(beta ? "beta" : "alpha");
-        const auto labels = chem::stereoLabels(glucoseHaworth(beta));
+    for (auto [beta, explicitH] :
+         {std::pair(true, false), std::pair(false, false), std::pair(true, true), std::pair(false, true)}) {
+        SCOPED_TRACE(std::string(beta ? "beta" : "alpha") + (explicitH ? " with hydrogens" : ""));
+        const auto labels = chem::stereoLabels(glucoseHaworth(beta, explicitH));
         std::vector<std::pair<int, QString>> got;
         for (const auto& l : labels)
             got.emplace_back(l.atom, l.label);
