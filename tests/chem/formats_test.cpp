@@ -329,6 +329,11 @@ TEST(TextWriters, WriteTheDrawnWedgeInTheMolBlock)
     for (const MolBond& b : bondTable(chem::toMolBlock(wavy, false)))
         wavyCodes += b.stereo == 4;
     EXPECT_EQ(wavyCodes, 1);
+    const auto back = chem::fromMolBlock(chem::toMolBlock(wavy, false));
+    ASSERT_TRUE(back);
+    EXPECT_EQ(std::count_if(back->bonds.begin(), back->bonds.end(),
+                            [](const Bond& b) { return b.stereo == BondStereo::Wavy; }),
+              1);
     EXPECT_EQ(chem::toSmiles(wavy), "CC(N)C(=O)O");
 }
 
