@@ -51,5 +51,5 @@ std::vector<Recorded> recordPaint(const Document& doc, const RenderStyle& style)
 std::vector<Recorded> recordPaint(const Document& doc);
 // The items of one kind, in drawing order.
 std::vector<Recorded> ofKind(const std::vector<Recorded>& items, Recorded::Kind kind);
-// Whether two paths have the same elements within tol.
-bool samePath(const QPainterPath& a, const QPainterPath& b, double tol = 1e-6);
+// Whether two paths have the same elements within tol; glyph outlines sit on a 1/64 grid, hence the default.
+bool samePath(const QPainterPath& a, const QPainterPath& b, double tol = 0.02);
