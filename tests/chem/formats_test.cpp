@@ -252,17 +252,23 @@ TEST(FromMolBlock, ReadsPseudoAtomsRadicalsAndExplicitHydrogens)
 
 TEST(FromMolBlock, KeepsTheWedgesOfTheFile)
 {
-    // 2-butanol with its wedge on the methyl bond, where the toolkit's own wedging would not put it.
+    // 2-butanol with its wedge on the ethyl bond (bond 1); the toolkit's own wedging would take the methyl
+    // bond.
     const std::vector<MolAtom> atoms{
         {"C", 0, 0}, {"C", -1.3, -0.75}, {"C", 1.3, -0.75}, {"C", 2.6, 0}, {"O", 0, 1.5}};
     for (int code : {1, 6}) {
         const auto d =
-            chem::fromMolBlock(molBlock(atoms, {{1, 2, 1, code}, {1, 3, 1, 0}, {3, 4, 1, 0}, {1, 5, 1, 0}}));
+            chem::fromMolBlock(molBlock(atoms, {{1, 2, 1, 0}, {1, 3, 1, code}, {3, 4, 1, 0}, {1, 5, 1, 0}}));
         ASSERT_TRUE(d);
-        EXPECT_EQ(d->bonds[0].stereo, code == 1 ? BondStereo::Wedge : BondStereo::Hash);
-        for (int i = 1; i < 4; ++i)
-            EXPECT_EQ(d->bonds[i].stereo, BondStereo::None);
-        // Methyl towards the viewer makes the centre R.
+        const std::vector<MolBond> table = bondTable(chem::toMolBlock(*d, false));
+        for (int i = 0; i < 4; ++i) {
+            const BondStereo drawn = i != 1      ? BondStereo::None
+                                     : code == 1 ? BondStereo::Wedge
+                                                 : BondStereo::Hash;
+            EXPECT_EQ(d->bonds[i].stereo, drawn) << i;
+            EXPECT_EQ(table[i].stereo, i == 1 ? code : 0) << "written back as drawn, bond " << i;
+        }
+        // Ethyl towards the viewer makes the centre R.
         EXPECT_EQ(chem::toSmiles(*d), canonical(code == 1 ? "C[C@@H](O)CC" : "C[C@H](O)CC"));
     }
 }
