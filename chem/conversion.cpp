@@ -157,7 +157,7 @@ std::unique_ptr<RDKit::RWMol> moleculeFromDocument(const Document& drawing, bool
 {
     const Document work = chem::projectionsAsWedges(expand ? chem::expanded(drawing) : drawing);
     auto mol = std::make_unique<RDKit::RWMol>();
-    auto* conf = new RDKit::Conformer(unsigned(work.atoms.size()));
+    auto conf = std::make_unique<RDKit::Conformer>(unsigned(work.atoms.size()));
     const int drawnAtoms = int(drawing.atoms.size());
     for (int i = 0; i < int(work.atoms.size()); ++i) {
         const Atom& atom = work.atoms[i];
@@ -191,7 +191,7 @@ std::unique_ptr<RDKit::RWMol> moleculeFromDocument(const Document& drawing, bool
         }
     }
     conf->set3D(false);
-    mol->addConformer(conf, true);
+    mol->addConformer(conf.release(), true);
     return mol;
 }
 
