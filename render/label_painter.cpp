@@ -74,12 +74,21 @@ void paintCustomLabel(QPainter& painter, const PaintContext& ctx, int atom, cons
     painter.fillPath(path.translated(shift, 0), QBrush(painter.pen().color()));
 }
 
-void paintElementLabel(QPainter& painter, const PaintContext& ctx, int atom, const QFont& f1,
-                       const QFont& f07)
+// The label font at factors 1 and 0.7 with their metrics.
+struct LabelFonts {
+    QFont f1;
+    QFont f07;
+    QFontMetricsF m1;
+    QFontMetricsF m07;
+};
+
+void paintElementLabel(QPainter& painter, const PaintContext& ctx, int atom, const LabelFonts& fonts)
 {
     const Atom& a = ctx.doc.atoms[atom];
-    const QFontMetricsF m1(f1);
-    const QFontMetricsF m07(f07);
+    const QFont& f1 = fonts.f1;
+    const QFont& f07 = fonts.f07;
+    const QFontMetricsF& m1 = fonts.m1;
+    const QFontMetricsF& m07 = fonts.m07;
     const double cap = m1.capHeight();
     const QString symbol = QString::fromStdString(chem::symbol(a.z));
     const double w = advance(m1, symbol);
@@ -154,19 +163,19 @@ void paintAtomLayer(QPainter& painter, const PaintContext& ctx)
 {
     const QFont f1 = labelFont(ctx.style, 1);
     const QFont f07 = labelFont(ctx.style, 0.7);
-    const QFontMetricsF m1(f1);
+    const LabelFonts fonts{f1, f07, QFontMetricsF(f1), QFontMetricsF(f07)};
     for (int i = 0; i < int(ctx.doc.atoms.size()); ++i) {
         const Atom& a = ctx.doc.atoms[i];
         const bool error = ctx.atomInfo[i].valenceError;
         painter.setPen(
             atomPen(error ? ctx.render.errorColor : ownColor(a.color, ctx.render.ink), ctx.lineWidth));
         if (ctx.labelShown[i] && !a.label.isEmpty()) {
-            paintCustomLabel(painter, ctx, i, m1);
+            paintCustomLabel(painter, ctx, i, fonts.m1);
         } else if (ctx.labelShown[i]) {
-            paintElementLabel(painter, ctx, i, f1, f07);
+            paintElementLabel(painter, ctx, i, fonts);
         } else {
             if (a.charge != 0)
-                fillText(painter, chargeText(a.charge), f07, a.pos.x() + 2, a.pos.y() - 3);
+                fillText(painter, chargeText(a.charge), fonts.f07, a.pos.x() + 2, a.pos.y() - 3);
             if (error)
                 painter.drawEllipse(QRectF(a.pos.x() - 3, a.pos.y() - 3, 6, 6));
         }
@@ -180,7 +189,10 @@ void paintElectronLayer(QPainter& painter, const PaintContext& ctx)
     const double dot = 0.9 * ctx.lineWidth + 0.4;
     for (int i = 0; i < int(ctx.doc.atoms.size()); ++i) {
         const Atom& a = ctx.doc.atoms[i];
-        const int count = (a.partial != 0 ? 1 : 0) + a.lonePairs + a.radicals;
+        // Counts outside their ranges draw nothing rather than run past the directions.
+        const int radicals = std::max(a.radicals, 0);
+        const int lonePairs = std::max(a.lonePairs, 0);
+        const int count = (a.partial != 0 ? 1 : 0) + lonePairs + radicals;
         if (count <= 0)
             continue;
 
@@ -222,9 +234,9 @@ void paintElectronLayer(QPainter& painter, const PaintContext& ctx)
             painter.drawEllipse(QRectF(c - QPointF(dot, dot), QSizeF(2 * dot, 2 * dot)));
         };
         size_t next = 0;
-        for (int k = 0; k < a.radicals; ++k)
+        for (int k = 0; k < radicals; ++k)
             drawDot(a.pos + r * directions[next++]);
-        for (int k = 0; k < a.lonePairs; ++k) {
+        for (int k = 0; k < lonePairs; ++k) {
             const QPointF d = directions[next++];
             const QPointF across(d.y(), -d.x());
             drawDot(a.pos + r * d + 1.6 * across);

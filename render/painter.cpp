@@ -27,22 +27,36 @@ double length(QPointF v)
 }
 
 // Whether each atom is drawn with a text label.
-std::vector<bool> labelFlags(const Document& doc, const std::vector<std::vector<int>>& bondTable)
+std::vector<bool> labelFlags(const Document& doc)
 {
+    std::vector<int> degree(doc.atoms.size());
+    for (const Bond& bond : doc.bonds) {
+        ++degree[bond.a];
+        if (bond.b != bond.a)
+            ++degree[bond.b];
+    }
     std::vector<bool> shown(doc.atoms.size());
     for (size_t i = 0; i < doc.atoms.size(); ++i) {
         const Atom& atom = doc.atoms[i];
-        const size_t degree = bondTable[i].size();
         if (atom.z == 0)
             shown[i] = !atom.label.isEmpty();
         else if (atom.z != 6)
             shown[i] = true;
         else
-            shown[i] = degree == 0 || !atom.label.isEmpty() || doc.carbonLabels == CarbonLabels::All ||
-                       (doc.carbonLabels == CarbonLabels::Terminal && degree == 1);
+            shown[i] = degree[i] == 0 || !atom.label.isEmpty() || doc.carbonLabels == CarbonLabels::All ||
+                       (doc.carbonLabels == CarbonLabels::Terminal && degree[i] == 1);
     }
     return shown;
 }
+
+// Saves the painter's state and restores it on every way out, an exception from an analysis included.
+struct SavedPainterState {
+    explicit SavedPainterState(QPainter& painter) : painter(painter) { painter.save(); }
+    ~SavedPainterState() { painter.restore(); }
+    SavedPainterState(const SavedPainterState&) = delete;
+    SavedPainterState& operator=(const SavedPainterState&) = delete;
+    QPainter& painter;
+};
 
 // Aromatic rings that get a circle: those the drawing circles unless overridden, or circles by override.
 std::vector<std::vector<int>> circledRings(const Document& doc)
@@ -88,7 +102,7 @@ void shortenEnd(std::vector<QPointF>& line, double d)
     const QPointF q = line[line.size() - 2];
     QPointF& end = line.back();
     const double len = length(end - q);
-    const QPointF towards = len > 1e-9 ? (q - end) / len : QPointF(-1, 0);
+    const QPointF towards = len > 1e-9 ? (q - end) / len : QPointF(1, 0);
     end += std::min(len - 0.01, r) * towards;
 }
 
@@ -156,10 +170,10 @@ void paintDocument(QPainter& painter, const Document& doc, const RenderStyle& re
 {
     const DrawingStyle& style = drawingStyle(doc.style);
     const double lineWidth = render.lineWidth > 0 ? render.lineWidth : style.lineWidth;
-    painter.save();
+    const SavedPainterState saved(painter);
     painter.setRenderHint(QPainter::Antialiasing);
     const std::vector<std::vector<int>> bondTable = doc.bondsAt();
-    const std::vector<bool> labelShown = labelFlags(doc, bondTable);
+    const std::vector<bool> labelShown = labelFlags(doc);
     std::vector<chem::AtomInfo> atomInfo = chem::atomInfo(doc);
     atomInfo.resize(doc.atoms.size());
     painter.setPen(Qt::NoPen);
@@ -227,5 +241,4 @@ void paintDocument(QPainter& painter, const Document& doc, const RenderStyle& re
     paintBracketLayer(painter, ctx);
     paintNumberLayer(painter, ctx);
     paintStereoLayer(painter, ctx);
-    painter.restore();
 }

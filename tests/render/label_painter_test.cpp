@@ -308,6 +308,15 @@ TEST(ElectronLayer, DotsAvoidBondsHydrogensAndCharge)
     EXPECT_TRUE(near(centres[0], 9.504 * QPointF(std::cos(a), std::sin(a))));
 }
 
+TEST(ElectronLayer, NegativeCountsDrawNothing)
+{
+    Document doc;
+    doc.addAtom(QPointF(0, 0), 0);
+    doc.atoms[0].radicals = -1;
+    doc.atoms[0].lonePairs = 2;
+    EXPECT_EQ(dotCentres(recordPaint(doc)).size(), 4u);
+}
+
 TEST(ElectronLayer, PartialChargeIsCentredBeyondTheDots)
 {
     for (int partial : {1, -1}) {

@@ -619,4 +619,17 @@ TEST(FillText, FillsOutlinesInThePenColourAndKeepsTheBrush)
     EXPECT_EQ(device.items[0].pen.style(), Qt::NoPen);
 }
 
+TEST(PaintDocument, PainterIsRestoredWhenAnAnalysisThrows)
+{
+    Document doc;
+    doc.addAtom(QPointF(0, 0), 150); // no such element
+    RecordingDevice device;
+    QPainter painter(&device);
+    const QPen pen(Qt::red);
+    painter.setPen(pen);
+    EXPECT_ANY_THROW(paintDocument(painter, doc, RenderStyle()));
+    EXPECT_EQ(painter.pen(), pen);
+    EXPECT_FALSE(painter.testRenderHint(QPainter::Antialiasing));
+}
+
 } // namespace
