@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSvgRenderer>
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
 
@@ -337,6 +338,11 @@ TEST(ExportedFiles, ViewersAcceptThem)
         ASSERT_TRUE(exportDocument(doc, path, options()));
 
     parseSvg(readAll(svgPath));
+    QSvgRenderer svg(svgPath);
+    EXPECT_TRUE(svg.isValid());
+    const ExportFrame frame = exportFrame(doc, options());
+    EXPECT_NEAR(svg.viewBoxF().width(), frame.source.width() * frame.scale, 1e-3);
+    EXPECT_NEAR(svg.viewBoxF().height(), frame.source.height() * frame.scale, 1e-3);
 
     QImageReader reader(pngPath);
     EXPECT_EQ(reader.format(), "png");
