@@ -324,8 +324,9 @@ TEST(TextWriters, WriteTheDrawnWedgeInTheMolBlock)
                              : d->bonds[i].stereo == BondStereo::Hash ? 6
                                                                       : 0;
         EXPECT_EQ(table[i].stereo, expected);
-        if (expected != 0)
+        if (expected != 0) {
             EXPECT_EQ(table[i].a, d->bonds[i].a + 1);
+        }
     }
     Document wavy = *d;
     for (Bond& b : wavy.bonds)
