@@ -327,33 +327,64 @@ std::unique_ptr<RDKit::RWMol> buildMolecule(const inchi_OutputStruct& structure)
     return mol;
 }
 
-// Whether an InChI formula is a dot-separated list of components, each an optional count followed by
-// known element symbols with optional counts.
-bool wellFormedFormula(const std::string& formula)
+// Reads the decimal number at `i` of `text`, moving `i` past it; -1 when there is none or it is too long.
+int readNumber(const std::string& text, size_t& i)
 {
+    const size_t start = i;
+    while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])))
+        ++i;
+    if (i == start || i - start > 6)
+        return -1;
+    return std::stoi(text.substr(start, i - start));
+}
+
+// Heavy-atom counts of the components of an InChI formula, repeated components listed one by one; empty
+// when the formula is malformed. Components are separated by "." and each is an optional repeat count
+// followed by known element symbols with optional counts, in Hill order (carbon, hydrogen, then the
+// others alphabetically; all alphabetically without carbon), each symbol once. The whole structure must
+// fit the library's atom limit.
+std::vector<int> formulaComponents(const std::string& formula)
+{
+    std::vector<int> components;
+    unsigned total = 0;
     size_t i = 0;
-    const auto digits = [&] {
-        while (i < formula.size() && std::isdigit(static_cast<unsigned char>(formula[i])))
-            ++i;
-    };
     while (true) {
-        digits();
-        bool element = false;
+        int repeat = 1;
+        if (i < formula.size() && std::isdigit(static_cast<unsigned char>(formula[i])))
+            repeat = readNumber(formula, i);
+        if (repeat < 1)
+            return {};
+        int heavy = 0;
+        bool carbon = false;
+        std::pair<int, std::string> previous{-1, ""};
         while (i < formula.size() && std::isupper(static_cast<unsigned char>(formula[i]))) {
             std::string symbol(1, formula[i++]);
             if (i < formula.size() && std::islower(static_cast<unsigned char>(formula[i])))
                 symbol += formula[i++];
-            if (atomicNumber(symbol) == 0)
-                return false;
-            digits();
-            element = true;
+            int count = 1;
+            if (i < formula.size() && std::isdigit(static_cast<unsigned char>(formula[i])))
+                count = readNumber(formula, i);
+            if (atomicNumber(symbol) == 0 || count < 0)
+                return {};
+            carbon = carbon || (previous.first < 0 && symbol == "C");
+            const std::pair<int, std::string> rank = !carbon         ? std::make_pair(2, symbol)
+                                                     : symbol == "C" ? std::make_pair(0, std::string())
+                                                     : symbol == "H" ? std::make_pair(1, std::string())
+                                                                     : std::make_pair(2, symbol);
+            if (rank <= previous || (!carbon && symbol == "C"))
+                return {};
+            previous = rank;
+            if (symbol != "H")
+                heavy += count;
         }
-        if (!element)
-            return false;
+        total += static_cast<unsigned>(repeat) * static_cast<unsigned>(heavy);
+        if (previous.first < 0 || total > maxInchiAtoms)
+            return {};
+        components.insert(components.end(), repeat, heavy);
         if (i == formula.size())
-            return true;
+            return components;
         if (formula[i++] != '.')
-            return false;
+            return {};
     }
 }
 
@@ -385,9 +416,91 @@ const char* layerCharacters(char tag)
     }
 }
 
+// Whether the connection table of one component (atom numbers joined by "-", branches in parentheses,
+// branch alternatives after ",") names each bond once and joins no atom to itself.
+bool connectionsValid(const std::string& table)
+{
+    std::vector<std::pair<int, int>> bonds;
+    std::vector<int> branches;
+    int current = 0;
+    for (size_t i = 0; i < table.size();) {
+        const char c = table[i];
+        if (std::isdigit(static_cast<unsigned char>(c))) {
+            const int atom = readNumber(table, i);
+            if (current > 0) {
+                const std::pair<int, int> bond = std::minmax(current, atom);
+                if (atom == current || std::find(bonds.begin(), bonds.end(), bond) != bonds.end())
+                    return false;
+                bonds.push_back(bond);
+            }
+            current = atom;
+            continue;
+        }
+        if (c == '(') {
+            branches.push_back(current);
+        } else if (c == ',' || c == ')') {
+            if (branches.empty())
+                return false;
+            current = branches.back();
+            if (c == ')')
+                branches.pop_back();
+        } else if (c != '-') {
+            return false;
+        }
+        ++i;
+    }
+    return branches.empty();
+}
+
+// Whether a layer body describes no more components than the formula has and names in each only atoms
+// that component has. Components are separated by ";" and "n*" repeats one n times; numbers after a
+// hydrogen letter count hydrogens, and in isotope layers numbers after a sign are mass shifts. Charge,
+// proton, inversion and stereo-type layers name no atoms.
+bool layerFitsComponents(char tag, const std::string& body, const std::vector<int>& components)
+{
+    if (tag == 'p' || tag == 'm' || tag == 's')
+        return true;
+    size_t component = 0;
+    size_t group = 0;
+    while (group <= body.size()) {
+        const size_t end = std::min(body.find(';', group), body.size());
+        size_t i = group;
+        size_t repeat = 1;
+        const size_t star = body.find('*', group);
+        if (star < end) {
+            const int count = readNumber(body, i);
+            if (i != star || count < 1)
+                return false;
+            repeat = static_cast<size_t>(count);
+            ++i;
+        }
+        if (component + repeat > components.size())
+            return false;
+        const int atoms =
+            *std::min_element(components.begin() + component, components.begin() + component + repeat);
+        if (tag == 'c' && !connectionsValid(body.substr(i, end - i)))
+            return false;
+        for (; i < end;) {
+            if (!std::isdigit(static_cast<unsigned char>(body[i]))) {
+                ++i;
+                continue;
+            }
+            const char before = i > group ? body[i - 1] : '\0';
+            const int number = readNumber(body, i);
+            const bool count = before == 'H' || before == 'D' || before == 'T';
+            const bool shift = tag == 'i' && (before == '+' || before == '-');
+            if (number < 0 || (tag != 'q' && !count && !shift && (number < 1 || number > atoms)))
+                return false;
+        }
+        component += repeat;
+        group = end + 1;
+    }
+    return true;
+}
+
 // Whether a text has the shape of an InChI: its prefix, a well-formed formula, then layers that each
-// start with a known tag and hold only that layer's characters. The library corrupts memory on some
-// malformed texts, so only these reach it.
+// start with a known tag, hold only that layer's characters and fit the formula's components. The
+// library corrupts memory on some malformed texts, so only these reach it.
 bool wellFormedInchi(const std::string& text)
 {
     size_t start = 0;
@@ -400,7 +513,8 @@ bool wellFormedInchi(const std::string& text)
     if (start == 0)
         return false;
     const size_t formulaEnd = std::min(text.find('/', start), text.size());
-    if (!wellFormedFormula(text.substr(start, formulaEnd - start)))
+    std::vector<int> components = formulaComponents(text.substr(start, formulaEnd - start));
+    if (components.empty())
         return false;
     for (size_t layer = formulaEnd; layer < text.size();) {
         const size_t end = std::min(text.find('/', layer + 1), text.size());
@@ -409,11 +523,16 @@ bool wellFormedInchi(const std::string& text)
         const char tag = text[layer + 1];
         const std::string body = text.substr(layer + 2, end - layer - 2);
         if (tag == 'f' || tag == 'r') {
-            if (!body.empty() && !wellFormedFormula(body))
-                return false;
+            // These layers restate the formula; the layers after them refer to it.
+            if (!body.empty()) {
+                components = formulaComponents(body);
+                if (components.empty())
+                    return false;
+            }
         } else {
             const char* allowed = layerCharacters(tag);
-            if (!allowed || body.empty() || body.find_first_not_of(allowed) != std::string::npos)
+            if (!allowed || body.empty() || body.find_first_not_of(allowed) != std::string::npos ||
+                !layerFitsComponents(tag, body, components))
                 return false;
         }
         layer = end;
