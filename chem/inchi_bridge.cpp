@@ -63,18 +63,77 @@ S_CHAR inchiBondType(RDKit::Bond::BondType type)
     }
 }
 
+// Standard InChI of atoms and 0D stereo records in the library's form; "" when the library refuses them.
+std::string standardInchi(std::vector<inchi_Atom>& atoms, std::vector<inchi_Stereo0D>& stereo)
+{
+    char options[] = "";
+    inchi_Input request{};
+    request.atom = atoms.data();
+    request.stereo0D = stereo.empty() ? nullptr : stereo.data();
+    request.szOptions = options;
+    request.num_atoms = static_cast<AT_NUM>(atoms.size());
+    request.num_stereo0D = static_cast<AT_NUM>(stereo.size());
+    inchi_Output output{};
+    const int status = GetStdINCHI(&request, &output);
+    std::string inchi;
+    if ((status == inchi_Ret_OKAY || status == inchi_Ret_WARNING) && output.szInChI)
+        inchi = output.szInChI;
+    FreeStdINCHI(&output);
+    return inchi;
+}
+
+// Mass number the library measures isotopic shifts from, per atomic number; -1 for an element it does not
+// know. Read from the library itself: the isotopic layer of one atom with a given mass number tells it.
+const std::vector<int>& shiftBaseMasses()
+{
+    static const std::vector<int> masses = [] {
+        std::vector<int> out(119, -1);
+        out[1] = 1;
+        const RDKit::PeriodicTable* table = RDKit::PeriodicTable::getTable();
+        std::vector<inchi_Stereo0D> noStereo;
+        for (int z = 2; z < static_cast<int>(out.size()); ++z) {
+            const int mass = static_cast<int>(table->getAtomicWeight(z) + 0.5);
+            std::vector<inchi_Atom> atom(1);
+            std::strcpy(atom[0].elname, table->getElementSymbol(z).c_str());
+            atom[0].isotopic_mass = static_cast<AT_NUM>(mass);
+            const std::string inchi = standardInchi(atom, noStereo);
+            const size_t layer = inchi.find("/i1");
+            if (layer != std::string::npos)
+                out[z] = mass - std::atoi(inchi.c_str() + layer + 3);
+        }
+        return out;
+    }();
+    return masses;
+}
+
+// Mass number of an isotopic mass given by the library, absolute or as a shift from its base mass; -1
+// when it is none.
+int massNumber(int isotopicMass, int atomicNumber)
+{
+    if (isotopicMass < ISOTOPIC_SHIFT_FLAG - ISOTOPIC_SHIFT_MAX)
+        return isotopicMass;
+    const int base = shiftBaseMasses()[atomicNumber];
+    const int mass = base + isotopicMass - ISOTOPIC_SHIFT_FLAG;
+    return base < 0 || mass < 1 ? -1 : mass;
+}
+
 // Library atom of a toolkit atom, without its bonds; false when the library cannot hold it.
 bool fillAtom(const RDKit::Atom& atom, inchi_Atom& out)
 {
     const int charge = atom.getFormalCharge();
-    if (atom.getAtomicNum() < 1 || atom.getIsotope() > 1000 || charge < -100 || charge > 100)
+    if (atom.getAtomicNum() < 1 || atom.getAtomicNum() > 118 || charge < -100 || charge > 100)
+        return false;
+    // The library holds isotopes as shifts of at most 100 from its base mass.
+    const int isotope = static_cast<int>(atom.getIsotope());
+    const int base = shiftBaseMasses()[atom.getAtomicNum()];
+    if (isotope != 0 && (base < 0 || std::abs(isotope - base) > ISOTOPIC_SHIFT_MAX))
         return false;
     const std::string symbol = atom.getSymbol();
     if (symbol.size() >= ATOM_EL_LEN)
         return false;
     std::strcpy(out.elname, symbol.c_str());
     out.charge = static_cast<S_CHAR>(charge);
-    out.isotopic_mass = static_cast<AT_NUM>(atom.getIsotope());
+    out.isotopic_mass = static_cast<AT_NUM>(isotope);
     switch (atom.getNumRadicalElectrons()) {
     case 0:
         out.radical = INCHI_RADICAL_NONE;
@@ -140,59 +199,6 @@ std::vector<inchi_Stereo0D> stereoRecords(const RDKit::ROMol& mol)
         records.push_back(record);
     }
     return records;
-}
-
-// Standard InChI of atoms and 0D stereo records in the library's form; "" when the library refuses them.
-std::string standardInchi(std::vector<inchi_Atom>& atoms, std::vector<inchi_Stereo0D>& stereo)
-{
-    char options[] = "";
-    inchi_Input request{};
-    request.atom = atoms.data();
-    request.stereo0D = stereo.empty() ? nullptr : stereo.data();
-    request.szOptions = options;
-    request.num_atoms = static_cast<AT_NUM>(atoms.size());
-    request.num_stereo0D = static_cast<AT_NUM>(stereo.size());
-    inchi_Output output{};
-    const int status = GetStdINCHI(&request, &output);
-    std::string inchi;
-    if ((status == inchi_Ret_OKAY || status == inchi_Ret_WARNING) && output.szInChI)
-        inchi = output.szInChI;
-    FreeStdINCHI(&output);
-    return inchi;
-}
-
-// Mass number the library measures isotopic shifts from, per atomic number; -1 for an element it does not
-// know. Read from the library itself: the isotopic layer of one atom with a given mass number tells it.
-const std::vector<int>& shiftBaseMasses()
-{
-    static const std::vector<int> masses = [] {
-        std::vector<int> out(119, -1);
-        out[1] = 1;
-        const RDKit::PeriodicTable* table = RDKit::PeriodicTable::getTable();
-        std::vector<inchi_Stereo0D> noStereo;
-        for (int z = 2; z < static_cast<int>(out.size()); ++z) {
-            const int mass = static_cast<int>(table->getAtomicWeight(z) + 0.5);
-            std::vector<inchi_Atom> atom(1);
-            std::strcpy(atom[0].elname, table->getElementSymbol(z).c_str());
-            atom[0].isotopic_mass = static_cast<AT_NUM>(mass);
-            const std::string inchi = standardInchi(atom, noStereo);
-            const size_t layer = inchi.find("/i1");
-            if (layer != std::string::npos)
-                out[z] = mass - std::atoi(inchi.c_str() + layer + 3);
-        }
-        return out;
-    }();
-    return masses;
-}
-
-// Mass number of an isotopic mass given by the library, absolute or as a shift from its base mass; 0 when
-// the shift is from an unknown base.
-int massNumber(int isotopicMass, int atomicNumber)
-{
-    if (isotopicMass < ISOTOPIC_SHIFT_FLAG - ISOTOPIC_SHIFT_MAX)
-        return isotopicMass;
-    const int base = shiftBaseMasses()[atomicNumber];
-    return base < 0 ? 0 : base + isotopicMass - ISOTOPIC_SHIFT_FLAG;
 }
 
 // Toolkit bond type of a library bond type; UNSPECIFIED for none.
@@ -266,14 +272,19 @@ std::unique_ptr<RDKit::RWMol> buildMolecule(const inchi_OutputStruct& structure)
 {
     const int n = structure.num_atoms;
     auto mol = std::make_unique<RDKit::RWMol>();
-    const RDKit::PeriodicTable* table = RDKit::PeriodicTable::getTable();
     for (int i = 0; i < n; ++i) {
         const inchi_Atom& in = structure.atom[i];
-        const int z = table->getAtomicNumber(std::string(in.elname, strnlen(in.elname, ATOM_EL_LEN)));
+        const int z = atomicNumber(std::string(in.elname, strnlen(in.elname, ATOM_EL_LEN)));
+        if (z == 0)
+            return nullptr;
         auto atom = std::make_unique<RDKit::Atom>(z);
         atom->setFormalCharge(in.charge);
-        if (in.isotopic_mass > 0)
-            atom->setIsotope(massNumber(in.isotopic_mass, z));
+        if (in.isotopic_mass > 0) {
+            const int mass = massNumber(in.isotopic_mass, z);
+            if (mass < 0)
+                return nullptr;
+            atom->setIsotope(static_cast<unsigned>(mass));
+        }
         atom->setNumRadicalElectrons(in.radical == INCHI_RADICAL_DOUBLET ? 1
                                      : in.radical == INCHI_RADICAL_NONE  ? 0
                                                                          : 2);
@@ -531,7 +542,9 @@ bool wellFormedInchi(const std::string& text)
             }
         } else {
             const char* allowed = layerCharacters(tag);
-            if (!allowed || body.empty() || body.find_first_not_of(allowed) != std::string::npos ||
+            // Only the isotope layer may be empty, when only hydrogen isotopes follow.
+            if (!allowed || (body.empty() && tag != 'i') ||
+                body.find_first_not_of(allowed) != std::string::npos ||
                 !layerFitsComponents(tag, body, components))
                 return false;
         }
@@ -547,30 +560,31 @@ std::string molToInchi(const RDKit::ROMol& input)
     const unsigned n = input.getNumAtoms();
     if (n == 0 || n > maxInchiAtoms)
         return {};
-    RDKit::RWMol mol(input);
+    std::vector<inchi_Atom> atoms(n);
+    std::vector<inchi_Stereo0D> stereo;
     try {
+        RDKit::RWMol mol(input);
         RDKit::MolOps::assignStereochemistry(mol, true);
         RDKit::MolOps::Kekulize(mol, false);
+        for (const RDKit::Atom* atom : mol.atoms()) {
+            if (atom->getDegree() > MAXVAL || !fillAtom(*atom, atoms[atom->getIdx()]))
+                return {};
+        }
+        for (const RDKit::Bond* bond : mol.bonds()) {
+            if (bond->getBondType() == RDKit::Bond::ZERO)
+                continue;
+            const S_CHAR type = inchiBondType(bond->getBondType());
+            if (type == INCHI_BOND_TYPE_NONE)
+                return {};
+            inchi_Atom& from = atoms[bond->getBeginAtomIdx()];
+            from.neighbor[from.num_bonds] = static_cast<AT_NUM>(bond->getEndAtomIdx());
+            from.bond_type[from.num_bonds] = type;
+            ++from.num_bonds;
+        }
+        stereo = stereoRecords(mol);
     } catch (...) {
         return {};
     }
-    std::vector<inchi_Atom> atoms(n);
-    for (const RDKit::Atom* atom : mol.atoms()) {
-        if (atom->getDegree() > MAXVAL || !fillAtom(*atom, atoms[atom->getIdx()]))
-            return {};
-    }
-    for (const RDKit::Bond* bond : mol.bonds()) {
-        if (bond->getBondType() == RDKit::Bond::ZERO)
-            continue;
-        const S_CHAR type = inchiBondType(bond->getBondType());
-        if (type == INCHI_BOND_TYPE_NONE)
-            return {};
-        inchi_Atom& from = atoms[bond->getBeginAtomIdx()];
-        from.neighbor[from.num_bonds] = static_cast<AT_NUM>(bond->getEndAtomIdx());
-        from.bond_type[from.num_bonds] = type;
-        ++from.num_bonds;
-    }
-    std::vector<inchi_Stereo0D> stereo = stereoRecords(mol);
     return standardInchi(atoms, stereo);
 }
 

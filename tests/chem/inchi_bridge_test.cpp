@@ -1,0 +1,315 @@
+#include "chem/inchi_bridge.h"
+
+#include <GraphMol/GraphMol.h>
+#include <GraphMol/MolOps.h>
+#include <GraphMol/SmilesParse/SmilesParse.h>
+#include <GraphMol/SmilesParse/SmilesWrite.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <memory>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::unique_ptr<RDKit::RWMol> molFromSmiles(const std::string& smiles)
+{
+    return std::unique_ptr<RDKit::RWMol>(RDKit::SmilesToMol(smiles));
+}
+
+std::string inchiOfSmiles(const std::string& smiles)
+{
+    const auto mol = molFromSmiles(smiles);
+    return mol ? chem::molToInchi(*mol) : "unparsed SMILES";
+}
+
+struct Drug {
+    std::string smiles;
+    std::string name;
+};
+
+const std::vector<Drug>& drugs()
+{
+    static const std::vector<Drug> list = [] {
+        std::vector<Drug> out;
+        std::ifstream file(VORLANE_SHARED_DIR "/data/drugs-1000.smi");
+        std::string line;
+        while (std::getline(file, line)) {
+            std::istringstream words(line);
+            Drug drug;
+            words >> drug.smiles >> drug.name;
+            out.push_back(drug);
+        }
+        return out;
+    }();
+    return list;
+}
+
+// The InChI of the mirror image: the inversion layer's 0 and 1 swapped.
+std::string mirroredInchi(std::string inchi)
+{
+    const size_t layer = inchi.find("/m");
+    if (layer == std::string::npos)
+        return inchi;
+    for (size_t i = layer + 2; i < inchi.size() && inchi[i] != '/'; ++i) {
+        if (inchi[i] == '0' || inchi[i] == '1')
+            inchi[i] = inchi[i] == '0' ? '1' : '0';
+    }
+    return inchi;
+}
+
+struct KnownInchi {
+    const char* smiles;
+    const char* inchi;
+    const char* key; // "" where the key is not a fixed expectation
+};
+
+class KnownInchis : public ::testing::TestWithParam<KnownInchi> {};
+
+TEST_P(KnownInchis, SmilesGivesTheStandardInchiAndKey)
+{
+    const KnownInchi& known = GetParam();
+    const std::string inchi = inchiOfSmiles(known.smiles);
+    EXPECT_EQ(inchi, known.inchi);
+    if (*known.key) {
+        EXPECT_EQ(chem::inchiToInchiKey(inchi), known.key);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    InchiBridge, KnownInchis,
+    ::testing::Values(
+        KnownInchi{"CCO", "InChI=1S/C2H6O/c1-2-3/h3H,2H2,1H3", "LFQSCWFLJHTTHZ-UHFFFAOYSA-N"},
+        // L-alanine written four ways: implicit H in two positions, explicit H first and inside
+        KnownInchi{"N[C@@H](C)C(=O)O", "InChI=1S/C3H7NO2/c1-2(4)3(5)6/h2H,4H2,1H3,(H,5,6)/t2-/m0/s1",
+                   "QNAYBMKLOCPYGJ-REOHCLBHSA-N"},
+        KnownInchi{"C[C@H](N)C(=O)O", "InChI=1S/C3H7NO2/c1-2(4)3(5)6/h2H,4H2,1H3,(H,5,6)/t2-/m0/s1",
+                   "QNAYBMKLOCPYGJ-REOHCLBHSA-N"},
+        KnownInchi{"[H][C@@](C)(N)C(=O)O", "InChI=1S/C3H7NO2/c1-2(4)3(5)6/h2H,4H2,1H3,(H,5,6)/t2-/m0/s1",
+                   "QNAYBMKLOCPYGJ-REOHCLBHSA-N"},
+        KnownInchi{"C[C@]([H])(N)C(=O)O", "InChI=1S/C3H7NO2/c1-2(4)3(5)6/h2H,4H2,1H3,(H,5,6)/t2-/m0/s1",
+                   "QNAYBMKLOCPYGJ-REOHCLBHSA-N"},
+        // D-alanine
+        KnownInchi{"N[C@H](C)C(=O)O", "InChI=1S/C3H7NO2/c1-2(4)3(5)6/h2H,4H2,1H3,(H,5,6)/t2-/m1/s1",
+                   "QNAYBMKLOCPYGJ-UWTATZPHSA-N"},
+        KnownInchi{"C/C=C/C", "InChI=1S/C4H8/c1-3-4-2/h3-4H,1-2H3/b4-3+", "IAQRGUVFOMOMEM-ONEGZZNKSA-N"},
+        KnownInchi{"C/C=C\\C", "InChI=1S/C4H8/c1-3-4-2/h3-4H,1-2H3/b4-3-", "IAQRGUVFOMOMEM-ARJAWSKDSA-N"},
+        KnownInchi{"CC=CC", "InChI=1S/C4H8/c1-3-4-2/h3-4H,1-2H3", "IAQRGUVFOMOMEM-UHFFFAOYSA-N"},
+        // caffeine, aromatic and Kekulé input
+        KnownInchi{"Cn1cnc2c1c(=O)n(C)c(=O)n2C",
+                   "InChI=1S/C8H10N4O2/c1-10-4-9-6-5(10)7(13)12(3)8(14)11(6)2/h4H,1-3H3",
+                   "RYYVLZVUVIJVGH-UHFFFAOYSA-N"},
+        KnownInchi{"CN1C=NC2=C1C(=O)N(C)C(=O)N2C",
+                   "InChI=1S/C8H10N4O2/c1-10-4-9-6-5(10)7(13)12(3)8(14)11(6)2/h4H,1-3H3",
+                   "RYYVLZVUVIJVGH-UHFFFAOYSA-N"},
+        KnownInchi{"c1ccccc1", "InChI=1S/C6H6/c1-2-4-6-5-3-1/h1-6H", "UHOVQNZJYSORNB-UHFFFAOYSA-N"},
+        // salts: the charge and proton layers
+        KnownInchi{"CC(=O)[O-].[Na+]", "InChI=1S/C2H4O2.Na/c1-2(3)4;/h1H3,(H,3,4);/q;+1/p-1",
+                   "VMHLLURERBWHNL-UHFFFAOYSA-M"},
+        KnownInchi{"[NH4+].[Cl-]", "InChI=1S/ClH.H3N/h1H;1H3", "NLXLAEXVIDQMFP-UHFFFAOYSA-N"},
+        KnownInchi{"C[N+](C)(C)C", "InChI=1S/C4H12N/c1-5(2,3)4/h1-4H3/q+1", ""},
+        // isotopes: shifts from the rounded average mass, hydrogen isotopes by letter
+        KnownInchi{"[13CH4]", "InChI=1S/CH4/h1H4/i1+1", ""},
+        KnownInchi{"C[81Br]", "InChI=1S/CH3Br/c1-2/h1H3/i2+1", ""},
+        KnownInchi{"[235U]", "InChI=1S/U/i1-3", ""}, KnownInchi{"[2H]C", "InChI=1S/CH4/h1H4/i1D", ""},
+        KnownInchi{"[3H]O[3H]", "InChI=1S/H2O/h1H2/i/hT2", ""},
+        // radicals show in the hydrogen count
+        KnownInchi{"[CH3]", "InChI=1S/CH3/h1H3", ""}, KnownInchi{"[CH2]", "InChI=1S/CH2/h1H2", ""},
+        KnownInchi{"[H][H]", "InChI=1S/H2/h1H", ""}));
+
+TEST(InchiBridge, MirrorImagesDifferOnlyInTheInversionLayer)
+{
+    int chiral = 0;
+    for (const Drug& drug : drugs()) {
+        auto mol = molFromSmiles(drug.smiles);
+        const std::string inchi = chem::molToInchi(*mol);
+        if (inchi.find("/m") == std::string::npos)
+            continue;
+        ++chiral;
+        for (RDKit::Atom* atom : mol->atoms())
+            atom->invertChirality();
+        EXPECT_EQ(chem::molToInchi(*mol), mirroredInchi(inchi)) << drug.name;
+    }
+    EXPECT_GT(chiral, 300);
+}
+
+TEST(InchiBridge, AtomOrderDoesNotChangeTheInchi)
+{
+    std::mt19937 random(7);
+    for (const Drug& drug : drugs()) {
+        const auto mol = molFromSmiles(drug.smiles);
+        std::vector<unsigned> order(mol->getNumAtoms());
+        for (unsigned i = 0; i < order.size(); ++i)
+            order[i] = i;
+        std::shuffle(order.begin(), order.end(), random);
+        const std::unique_ptr<RDKit::ROMol> shuffled(RDKit::MolOps::renumberAtoms(*mol, order));
+        EXPECT_EQ(chem::molToInchi(*shuffled), chem::molToInchi(*mol)) << drug.name;
+    }
+}
+
+TEST(InchiBridge, DrugsSurviveTheRoundTripThroughAMolecule)
+{
+    std::vector<std::string> differing;
+    int accepted = 0;
+    for (const Drug& drug : drugs()) {
+        const std::string inchi = inchiOfSmiles(drug.smiles);
+        if (inchi.empty())
+            continue;
+        ++accepted;
+        const auto back = chem::inchiToMol(inchi);
+        ASSERT_TRUE(back) << drug.name << " " << inchi;
+        for (const RDKit::Atom* atom : back->atoms())
+            EXPECT_TRUE(atom->getAtomicNum() != 1 || atom->getIsotope() != 0) << drug.name;
+        if (chem::molToInchi(*back) != inchi)
+            differing.push_back(drug.name);
+    }
+    EXPECT_EQ(accepted, 1000);
+    // A zwitterion whose charges the library rebuilds on other atoms of its mobile-hydrogen groups.
+    EXPECT_EQ(differing, std::vector<std::string>{"drugbank.js:3202"});
+}
+
+TEST(InchiBridge, MoleculeCarriesTheStereoOfTheInchi)
+{
+    const auto alanine = chem::inchiToMol("InChI=1S/C3H7NO2/c1-2(4)3(5)6/h2H,4H2,1H3,(H,5,6)/t2-/m0/s1");
+    ASSERT_TRUE(alanine);
+    EXPECT_EQ(alanine->getNumAtoms(), 6u);
+    EXPECT_EQ(RDKit::MolToSmiles(*alanine), RDKit::MolToSmiles(*molFromSmiles("N[C@@H](C)C(=O)O")));
+    std::string cip;
+    EXPECT_TRUE(alanine->getAtomWithIdx(1)->getPropIfPresent(RDKit::common_properties::_CIPCode, cip));
+    EXPECT_EQ(cip, "S");
+
+    for (const auto& [inchi, stereo] :
+         {std::pair{"InChI=1S/C4H8/c1-3-4-2/h3-4H,1-2H3/b4-3+", RDKit::Bond::STEREOE},
+          std::pair{"InChI=1S/C4H8/c1-3-4-2/h3-4H,1-2H3/b4-3-", RDKit::Bond::STEREOZ}}) {
+        const auto butene = chem::inchiToMol(inchi);
+        ASSERT_TRUE(butene);
+        int stereoBonds = 0;
+        for (const RDKit::Bond* bond : butene->bonds()) {
+            if (bond->getBondType() == RDKit::Bond::DOUBLE) {
+                EXPECT_EQ(bond->getStereo(), stereo) << inchi;
+                EXPECT_EQ(bond->getStereoAtoms().size(), 2u);
+                ++stereoBonds;
+            }
+        }
+        EXPECT_EQ(stereoBonds, 1);
+    }
+}
+
+struct InchiAtoms {
+    const char* inchi;
+    const char* smiles; // canonical SMILES of the expected molecule
+};
+
+class InchiToMolecule : public ::testing::TestWithParam<InchiAtoms> {};
+
+TEST_P(InchiToMolecule, AtomsKeepChargesIsotopesAndRadicals)
+{
+    const auto mol = chem::inchiToMol(GetParam().inchi);
+    ASSERT_TRUE(mol);
+    EXPECT_EQ(RDKit::MolToSmiles(*mol), RDKit::MolToSmiles(*molFromSmiles(GetParam().smiles)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    InchiBridge, InchiToMolecule,
+    ::testing::Values(InchiAtoms{"InChI=1S/C2H4O2.Na/c1-2(3)4;/h1H3,(H,3,4);/q;+1/p-1", "CC(=O)[O-].[Na+]"},
+                      InchiAtoms{"InChI=1S/C4H12N/c1-5(2,3)4/h1-4H3/q+1", "C[N+](C)(C)C"},
+                      InchiAtoms{"InChI=1S/CH4/h1H4/i1+1", "[13CH4]"},
+                      InchiAtoms{"InChI=1S/CH3Br/c1-2/h1H3/i2+1", "C[81Br]"},
+                      InchiAtoms{"InChI=1S/CH4/h1H4/i1D", "[2H]C"},
+                      InchiAtoms{"InChI=1S/H2O/h1H2/i/hT2", "[3H]O[3H]"},
+                      InchiAtoms{"InChI=1S/CH3/h1H3", "[CH3]"}, InchiAtoms{"InChI=1S/CH2/h1H2", "[CH2]"},
+                      // a deuterium that makes a stereocentre
+                      InchiAtoms{"InChI=1S/C3H7NO2/c1-2(4)3(5)6/h2H,4H2,1H3,(H,5,6)/t2-/m0/s1/i2D",
+                                 "[2H][C@@](C)(N)C(=O)O"},
+                      // not standard: read all the same
+                      InchiAtoms{"InChI=1/C2H6O/c1-2-3/h3H,2H2,1H3", "CCO"}));
+
+TEST(InchiBridge, MalformedInchisGiveNoMolecule)
+{
+    for (const char* text : {
+             "",
+             "garbage",
+             "CCO",
+             "InChI=",
+             "InChI=1S/",
+             "InChI=1S//",
+             "InChI=1S/garbage",
+             "InChI=1S/C2H6O/c1-2-3/h3H,2H2,1H3 ",
+             "InChI=2S/C2H6O/c1-2-3/h3H,2H2,1H3",
+             "InChI=1S/C2H6O/c1-2-9/h3H,2H2,1H3",   // atom 9 of three
+             "InChI=1S/C2H6O/c1-2-3/h3H,2H2,1H3/X", // unknown layer
+             "InChI=1S/OH2/h1H2",                   // not in Hill order
+             "InChI=1S/C/i1-36",                    // a mass number below one
+             // texts that make the library corrupt memory or loop without end
+             "InChI=1S/CH2O3.a/c2-1(3)4;/h(H2,3,4);/q;+2/p-2",
+             "InChI=1S/C6H12O3/c7*2-3-1-4(8)5(9)6(10)11-3/h3-10H,1-2H2",
+             "InChI=1S/C3H8/c1-3(2)2/h3H,1-2H3",
+             "InChI=1S/C22H22C4O3S/"
+             "c1-3-28-19-9-16-17(10-20(19)29-4-2)23-13-24-22(16)25-15-7-5-6-14(8-15)18-12-30-"
+             "21(11-27)26-10/h5-10,12-13,27H,3-4,11H2,1-2H3,(H,23,24,25)",
+         })
+        EXPECT_FALSE(chem::inchiToMol(text)) << text;
+}
+
+TEST(InchiBridge, DamagedInchisNeverBreakTheReader)
+{
+    std::vector<std::string> sources;
+    for (size_t i = 0; i < drugs().size(); i += 10)
+        sources.push_back(inchiOfSmiles(drugs()[i].smiles));
+    std::mt19937 random(3);
+    const std::string alphabet = "0123456789/,;.-+()*?chqpbtmsiCHNOS";
+    int read = 0;
+    for (int round = 0; round < 5000; ++round) {
+        std::string text = sources[random() % sources.size()];
+        const size_t at = 9 + random() % (text.size() - 9);
+        switch (random() % 4) {
+        case 0:
+            text[at] = alphabet[random() % alphabet.size()];
+            break;
+        case 1:
+            text.erase(at, 1);
+            break;
+        case 2:
+            text.insert(at, 1, alphabet[random() % alphabet.size()]);
+            break;
+        default:
+            text.resize(at);
+            break;
+        }
+        if (const auto mol = chem::inchiToMol(text)) {
+            ++read;
+            EXPECT_FALSE(chem::molToInchi(*mol).empty()) << text;
+        }
+    }
+    EXPECT_GT(read, 0);
+}
+
+TEST(InchiBridge, MoleculesBeyondTheLibraryGiveNoInchi)
+{
+    EXPECT_EQ(chem::molToInchi(RDKit::RWMol()), "");
+    EXPECT_EQ(inchiOfSmiles("*C"), "");
+    EXPECT_EQ(inchiOfSmiles("[113C]"), ""); // more than 100 above the base mass
+    EXPECT_EQ(inchiOfSmiles("[112C]"), "InChI=1S/C/i1+100");
+    const std::string chain(1023, 'C');
+    EXPECT_EQ(inchiOfSmiles(chain).rfind("InChI=1S/C1023H2048/", 0), 0u);
+    EXPECT_EQ(inchiOfSmiles(chain + "C"), "");
+    std::string hub = "[Pt]";
+    for (int i = 0; i < 19; ++i)
+        hub += "(C)";
+    EXPECT_EQ(inchiOfSmiles(hub + "C"), "InChI=1S/20CH3.Pt/h20*1H3;");
+    EXPECT_EQ(inchiOfSmiles(hub + "(C)C"), ""); // 21 neighbours
+}
+
+TEST(InchiBridge, KeysNeedAnInchi)
+{
+    EXPECT_EQ(chem::inchiToInchiKey("InChI=1/C2H6O/c1-2-3/h3H,2H2,1H3"), "LFQSCWFLJHTTHZ-UHFFFAOYNA-N");
+    for (const char* text : {"", "garbage", "LFQSCWFLJHTTHZ-UHFFFAOYSA-N"})
+        EXPECT_EQ(chem::inchiToInchiKey(text), "") << text;
+}
+
+} // namespace
