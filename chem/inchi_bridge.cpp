@@ -618,7 +618,8 @@ std::unique_ptr<RDKit::RWMol> inchiToMol(const std::string& inchi)
 
 std::string inchiToInchiKey(const std::string& inchi)
 {
-    if (inchi.empty() || inchi.find('\0') != std::string::npos)
+    // The library hashes any text behind the prefix; a key of a malformed InChI would name nothing.
+    if (!wellFormedInchi(inchi))
         return {};
     char key[32] = {};
     char extra1[72] = {};

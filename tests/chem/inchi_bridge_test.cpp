@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <fstream>
 #include <memory>
+#include <ostream>
 #include <random>
 #include <sstream>
 #include <string>
@@ -68,6 +69,11 @@ struct KnownInchi {
     const char* inchi;
     const char* key; // "" where the key is not a fixed expectation
 };
+
+std::ostream& operator<<(std::ostream& out, const KnownInchi& known)
+{
+    return out << known.smiles;
+}
 
 class KnownInchis : public ::testing::TestWithParam<KnownInchi> {};
 
@@ -205,6 +211,11 @@ struct InchiAtoms {
     const char* smiles; // canonical SMILES of the expected molecule
 };
 
+std::ostream& operator<<(std::ostream& out, const InchiAtoms& known)
+{
+    return out << known.inchi;
+}
+
 class InchiToMolecule : public ::testing::TestWithParam<InchiAtoms> {};
 
 TEST_P(InchiToMolecule, AtomsKeepChargesIsotopesAndRadicals)
@@ -308,7 +319,8 @@ TEST(InchiBridge, MoleculesBeyondTheLibraryGiveNoInchi)
 TEST(InchiBridge, KeysNeedAnInchi)
 {
     EXPECT_EQ(chem::inchiToInchiKey("InChI=1/C2H6O/c1-2-3/h3H,2H2,1H3"), "LFQSCWFLJHTTHZ-UHFFFAOYNA-N");
-    for (const char* text : {"", "garbage", "LFQSCWFLJHTTHZ-UHFFFAOYSA-N"})
+    for (const char* text :
+         {"", "garbage", "LFQSCWFLJHTTHZ-UHFFFAOYSA-N", "InChI=1S/garbage", "InChI=1S/C2H6O/c1-2-9"})
         EXPECT_EQ(chem::inchiToInchiKey(text), "") << text;
 }
 
