@@ -188,6 +188,9 @@ std::vector<inchi_Stereo0D> stereoRecords(const RDKit::ROMol& mol)
         int second = ends[1];
         if (!mol.getBondBetweenAtoms(first, bond->getBeginAtomIdx()))
             std::swap(first, second);
+        if (!mol.getBondBetweenAtoms(first, bond->getBeginAtomIdx()) ||
+            !mol.getBondBetweenAtoms(second, bond->getEndAtomIdx()))
+            continue;
         inchi_Stereo0D record{};
         record.neighbor[0] = static_cast<AT_NUM>(first);
         record.neighbor[1] = static_cast<AT_NUM>(bond->getBeginAtomIdx());
