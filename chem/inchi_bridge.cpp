@@ -409,9 +409,10 @@ const char* layerCharacters(char tag)
     switch (tag) {
     case 'c': // connections
         return "0123456789-(),;*";
-    case 'h': // hydrogens, isotopic ones included
-        return "0123456789-(),;*HDT";
-    case 'q': // charges
+    case 'h': // hydrogens, isotopic ones included; "h" marks fixed hydrogens
+        return "0123456789-(),;*HDTh";
+    case 'q': // charges; "m" repeats the main layer's
+        return "0123456789+-;*m";
     case 'p': // protons
         return "0123456789+-;*";
     case 'b': // double bonds
@@ -467,12 +468,12 @@ bool connectionsValid(const std::string& table)
 }
 
 // Whether a layer body describes no more components than the formula has and names in each only atoms
-// that component has. Components are separated by ";" and "n*" repeats one n times; numbers after a
-// hydrogen letter count hydrogens, and in isotope layers numbers after a sign are mass shifts. Charge,
-// proton, inversion and stereo-type layers name no atoms.
+// that component has. Components are separated by ";"; numbers after a hydrogen letter count hydrogens,
+// in isotope layers numbers after a sign are mass shifts, and charge layers name no atoms. Proton,
+// inversion, stereo-type and transposition layers are not split by component.
 bool layerFitsComponents(char tag, const std::string& body, const std::vector<int>& components)
 {
-    if (tag == 'p' || tag == 'm' || tag == 's')
+    if (tag == 'p' || tag == 'm' || tag == 's' || tag == 'o')
         return true;
     size_t component = 0;
     size_t group = 0;
@@ -480,10 +481,13 @@ bool layerFitsComponents(char tag, const std::string& body, const std::vector<in
         const size_t end = std::min(body.find(';', group), body.size());
         size_t i = group;
         size_t repeat = 1;
+        // "n*" opens a group of n alike components; "nm" (or "m") stands for n components as in the main
+        // layer.
         const size_t star = body.find('*', group);
-        if (star < end) {
-            const int count = readNumber(body, i);
-            if (i != star || count < 1)
+        const bool asMain = end > group && body[end - 1] == 'm';
+        if (star < end || asMain) {
+            const int count = asMain && end - 1 == group ? 1 : readNumber(body, i);
+            if (count < 1 || i != (asMain ? end - 1 : star))
                 return false;
             repeat = static_cast<size_t>(count);
             ++i;
