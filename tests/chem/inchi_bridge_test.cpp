@@ -237,8 +237,12 @@ INSTANTIATE_TEST_SUITE_P(
                       // a deuterium that makes a stereocentre
                       InchiAtoms{"InChI=1S/C3H7NO2/c1-2(4)3(5)6/h2H,4H2,1H3,(H,5,6)/t2-/m0/s1/i2D",
                                  "[2H][C@@](C)(N)C(=O)O"},
-                      // not standard: read all the same
-                      InchiAtoms{"InChI=1/C2H6O/c1-2-3/h3H,2H2,1H3", "CCO"}));
+                      // not standard, fixed hydrogens and their shorthand included: read all the same
+                      InchiAtoms{"InChI=1/C2H6O/c1-2-3/h3H,2H2,1H3", "CCO"},
+                      InchiAtoms{"InChI=1/C2H3BrO2/c3-1-2(4)5/h1H2,(H,4,5)/f/h4H", "OC(=O)CBr"},
+                      InchiAtoms{"InChI=1/Hg.2HI/h;2*1H/q+2;;/p-2/fHg.2I/h;2*1h/qm;2*-1", "[Hg+2].[I-].[I-]"},
+                      InchiAtoms{"InChI=1/CH2O3.Ca/c2-1(3)4;/h(H2,2,3,4);/q;+2/p-2/fCO3.Ca/q-2;m",
+                                 "[O-]C([O-])=O.[Ca+2]"}));
 
 TEST(InchiBridge, MalformedInchisGiveNoMolecule)
 {
