@@ -530,8 +530,11 @@ bool wellFormedInchi(const std::string& text)
     }
     if (start == 0)
         return false;
-    const size_t formulaEnd = std::min(text.find('/', start), text.size());
-    std::vector<int> components = formulaComponents(text.substr(start, formulaEnd - start));
+    // A bare proton has no formula: its layers follow the prefix, for one component without atoms.
+    const bool formula = text.compare(start, 1, "p") != 0;
+    const size_t formulaEnd = formula ? std::min(text.find('/', start), text.size()) : start - 1;
+    std::vector<int> components =
+        formula ? formulaComponents(text.substr(start, formulaEnd - start)) : std::vector<int>{0};
     if (components.empty())
         return false;
     for (size_t layer = formulaEnd; layer < text.size();) {

@@ -126,7 +126,9 @@ INSTANTIATE_TEST_SUITE_P(
         KnownInchi{"[3H]O[3H]", "InChI=1S/H2O/h1H2/i/hT2", ""},
         // radicals show in the hydrogen count
         KnownInchi{"[CH3]", "InChI=1S/CH3/h1H3", ""}, KnownInchi{"[CH2]", "InChI=1S/CH2/h1H2", ""},
-        KnownInchi{"[H][H]", "InChI=1S/H2/h1H", ""}));
+        KnownInchi{"[H][H]", "InChI=1S/H2/h1H", ""},
+        // a bare proton has no formula layer
+        KnownInchi{"[H+]", "InChI=1S/p+1", "GPRLSGONYQIRFK-UHFFFAOYSA-N"}));
 
 TEST(InchiBridge, MirrorImagesDifferOnlyInTheInversionLayer)
 {
@@ -234,6 +236,7 @@ INSTANTIATE_TEST_SUITE_P(
                       InchiAtoms{"InChI=1S/CH4/h1H4/i1D", "[2H]C"},
                       InchiAtoms{"InChI=1S/H2O/h1H2/i/hT2", "[3H]O[3H]"},
                       InchiAtoms{"InChI=1S/CH3/h1H3", "[CH3]"}, InchiAtoms{"InChI=1S/CH2/h1H2", "[CH2]"},
+                      InchiAtoms{"InChI=1S/p+1", "[H+]"},
                       // a deuterium that makes a stereocentre
                       InchiAtoms{"InChI=1S/C3H7NO2/c1-2(4)3(5)6/h2H,4H2,1H3,(H,5,6)/t2-/m0/s1/i2D",
                                  "[2H][C@@](C)(N)C(=O)O"},
@@ -259,6 +262,7 @@ TEST(InchiBridge, MalformedInchisGiveNoMolecule)
              "InChI=1S/C2H6O/c1-2-9/h3H,2H2,1H3",   // atom 9 of three
              "InChI=1S/C2H6O/c1-2-3/h3H,2H2,1H3/X", // unknown layer
              "InChI=1S/OH2/h1H2",                   // not in Hill order
+             "InChI=1S/q+1",                        // only a proton may go without formula
              "InChI=1S/C/i1-36",                    // a mass number below one
              // texts that make the library corrupt memory or loop without end
              "InChI=1S/CH2O3.a/c2-1(3)4;/h(H2,3,4);/q;+2/p-2",
