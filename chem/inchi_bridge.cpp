@@ -125,9 +125,11 @@ bool fillAtom(const RDKit::Atom& atom, inchi_Atom& out)
         return false;
     // The library holds isotopes as shifts of at most 100 from its base mass.
     const int isotope = static_cast<int>(atom.getIsotope());
-    const int base = shiftBaseMasses()[atom.getAtomicNum()];
-    if (isotope != 0 && (base < 0 || std::abs(isotope - base) > ISOTOPIC_SHIFT_MAX))
-        return false;
+    if (isotope != 0) {
+        const int base = shiftBaseMasses()[atom.getAtomicNum()];
+        if (base < 0 || std::abs(isotope - base) > ISOTOPIC_SHIFT_MAX)
+            return false;
+    }
     const std::string symbol = atom.getSymbol();
     if (symbol.size() >= ATOM_EL_LEN)
         return false;

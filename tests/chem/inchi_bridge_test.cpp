@@ -146,17 +146,23 @@ TEST(InchiBridge, MirrorImagesDifferOnlyInTheInversionLayer)
     EXPECT_GT(chiral, 300);
 }
 
-TEST(InchiBridge, AtomOrderDoesNotChangeTheInchi)
+TEST(InchiBridge, AtomOrderAndHydrogenAtomsDoNotChangeTheInchi)
 {
     std::mt19937 random(7);
-    for (const Drug& drug : drugs()) {
-        const auto mol = molFromSmiles(drug.smiles);
-        std::vector<unsigned> order(mol->getNumAtoms());
+    const auto shuffled = [&random](const RDKit::ROMol& mol) {
+        std::vector<unsigned> order(mol.getNumAtoms());
         for (unsigned i = 0; i < order.size(); ++i)
             order[i] = i;
         std::shuffle(order.begin(), order.end(), random);
-        const std::unique_ptr<RDKit::ROMol> shuffled(RDKit::MolOps::renumberAtoms(*mol, order));
-        EXPECT_EQ(chem::molToInchi(*shuffled), chem::molToInchi(*mol)) << drug.name;
+        return std::unique_ptr<RDKit::ROMol>(RDKit::MolOps::renumberAtoms(mol, order));
+    };
+    for (const Drug& drug : drugs()) {
+        const auto mol = molFromSmiles(drug.smiles);
+        const std::string inchi = chem::molToInchi(*mol);
+        EXPECT_EQ(chem::molToInchi(*shuffled(*mol)), inchi) << drug.name;
+        RDKit::RWMol withHydrogens(*mol);
+        RDKit::MolOps::addHs(withHydrogens);
+        EXPECT_EQ(chem::molToInchi(*shuffled(withHydrogens)), inchi) << drug.name;
     }
 }
 
