@@ -358,11 +358,11 @@ int readNumber(const std::string& text, size_t& i)
 // when the formula is malformed. Components are separated by "." and each is an optional repeat count
 // followed by known element symbols with optional counts, in Hill order (carbon, hydrogen, then the
 // others alphabetically; all alphabetically without carbon), each symbol once. The whole structure must
-// fit the library's atom limit.
+// fit the library's atom limit, counting a component without heavy atoms as one atom.
 std::vector<int> formulaComponents(const std::string& formula)
 {
     std::vector<int> components;
-    unsigned total = 0;
+    long long total = 0;
     size_t i = 0;
     while (true) {
         int repeat = 1;
@@ -380,7 +380,7 @@ std::vector<int> formulaComponents(const std::string& formula)
             int count = 1;
             if (i < formula.size() && std::isdigit(static_cast<unsigned char>(formula[i])))
                 count = readNumber(formula, i);
-            if (atomicNumber(symbol) == 0 || count < 0)
+            if (atomicNumber(symbol) == 0 || count < 1)
                 return {};
             carbon = carbon || (previous.first < 0 && symbol == "C");
             const std::pair<int, std::string> rank = !carbon         ? std::make_pair(2, symbol)
@@ -393,7 +393,7 @@ std::vector<int> formulaComponents(const std::string& formula)
             if (symbol != "H")
                 heavy += count;
         }
-        total += static_cast<unsigned>(repeat) * static_cast<unsigned>(heavy);
+        total += static_cast<long long>(repeat) * std::max(heavy, 1);
         if (previous.first < 0 || total > maxInchiAtoms)
             return {};
         components.insert(components.end(), repeat, heavy);

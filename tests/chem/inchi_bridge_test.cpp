@@ -269,7 +269,9 @@ TEST(InchiBridge, MalformedInchisGiveNoMolecule)
              "InChI=1S/C2H6O/c1-2-3/h3H,2H2,1H3/X", // unknown layer
              "InChI=1S/OH2/h1H2",                   // not in Hill order
              "InChI=1S/q+1",                        // only a proton may go without formula
-             "InChI=1S/C/i1-36",                    // a mass number below one
+             "InChI=1S/999999C999999/c1",           // beyond the library's atom limit
+             "InChI=1S/2000H2/h2000*1H",
+             "InChI=1S/C/i1-36", // a mass number below one
              // texts that make the library corrupt memory or loop without end
              "InChI=1S/CH2O3.a/c2-1(3)4;/h(H2,3,4);/q;+2/p-2",
              "InChI=1S/C6H12O3/c7*2-3-1-4(8)5(9)6(10)11-3/h3-10H,1-2H2",
