@@ -12,6 +12,8 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <set>
 #include <vector>
 
 namespace chem {
@@ -434,10 +436,12 @@ const char* layerCharacters(char tag)
 }
 
 // Whether the connection table of one component (atom numbers joined by "-", branches in parentheses,
-// branch alternatives after ",") names each bond once and joins no atom to itself.
+// branch alternatives after ",") names each bond once, joins no atom to itself and gives no atom more
+// neighbours than the library holds.
 bool connectionsValid(const std::string& table)
 {
-    std::vector<std::pair<int, int>> bonds;
+    std::set<std::pair<int, int>> bonds;
+    std::map<int, int> degrees;
     std::vector<int> branches;
     int current = 0;
     for (size_t i = 0; i < table.size();) {
@@ -445,10 +449,9 @@ bool connectionsValid(const std::string& table)
         if (std::isdigit(static_cast<unsigned char>(c))) {
             const int atom = readNumber(table, i);
             if (current > 0) {
-                const std::pair<int, int> bond = std::minmax(current, atom);
-                if (atom == current || std::find(bonds.begin(), bonds.end(), bond) != bonds.end())
+                if (atom == current || !bonds.insert(std::minmax(current, atom)).second ||
+                    ++degrees[atom] > MAXVAL || ++degrees[current] > MAXVAL)
                     return false;
-                bonds.push_back(bond);
             }
             current = atom;
             continue;
