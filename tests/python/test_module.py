@@ -120,3 +120,37 @@ def test_properties_are_documented_and_read_only(cls, name, doc):
     assert isinstance(prop, property)
     assert prop.__doc__ == doc
     assert prop.fset is None
+
+
+def test_atom_views():
+    doc = _vorlane.Document()
+    n = doc.add_atom("N")
+    atom = doc.atoms[n]
+    assert (atom.symbol, repr(atom), atom.x, atom.y, atom.charge) == ("N", "<Atom N>", 0.0, 0.0, 0)
+    ome = doc.add_atom("OMe", 20, 0)
+    labelled = doc.atoms[ome]
+    assert (labelled.symbol, repr(labelled)) == ("OMe", "<Atom OMe>")
+    with pytest.raises(AttributeError):
+        atom.x = 1.0
+
+
+def test_bond_view():
+    doc = _vorlane.Document()
+    for i in range(8):
+        doc.add_atom("C", 15.0 * i, 0)
+    doc.add_bond(3, 7)
+    bond = doc.bonds[0]
+    assert (bond.a, bond.b, bond.order, repr(bond)) == (3, 7, 1, "<Bond 3-7 order 1>")
+    with pytest.raises(AttributeError):
+        bond.order = 2
+
+
+def test_lists_are_snapshots():
+    doc = _vorlane.from_smiles("CCO")
+    atoms, bonds = doc.atoms, doc.bonds
+    before = [(a.symbol, a.x, a.y) for a in atoms]
+    doc.hotkeys(0, "1a")
+    doc.clean()
+    assert [(a.symbol, a.x, a.y) for a in atoms] == before and len(bonds) == 2
+    assert len(doc.atoms) > len(atoms) and doc.atoms is not doc.atoms
+    assert doc.atoms[0] is not doc.atoms[0]
