@@ -1,6 +1,7 @@
 #include "chem/abbreviations.h"
 #include "chem/analysis.h"
 #include "chem/formats.h"
+#include "support/records.h"
 
 #include <gtest/gtest.h>
 
@@ -9,17 +10,6 @@
 #include <cmath>
 
 namespace {
-
-// A bond record from a to b with default position and colour.
-Bond makeBond(int a, int b, int order = 1, BondStereo stereo = BondStereo::None)
-{
-    Bond bond;
-    bond.a = a;
-    bond.b = b;
-    bond.order = order;
-    bond.stereo = stereo;
-    return bond;
-}
 
 // A methyl carbon at the origin bonded to a labelled carbon 14.4 to its right.
 Document methylWithLabel(const QString& label)

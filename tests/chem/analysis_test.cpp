@@ -1,5 +1,6 @@
 #include "chem/analysis.h"
 #include "chem/formats.h"
+#include "support/records.h"
 
 #include <gtest/gtest.h>
 
@@ -7,17 +8,6 @@
 #include <numeric>
 
 namespace {
-
-// A bond record from a to b with default position and colour.
-Bond makeBond(int a, int b, int order = 1, BondStereo stereo = BondStereo::None)
-{
-    Bond bond;
-    bond.a = a;
-    bond.b = b;
-    bond.order = order;
-    bond.stereo = stereo;
-    return bond;
-}
 
 Document smiles(const std::string& text)
 {

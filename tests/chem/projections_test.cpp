@@ -1,6 +1,7 @@
 #include "chem/analysis.h"
 #include "chem/formats.h"
 #include "chem/projections.h"
+#include "support/records.h"
 
 #include <gtest/gtest.h>
 
@@ -8,28 +9,11 @@
 
 namespace {
 
-// A bond record from a to b with default position and colour.
-Bond makeBond(int a, int b, int order = 1, BondStereo stereo = BondStereo::None)
-{
-    Bond bond;
-    bond.a = a;
-    bond.b = b;
-    bond.order = order;
-    bond.stereo = stereo;
-    return bond;
-}
-
 constexpr double degree = M_PI / 180.0;
 
 QPointF polar(double length, double degrees)
 {
     return QPointF(length * std::cos(degrees * degree), length * std::sin(degrees * degree));
-}
-
-int addBond(Document& doc, int a, int b, int order = 1, BondStereo stereo = BondStereo::None)
-{
-    doc.bonds.push_back(makeBond(a, b, order, stereo));
-    return int(doc.bonds.size()) - 1;
 }
 
 void expectUnchanged(const Document& before, const Document& after)

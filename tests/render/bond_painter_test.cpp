@@ -4,6 +4,7 @@
 #include "render/bond_painter.h"
 #include "render/drawing_style.h"
 #include "render/painter.h"
+#include "support/records.h"
 
 #include <QPainter>
 
@@ -14,17 +15,6 @@
 namespace {
 
 using Kind = Recorded::Kind;
-
-int addBond(Document& doc, int a, int b, int order = 1, BondStereo stereo = BondStereo::None)
-{
-    Bond bond;
-    bond.a = a;
-    bond.b = b;
-    bond.order = order;
-    bond.stereo = stereo;
-    doc.bonds.push_back(bond);
-    return int(doc.bonds.size()) - 1;
-}
 
 // One bond from (0, 0) along +x; the end atoms are nitrogens when labelled, else carbons.
 Document oneBond(double length, int order, BondStereo stereo, bool labelA = false, bool labelB = false)

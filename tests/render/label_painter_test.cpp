@@ -5,6 +5,7 @@
 #include "render/geometry.h"
 #include "render/label_painter.h"
 #include "render/painter.h"
+#include "support/records.h"
 
 #include <QFontMetricsF>
 
@@ -16,16 +17,6 @@
 namespace {
 
 using Kind = Recorded::Kind;
-
-int addBond(Document& doc, int a, int b, int order = 1)
-{
-    Bond bond;
-    bond.a = a;
-    bond.b = b;
-    bond.order = order;
-    doc.bonds.push_back(bond);
-    return int(doc.bonds.size()) - 1;
-}
 
 // An atom of element z at the origin bonded to carbons at the given offsets.
 Document atomWithNeighbours(int z, std::vector<QPointF> offsets, int order = 1)

@@ -4,6 +4,7 @@
 #include "render/drawing_style.h"
 #include "render/geometry.h"
 #include "render/painter.h"
+#include "support/records.h"
 
 #include <QFont>
 #include <QPainter>
@@ -16,17 +17,6 @@ namespace {
 
 using Kind = Recorded::Kind;
 constexpr double pi = 3.14159265358979323846;
-
-int addBond(Document& doc, int a, int b, int order = 1, BondStereo stereo = BondStereo::None)
-{
-    Bond bond;
-    bond.a = a;
-    bond.b = b;
-    bond.order = order;
-    bond.stereo = stereo;
-    doc.bonds.push_back(bond);
-    return int(doc.bonds.size()) - 1;
-}
 
 // Kekulé benzene of side 14.4 centred on centre, double bonds at even bond indices.
 Document benzene(QPointF centre = QPointF(0, 0))

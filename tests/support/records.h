@@ -1,0 +1,21 @@
+#pragma once
+
+#include "document/document.h"
+
+// A bond record from a to b with the default position and colour.
+inline Bond makeBond(int a, int b, int order = 1, BondStereo stereo = BondStereo::None)
+{
+    Bond bond;
+    bond.a = a;
+    bond.b = b;
+    bond.order = order;
+    bond.stereo = stereo;
+    return bond;
+}
+
+// Appends a bond record to doc; returns its index.
+inline int addBond(Document& doc, int a, int b, int order = 1, BondStereo stereo = BondStereo::None)
+{
+    doc.bonds.push_back(makeBond(a, b, order, stereo));
+    return int(doc.bonds.size()) - 1;
+}
