@@ -1,6 +1,7 @@
 #include "module/bindings.h"
 
 #include "chem/elements.h"
+#include "chem/files.h"
 #include "chem/formats.h"
 #include "document/document.h"
 #include "module/editing.h"
@@ -28,15 +29,21 @@ void registerClasses(py::module_& m)
     py::class_<Atom>(m, "Atom", "An atom of a Document (read-only; edit through Document).")
         .def_property_readonly("symbol", &atomSymbol,
                                "Element symbol, or the abbreviation (Boc, OMe\u2026) if it has one")
-        .def_property_readonly("x", [](const Atom& a) { return a.pos.x(); }, "Points, x right")
-        .def_property_readonly("y", [](const Atom& a) { return a.pos.y(); }, "Points, y down")
-        .def_property_readonly("charge", [](const Atom& a) { return a.charge; }, "Formal charge")
+        .def_property_readonly(
+            "x", [](const Atom& a) { return a.pos.x(); }, "Points, x right")
+        .def_property_readonly(
+            "y", [](const Atom& a) { return a.pos.y(); }, "Points, y down")
+        .def_property_readonly(
+            "charge", [](const Atom& a) { return a.charge; }, "Formal charge")
         .def("__repr__", [](const Atom& a) { return "<Atom " + atomSymbol(a) + ">"; });
 
     py::class_<Bond>(m, "Bond", "A bond of a Document (read-only).")
-        .def_property_readonly("a", [](const Bond& b) { return b.a; }, "Index of the first atom (a wedge starts here)")
-        .def_property_readonly("b", [](const Bond& b) { return b.b; }, "Index of the second atom")
-        .def_property_readonly("order", [](const Bond& b) { return b.order; }, "1, 2 or 3")
+        .def_property_readonly(
+            "a", [](const Bond& b) { return b.a; }, "Index of the first atom (a wedge starts here)")
+        .def_property_readonly(
+            "b", [](const Bond& b) { return b.b; }, "Index of the second atom")
+        .def_property_readonly(
+            "order", [](const Bond& b) { return b.order; }, "1, 2 or 3")
         .def("__repr__", [](const Bond& b) {
             return "<Bond " + std::to_string(b.a) + "-" + std::to_string(b.b) + " order " +
                    std::to_string(b.order) + ">";
@@ -47,10 +54,13 @@ void registerClasses(py::module_& m)
         .def_property_readonly(
             "atoms", [](const Document& d) { return d.atoms; },
             "The atoms, in order (their index is what add_bond and hotkeys take)")
-        .def_property_readonly("bonds", [](const Document& d) { return d.bonds; }, "The bonds")
-        .def_property("style", &styleName, &setStyleName, "Drawing style: 'ACS 1996' (default), 'KLV' or 'RSC'")
+        .def_property_readonly(
+            "bonds", [](const Document& d) { return d.bonds; }, "The bonds")
+        .def_property("style", &styleName, &setStyleName,
+                      "Drawing style: 'ACS 1996' (default), 'KLV' or 'RSC'")
         .def("add_atom", &addLabelledAtom, py::arg("label") = "C", py::arg("x") = 0.0, py::arg("y") = 0.0,
-             "Add an atom: an element, an abbreviation (OMe, Boc\u2026) or a SMILES fragment. Returns its index.")
+             "Add an atom: an element, an abbreviation (OMe, Boc\u2026) or a SMILES fragment. Returns its "
+             "index.")
         .def("add_bond", &addCheckedBond, py::arg("a"), py::arg("b"), py::arg("order") = 1,
              "Bond atoms a and b (order 1, 2 or 3).")
         .def("hotkeys", &typeHotkeys, py::arg("atom"), py::arg("keys"), py::arg("bond") = py::none(),
@@ -65,15 +75,19 @@ void registerClasses(py::module_& m)
         .def("to_inchi", &chem::toInchi, "Standard InChI.")
         .def("to_inchikey", &chem::toInchiKey, "Standard InChIKey.")
         .def(
-            "to_json", [](const Document& d) { return d.toJson().toStdString(); }, "The .vorl document (JSON).")
-        .def("to_svg", &documentSvg, "SVG, as the app exports it (the drawing embedded, so it reopens editable).")
+            "to_json", [](const Document& d) { return d.toJson().toStdString(); },
+            "The .vorl document (JSON).")
+        .def("to_svg", &documentSvg,
+             "SVG, as the app exports it (the drawing embedded, so it reopens editable).")
         .def("to_png", &documentPng, py::arg("dpi") = 300, "PNG bytes at this resolution.")
-        .def_property_readonly("formula", &documentFormula, "Molecular formula, Hill order, all molecules together")
+        .def_property_readonly("formula", &documentFormula,
+                               "Molecular formula, Hill order, all molecules together")
         .def_property_readonly("mw", &documentMw, "Molecular weight")
         .def_property_readonly("exact_mass", &documentExactMass, "Monoisotopic mass")
         .def("save", &saveDocument, py::arg("path"),
              "Write .vorl (full fidelity), ChemDraw .cdxml or .cdx, or MOL for any other extension.")
-        .def("export", &exportPicture, py::arg("path"), "Write .svg, .png or .pdf, exactly as the app exports.")
+        .def("export", &exportPicture, py::arg("path"),
+             "Write .svg, .png or .pdf, exactly as the app exports.")
         .def("_repr_svg_", &documentSvg)
         .def("__repr__", &documentRepr);
 }
@@ -90,5 +104,17 @@ void registerFunctions(py::module_& m)
             return std::move(*doc);
         },
         py::arg("json"), "A Document from .vorl JSON (as to_json writes).");
+    m.def(
+        "read",
+        [](const std::string& path) {
+            std::optional<Document> doc = chem::readFile(QString::fromStdString(path));
+            if (!doc)
+                throw py::value_error("cannot read " + path);
+            return std::move(*doc);
+        },
+        py::arg("path"),
+        "Open a file: .vorl, MOL, ChemDraw .cdxml/.cdx, .rxn, a Vorlane SVG/PNG, or every record of an SDF, "
+        ".smi "
+        "or .inchi file laid out as a grid.");
     m.def("drawing_styles", &drawingStyleNames, "The drawing style names Document.style takes.");
 }

@@ -1,0 +1,129 @@
+#include "chem/files.h"
+
+#include "chem/formats.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QPolygonF>
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <cmath>
+
+QRectF atomsBoundingRect(const Document& doc)
+{
+    QPolygonF points;
+    points.reserve(qsizetype(doc.atoms.size()));
+    for (const Atom& atom : doc.atoms)
+        points.append(atom.pos);
+    return points.boundingRect();
+}
+
+namespace chem {
+namespace {
+
+constexpr double gridGap = 28.8;
+
+std::optional<QByteArray> fileBytes(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return file.readAll();
+}
+
+bool hasContent(const Document& doc)
+{
+    return !doc.atoms.empty() || !doc.arrows.empty() || !doc.texts.empty();
+}
+
+// The drawings laid out in rows of ceil(sqrt(n)) cells, each centred on its cell.
+Document grid(const std::vector<Document>& drawings)
+{
+    double width = -1, height = -1;
+    for (const Document& d : drawings) {
+        const QRectF r = atomsBoundingRect(d);
+        width = std::max(width, r.width());
+        height = std::max(height, r.height());
+    }
+    const int columns = int(std::ceil(std::sqrt(double(drawings.size()))));
+    Document out;
+    for (std::size_t i = 0; i < drawings.size(); ++i) {
+        const QRectF r = atomsBoundingRect(drawings[i]);
+        const int column = int(i) % columns, row = int(i) / columns;
+        out.append(drawings[i], QPointF((width + gridGap) * column - (r.x() + r.width() * 0.5),
+                                        (height + gridGap) * row - (r.y() + r.height() * 0.5)));
+    }
+    return out;
+}
+
+std::optional<Document> readRecordGrid(const QString& path)
+{
+    std::vector<Document> drawings;
+    for (NamedRecord& record : readRecords(path))
+        if (record.doc && hasContent(*record.doc))
+            drawings.push_back(std::move(*record.doc));
+    if (drawings.empty())
+        return std::nullopt;
+    if (drawings.size() == 1)
+        return std::move(drawings.front());
+    return grid(drawings);
+}
+
+} // namespace
+
+std::vector<NamedRecord> readRecords(const QString& path)
+{
+    const std::optional<QByteArray> bytes = fileBytes(path);
+    if (!bytes)
+        return {};
+    const QFileInfo info(path);
+    const QString suffix = info.suffix().toLower();
+    const QString base = info.completeBaseName();
+    const bool sdf = suffix == QLatin1String("sdf");
+    QString text = QString::fromUtf8(*bytes);
+    text.remove(QChar(u'\r'));
+    const QStringList chunks = sdf ? text.split(QStringLiteral("$$$$")) : text.split(QChar(u'\n'));
+
+    std::vector<NamedRecord> records;
+    for (const QString& chunk : chunks) {
+        QString working = sdf ? chunk : chunk.trimmed();
+        if (working.trimmed().isEmpty() || working.startsWith(QChar(u'#')))
+            continue;
+        QString name = QStringLiteral("%1-%2").arg(base).arg(records.size() + 1);
+        std::optional<Document> doc;
+        if (sdf) {
+            if (working.startsWith(QChar(u'\n')))
+                working.remove(0, 1);
+            const QString title = working.section(QChar(u'\n'), 0, 0).trimmed();
+            if (!title.isEmpty())
+                name = title;
+            doc = fromMolBlock(working.toStdString());
+        } else {
+            const QStringList words = working.split(QRegularExpression(QStringLiteral("\\s+")));
+            if (words.size() > 1)
+                name = words[1];
+            const std::string structure = words[0].toStdString();
+            doc = suffix == QLatin1String("inchi") ? fromInchi(structure) : fromSmiles(structure);
+        }
+        records.push_back({name, std::move(doc)});
+    }
+    return records;
+}
+
+std::optional<Document> readFile(const QString& path)
+{
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    if (suffix == QLatin1String("sdf") || suffix == QLatin1String("smi") || suffix == QLatin1String("inchi"))
+        return readRecordGrid(path);
+    const std::optional<QByteArray> bytes = fileBytes(path);
+    if (!bytes)
+        return std::nullopt;
+    if (suffix == QLatin1String("vorl"))
+        return Document::fromJson(*bytes);
+    if (suffix == QLatin1String("png") || suffix == QLatin1String("svg") || suffix == QLatin1String("pdf"))
+        return Document::fromEmbedded(*bytes);
+    return fromMolBlock(bytes->toStdString());
+}
+
+} // namespace chem

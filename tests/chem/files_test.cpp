@@ -1,0 +1,132 @@
+#include "chem/files.h"
+
+#include "chem/formats.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <cmath>
+
+namespace {
+
+QString writeFile(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes)
+{
+    const QString path = dir.filePath(name);
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    return path;
+}
+
+QPointF centre(const QRectF& r)
+{
+    return {r.x() + r.width() * 0.5, r.y() + r.height() * 0.5};
+}
+
+QByteArray sdRecord(const std::string& smiles, const QByteArray& title)
+{
+    QByteArray mol = QByteArray::fromStdString(chem::toMolBlock(*chem::fromSmiles(smiles), false));
+    mol = title + mol.mid(mol.indexOf('\n'));
+    return mol + "> <NAME>\n" + title + "\n\n$$$$\n";
+}
+
+} // namespace
+
+TEST(ReadRecords, LineFileNamesAndFailures)
+{
+    QTemporaryDir dir;
+    const QString path =
+        writeFile(dir, "x.smi", "CCO ethanol\r\n# note\n\n  not-a-smiles  \nc1ccccc1\nCC ethyl alcohol\n");
+    const std::vector<chem::NamedRecord> records = chem::readRecords(path);
+    ASSERT_EQ(records.size(), 4u);
+    const char* names[] = {"ethanol", "x-2", "x-3", "ethyl"};
+    const bool parsed[] = {true, false, true, true};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(records[i].name, names[i]);
+        EXPECT_EQ(records[i].doc.has_value(), parsed[i]) << i;
+    }
+    EXPECT_EQ(records[0].doc->atoms.size(), 3u);
+}
+
+TEST(ReadRecords, InchiLinesAndMissingFiles)
+{
+    QTemporaryDir dir;
+    const QString path = writeFile(dir, "set.INCHI", "InChI=1S/C2H6O/c1-2-3/h3H,2H2,1H3\n");
+    const std::vector<chem::NamedRecord> records = chem::readRecords(path);
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].name, "set-1");
+    ASSERT_TRUE(records[0].doc);
+    EXPECT_EQ(chem::toSmiles(*records[0].doc), "CCO");
+    EXPECT_TRUE(chem::readRecords(dir.filePath("missing.smi")).empty());
+}
+
+TEST(ReadRecords, SdTitlesAndDefaultNames)
+{
+    QTemporaryDir dir;
+    const QString path = writeFile(dir, "lib.old.sdf", sdRecord("CCO", "ethanol") + sdRecord("CCN", "  "));
+    const std::vector<chem::NamedRecord> records = chem::readRecords(path);
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[0].name, "ethanol");
+    EXPECT_EQ(records[1].name, "lib.old-2");
+    ASSERT_TRUE(records[1].doc);
+    EXPECT_EQ(chem::toSmiles(*records[1].doc), "CCN");
+}
+
+TEST(ReadFile, OneRecordStaysWhereItLies)
+{
+    QTemporaryDir dir;
+    const QByteArray record = sdRecord("c1ccccc1O", "phenol");
+    const std::optional<Document> read = chem::readFile(writeFile(dir, "one.SDF", record));
+    const std::optional<Document> direct =
+        chem::fromMolBlock(record.left(record.indexOf("> <")).toStdString());
+    ASSERT_TRUE(read && direct);
+    EXPECT_EQ(read->toJson(), direct->toJson());
+}
+
+TEST(ReadFile, RecordsFillAGridOfCentredCells)
+{
+    QTemporaryDir dir;
+    const char* smiles[] = {"CCO", "c1ccccc1", "CC(=O)O", "C", "CCCCCC"};
+    QByteArray text;
+    std::vector<QRectF> rects;
+    for (const char* s : smiles) {
+        text += QByteArray(s) + "\n";
+        rects.push_back(atomsBoundingRect(*chem::fromSmiles(s)));
+    }
+    double w = -1, h = -1;
+    for (const QRectF& r : rects) {
+        w = std::max(w, r.width());
+        h = std::max(h, r.height());
+    }
+    const std::optional<Document> grid = chem::readFile(writeFile(dir, "five.smi", text));
+    ASSERT_TRUE(grid);
+    // Three columns, two rows; each structure's atoms centred on its cell.
+    std::size_t first = 0;
+    for (int i = 0; i < 5; ++i) {
+        Document part;
+        const std::size_t count = chem::fromSmiles(smiles[i])->atoms.size();
+        part.atoms.assign(grid->atoms.begin() + first, grid->atoms.begin() + first + count);
+        first += count;
+        const QPointF c = centre(atomsBoundingRect(part));
+        EXPECT_NEAR(c.x(), (w + 28.8) * (i % 3), 1e-9) << i;
+        EXPECT_NEAR(c.y(), (h + 28.8) * (i / 3), 1e-9) << i;
+    }
+    EXPECT_EQ(first, grid->atoms.size());
+}
+
+TEST(ReadFile, ChoosesTheReaderBySuffix)
+{
+    QTemporaryDir dir;
+    const Document ethanol = *chem::fromSmiles("CCO");
+    const QByteArray mol = QByteArray::fromStdString(chem::toMolBlock(ethanol, false));
+    EXPECT_TRUE(chem::readFile(writeFile(dir, "d.Vorl", ethanol.toJson())));
+    EXPECT_FALSE(chem::readFile(writeFile(dir, "mol.vorl", mol)));
+    EXPECT_TRUE(chem::readFile(writeFile(dir, "structure", mol)));
+    EXPECT_FALSE(chem::readFile(writeFile(dir, "notes.txt", "just words")));
+    EXPECT_FALSE(chem::readFile(writeFile(dir, "empty.smi", "# nothing\n\n")));
+    EXPECT_FALSE(chem::readFile(writeFile(dir, "bare.svg", "<svg/>")));
+    EXPECT_FALSE(chem::readFile(dir.filePath("missing.mol")));
+}

@@ -1,0 +1,35 @@
+"""Opening files with read."""
+import pytest
+
+import _vorlane
+
+
+@pytest.mark.parametrize("suffix", ["svg", "png", "pdf", "vorl", "mol"])
+def test_read_gives_back_what_was_written(tmp_path, suffix):
+    doc = _vorlane.from_smiles("C[C@H](N)C(=O)O")
+    path = str(tmp_path / f"alanine.{suffix}")
+    if suffix in ("svg", "png", "pdf"):
+        doc.export(path)
+    else:
+        doc.save(path)
+    back = _vorlane.read(path)
+    if suffix == "mol":
+        assert back.to_smiles() == doc.to_smiles()
+    else:
+        assert back.to_json() == doc.to_json()
+
+
+def test_read_lays_out_record_files(tmp_path):
+    path = tmp_path / "set.smi"
+    path.write_text("CCO ethanol\nnot-a-smiles\nc1ccccc1\n")
+    assert _vorlane.read(str(path)).formula == _vorlane.from_smiles("CCO.c1ccccc1").formula
+
+
+@pytest.mark.parametrize("name, content", [("missing.mol", None), ("notes.txt", "plain words"), ("none.smi", "# x\n")])
+def test_read_failure_names_the_path(tmp_path, name, content):
+    path = tmp_path / name
+    if content is not None:
+        path.write_text(content)
+    with pytest.raises(ValueError) as error:
+        _vorlane.read(str(path))
+    assert str(error.value) == "cannot read " + str(path)
