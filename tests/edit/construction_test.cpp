@@ -1,6 +1,8 @@
 #include "edit/construction.h"
 #include "edit/construction_internal.h"
 
+#include "support/carbon_drawing.h"
+
 #include <gtest/gtest.h>
 
 #include <QLineF>
@@ -9,22 +11,6 @@
 #include <tuple>
 
 namespace {
-
-struct BondSpec {
-    int a;
-    int b;
-    int order;
-};
-
-Document drawing(const std::vector<QPointF>& points, const std::vector<BondSpec>& bonds)
-{
-    Document doc;
-    for (QPointF p : points)
-        doc.addAtom(p, 6);
-    for (const BondSpec& b : bonds)
-        edit::link(doc, b.a, b.b, b.order, BondStereo::None);
-    return doc;
-}
 
 double length(QPointF v)
 {
@@ -49,7 +35,7 @@ const QPointF up30(0.8660254037844387, -0.49999999999999994);
 
 TEST(FreeDirection, IsolatedAtomPointsUpRight)
 {
-    const Document doc = drawing({{5, 5}}, {});
+    const Document doc = carbonDrawing({{5, 5}}, {});
     const QPointF d = edit::freeDirection(doc, 0, 1);
     EXPECT_EQ(d.x(), up30.x());
     EXPECT_EQ(d.y(), up30.y());
@@ -58,7 +44,7 @@ TEST(FreeDirection, IsolatedAtomPointsUpRight)
 TEST(FreeDirection, OneNeighbourTakesRoomierZigzagCandidate)
 {
     // Neighbour to the right: candidates at +120 (down-left) and -120 (up-left) degrees.
-    Document doc = drawing({{0, 0}, {14.4, 0}}, {{0, 1, 1}});
+    Document doc = carbonDrawing({{0, 0}, {14.4, 0}}, {{0, 1, 1}});
     expectNear(edit::freeDirection(doc, 0, 1), {-0.5, std::sqrt(3.0) / 2});
 
     // An atom near the +120 degree spot leaves more room at -120 degrees.
@@ -68,7 +54,7 @@ TEST(FreeDirection, OneNeighbourTakesRoomierZigzagCandidate)
 
 TEST(FreeDirection, TwoNeighboursPointIntoWidestGap)
 {
-    const Document doc = drawing({{0, 0}, {-14.4, 0}, {14.4, 0}}, {{0, 1, 1}, {0, 2, 1}});
+    const Document doc = carbonDrawing({{0, 0}, {-14.4, 0}, {14.4, 0}}, {{0, 1, 1}, {0, 2, 1}});
     expectNear(edit::freeDirection(doc, 0, 1), doc.awayDirection(0));
     expectNear(edit::freeDirection(doc, 0, 3), {0, 1});
 }
@@ -78,7 +64,7 @@ class FreeDirectionOrders : public ::testing::TestWithParam<std::tuple<int, int,
 TEST_P(FreeDirectionOrders, SpCentresStayLinear)
 {
     const auto [existing, requested, straight] = GetParam();
-    const Document doc = drawing({{0, 0}, {14.4, 0}}, {{0, 1, existing}});
+    const Document doc = carbonDrawing({{0, 0}, {14.4, 0}}, {{0, 1, existing}});
     const QPointF d = edit::freeDirection(doc, 0, requested);
     if (straight)
         expectNear(d, {-1, 0});
@@ -116,13 +102,13 @@ TEST(Snapped, RoundsToThirtyDegrees)
 
 TEST(AtomNear, RadiusIsStrictNearestWinsTiesGoToLowerIndex)
 {
-    const Document doc = drawing({{4.32, 0}, {0, 3}, {-3, 0}, {0, 2}}, {});
+    const Document doc = carbonDrawing({{4.32, 0}, {0, 3}, {-3, 0}, {0, 2}}, {});
     EXPECT_EQ(edit::atomNear(doc, {0, 0}, 4.32, -1), 3);
     EXPECT_EQ(edit::atomNear(doc, {0, 0}, 4.32, 3), 1);
     EXPECT_EQ(edit::atomNear(doc, {0, 0}, 2.0, -1), -1);
     EXPECT_EQ(edit::atomNear(doc, {8.64, 0}, 4.32, -1), -1);
 
-    const Document tied = drawing({{3, 0}, {-3, 0}}, {});
+    const Document tied = carbonDrawing({{3, 0}, {-3, 0}}, {});
     EXPECT_EQ(edit::atomNear(tied, {0, 0}, 4.32, -1), 0);
     EXPECT_EQ(edit::atomNear(tied, {0, 0}, 4.32, 0), 1);
     EXPECT_EQ(edit::atomNear(Document(), {0, 0}, 100, -1), -1);
@@ -130,7 +116,7 @@ TEST(AtomNear, RadiusIsStrictNearestWinsTiesGoToLowerIndex)
 
 TEST(AtomAtOrNew, ReusesAtomWithinReuseRadius)
 {
-    Document doc = drawing({{0, 0}}, {});
+    Document doc = carbonDrawing({{0, 0}}, {});
     EXPECT_EQ(edit::atomAtOrNew(doc, {4.0, 0}, 8), 0);
     EXPECT_EQ(doc.atoms.size(), 1u);
 
@@ -142,7 +128,7 @@ TEST(AtomAtOrNew, ReusesAtomWithinReuseRadius)
 
 TEST(Link, NeverMakesSelfOrSecondBonds)
 {
-    Document doc = drawing({{0, 0}, {14.4, 0}, {28.8, 0}}, {});
+    Document doc = carbonDrawing({{0, 0}, {14.4, 0}, {28.8, 0}}, {});
     edit::link(doc, 0, 1, 2, BondStereo::Wedge);
     ASSERT_EQ(doc.bonds.size(), 1u);
     EXPECT_EQ(doc.bonds[0].a, 0);
@@ -169,7 +155,7 @@ TEST(Link, NeverMakesSelfOrSecondBonds)
 
 TEST(GrowBond, RepeatedGrowingDrawsAZigzag)
 {
-    Document doc = drawing({{0, 0}}, {});
+    Document doc = carbonDrawing({{0, 0}}, {});
     int last = 0;
     for (int i = 0; i < 5; ++i) {
         const int next = edit::growBond(doc, last, 1, 6, BondStereo::None, edit::freeDirection(doc, last, 1));
@@ -196,7 +182,7 @@ TEST(GrowBond, RepeatedGrowingDrawsAZigzag)
 
 TEST(GrowBond, ReusesTheAtomAtTheFarEnd)
 {
-    Document doc = drawing({{0, 0}, {14.4, 0}, {0, 14.4}}, {{0, 1, 2}});
+    Document doc = carbonDrawing({{0, 0}, {14.4, 0}, {0, 14.4}}, {{0, 1, 2}});
     // Onto an atom already bonded: its bond stays as it is.
     EXPECT_EQ(edit::growBond(doc, 0, 1, 8, BondStereo::Wedge, {1, 0}, 12.0), 1);
     ASSERT_EQ(doc.bonds.size(), 1u);
@@ -215,7 +201,7 @@ TEST(GrowBond, ReusesTheAtomAtTheFarEnd)
 
 TEST(GrowCarbonAway, ContinuesTheChainOrJoinsWhatIsThere)
 {
-    Document doc = drawing({{0, 0}, {14.4, 0}}, {{0, 1, 1}});
+    Document doc = carbonDrawing({{0, 0}, {14.4, 0}}, {{0, 1, 1}});
     doc.atoms[1].z = 7;
     const int c = edit::growCarbonAway(doc, 1);
     ASSERT_EQ(c, 2);
@@ -224,7 +210,7 @@ TEST(GrowCarbonAway, ContinuesTheChainOrJoinsWhatIsThere)
     EXPECT_EQ(doc.bondBetween(1, c), 1);
     EXPECT_EQ(doc.bonds[1].order, 1);
 
-    Document occupied = drawing({{0, 0}, {14.4, 0}, {-16, 1}}, {{0, 1, 1}});
+    Document occupied = carbonDrawing({{0, 0}, {14.4, 0}, {-16, 1}}, {{0, 1, 1}});
     EXPECT_EQ(edit::growCarbonAway(occupied, 0), 2);
     EXPECT_EQ(occupied.atoms.size(), 3u);
     EXPECT_EQ(occupied.bondBetween(0, 2), 1);
@@ -232,12 +218,12 @@ TEST(GrowCarbonAway, ContinuesTheChainOrJoinsWhatIsThere)
 
 TEST(BranchDirections, IsolatedAtomAndSingleNeighbour)
 {
-    const auto [first, second] = edit::branchDirections(drawing({{0, 0}}, {}), 0);
+    const auto [first, second] = edit::branchDirections(carbonDrawing({{0, 0}}, {}), 0);
     expectNear(first, up30);
     expectNear(second, {0, 1});
 
     // With one neighbour: both zigzag candidates, the roomier first.
-    Document doc = drawing({{0, 0}, {14.4, 0}, {-7.2, 10.0}}, {{0, 1, 1}});
+    Document doc = carbonDrawing({{0, 0}, {14.4, 0}, {-7.2, 10.0}}, {{0, 1, 1}});
     const auto [roomy, crowded] = edit::branchDirections(doc, 0);
     expectNear(roomy, {-0.5, -std::sqrt(3.0) / 2});
     expectNear(crowded, {-0.5, std::sqrt(3.0) / 2});
@@ -245,7 +231,7 @@ TEST(BranchDirections, IsolatedAtomAndSingleNeighbour)
 
 TEST(FarthestAtom, FirstOfEquallyFarWins)
 {
-    const Document doc = drawing({{0, 0}, {10, 0}, {0, 20}, {20, 0}, {-10, 0}}, {});
+    const Document doc = carbonDrawing({{0, 0}, {10, 0}, {0, 20}, {20, 0}, {-10, 0}}, {});
     EXPECT_EQ(edit::farthestAtom(doc, {1, 2, 3, 4}, 0), 2);
     EXPECT_EQ(edit::farthestAtom(doc, {3, 2}, 0), 3);
     EXPECT_EQ(edit::farthestAtom(doc, {}, 4), 4);
@@ -261,17 +247,17 @@ Document ring(int n, bool kekule)
         points.push_back(QPointF(std::cos(2 * M_PI * i / n), std::sin(2 * M_PI * i / n)) * 14.4);
         bonds.push_back({i, (i + 1) % n, kekule && i % 2 == 0 ? 2 : 1});
     }
-    return drawing(points, bonds);
+    return carbonDrawing(points, bonds);
 }
 
 TEST(AtomSiteClass, ClassifiesByBondsRingsAndUnsaturation)
 {
     const Document benzene = ring(6, true);
     const Document cyclohexane = ring(6, false);
-    const Document propane = drawing({{0, 0}, {12, -7}, {24, 0}}, {{0, 1, 1}, {1, 2, 1}});
-    const Document propene = drawing({{0, 0}, {12, -7}, {24, 0}}, {{0, 1, 2}, {1, 2, 1}});
+    const Document propane = carbonDrawing({{0, 0}, {12, -7}, {24, 0}}, {{0, 1, 1}, {1, 2, 1}});
+    const Document propene = carbonDrawing({{0, 0}, {12, -7}, {24, 0}}, {{0, 1, 2}, {1, 2, 1}});
     const Document isobutane =
-        drawing({{0, 0}, {12, -7}, {24, 0}, {12, -21}}, {{0, 1, 1}, {1, 2, 1}, {1, 3, 1}});
+        carbonDrawing({{0, 0}, {12, -7}, {24, 0}, {12, -21}}, {{0, 1, 1}, {1, 2, 1}, {1, 3, 1}});
     // Cyclohexene with a methylene chain atom bearing an exocyclic double bond elsewhere.
     Document exo = ring(6, false);
     exo.addAtom({40, 0}, 6);
@@ -292,7 +278,7 @@ TEST(AtomSiteClass, ClassifiesByBondsRingsAndUnsaturation)
         {"propane end", propane, 0, 0},
         {"propene middle, chain", propene, 1, 1},
         {"isobutane centre", isobutane, 1, 2},
-        {"methane", drawing({{0, 0}}, {}), 0, 0},
+        {"methane", carbonDrawing({{0, 0}}, {}), 0, 0},
         {"chain atom with double bond off a ring", exo, 6, 1},
         {"ring branch point", exo, 0, 2},
     };

@@ -1,6 +1,8 @@
 #include "edit/construction.h"
 #include "edit/straighten.h"
 
+#include "support/carbon_drawing.h"
+
 #include <gtest/gtest.h>
 
 #include <QLineF>
@@ -8,22 +10,6 @@
 #include <cmath>
 
 namespace {
-
-struct BondSpec {
-    int a;
-    int b;
-    int order;
-};
-
-Document drawing(const std::vector<QPointF>& points, const std::vector<BondSpec>& bonds)
-{
-    Document doc;
-    for (QPointF p : points)
-        doc.addAtom(p, 6);
-    for (const BondSpec& b : bonds)
-        edit::link(doc, b.a, b.b, b.order, BondStereo::None);
-    return doc;
-}
 
 double distance(const Document& doc, int x, int y)
 {
@@ -44,7 +30,8 @@ const double w = 12.470765814495917;
 
 TEST(StraightenSp, TripleBondInButaneMakesFourAtomsCollinear)
 {
-    Document doc = drawing({{0, 0}, {w, -h}, {2 * w, 0}, {3 * w, -h}}, {{0, 1, 1}, {1, 2, 3}, {2, 3, 1}});
+    Document doc =
+        carbonDrawing({{0, 0}, {w, -h}, {2 * w, 0}, {3 * w, -h}}, {{0, 1, 1}, {1, 2, 3}, {2, 3, 1}});
     // Uneven terminal bonds show that each keeps its length.
     doc.atoms[0].pos = {-3, 1};
     const double first = distance(doc, 0, 1);
@@ -64,7 +51,7 @@ TEST(StraightenSp, TripleBondInButaneMakesFourAtomsCollinear)
 
 TEST(StraightenSp, AlleneCentreCountsAsSp)
 {
-    Document doc = drawing({{0, 0}, {w, -h}, {2 * w, 0}}, {{0, 1, 2}, {1, 2, 2}});
+    Document doc = carbonDrawing({{0, 0}, {w, -h}, {2 * w, 0}}, {{0, 1, 2}, {1, 2, 2}});
     edit::straightenSp(doc, 0);
     // End a is terminal; at end b the first neighbour (atom 0) moves.
     EXPECT_EQ(doc.atoms[2].pos, QPointF(2 * w, 0));
@@ -81,13 +68,13 @@ TEST(StraightenSp, LeavesOtherCentresAlone)
     } cases[] = {
         // Both neighbours of the sp centre have further bonds.
         {"inner alkyne",
-         drawing({{0, 0}, {w, -h}, {2 * w, 0}, {3 * w, -h}, {-w, -h}, {4 * w, 0}},
-                 {{0, 1, 1}, {1, 2, 3}, {2, 3, 1}, {4, 0, 1}, {3, 5, 1}}),
+         carbonDrawing({{0, 0}, {w, -h}, {2 * w, 0}, {3 * w, -h}, {-w, -h}, {4 * w, 0}},
+                       {{0, 1, 1}, {1, 2, 3}, {2, 3, 1}, {4, 0, 1}, {3, 5, 1}}),
          1},
-        {"single double bond", drawing({{0, 0}, {w, -h}, {2 * w, 0}}, {{0, 1, 2}, {1, 2, 1}}), 0},
+        {"single double bond", carbonDrawing({{0, 0}, {w, -h}, {2 * w, 0}}, {{0, 1, 2}, {1, 2, 1}}), 0},
         {"three bonds at the centre",
-         drawing({{0, 0}, {w, -h}, {2 * w, 0}, {w, -h - 14.4}}, {{0, 1, 3}, {1, 2, 1}, {1, 3, 1}}), 0},
-        {"no such bond", drawing({{0, 0}, {w, -h}, {2 * w, 0}}, {{0, 1, 3}, {1, 2, 1}}), 2},
+         carbonDrawing({{0, 0}, {w, -h}, {2 * w, 0}, {w, -h - 14.4}}, {{0, 1, 3}, {1, 2, 1}, {1, 3, 1}}), 0},
+        {"no such bond", carbonDrawing({{0, 0}, {w, -h}, {2 * w, 0}}, {{0, 1, 3}, {1, 2, 1}}), 2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -102,8 +89,8 @@ TEST(StraightenSp, LeavesOtherCentresAlone)
 TEST(MergeAtoms, SharedNeighbourKeepsOneBondOfHigherOrder)
 {
     // 0 - 1, 1 - 2, 3 = 2, 1 - 3, 3 - 4; atom 3 lies near atom 1.
-    Document doc = drawing({{-14.4, 0}, {0, 0}, {14.4, 0}, {1, 1}, {1, 15}},
-                           {{0, 1, 1}, {1, 2, 1}, {3, 2, 2}, {1, 3, 1}, {3, 4, 1}});
+    Document doc = carbonDrawing({{-14.4, 0}, {0, 0}, {14.4, 0}, {1, 1}, {1, 15}},
+                                 {{0, 1, 1}, {1, 2, 1}, {3, 2, 2}, {1, 3, 1}, {3, 4, 1}});
     doc.atoms[1].z = 7;
     doc.atoms[3].z = 8;
     doc.bonds[2].stereo = BondStereo::Bold;
@@ -126,7 +113,7 @@ TEST(MergeAtoms, SharedNeighbourKeepsOneBondOfHigherOrder)
 
 TEST(MergeAtoms, EqualOrdersKeepTheFirstBond)
 {
-    Document doc = drawing({{0, 0}, {14.4, 0}, {0, 1}}, {{1, 2, 1}, {0, 1, 1}});
+    Document doc = carbonDrawing({{0, 0}, {14.4, 0}, {0, 1}}, {{1, 2, 1}, {0, 1, 1}});
     doc.bonds[0].stereo = BondStereo::Wedge;
     edit::mergeAtoms(doc, {{0, 2}});
     ASSERT_EQ(doc.atoms.size(), 2u);
@@ -138,7 +125,8 @@ TEST(MergeAtoms, EqualOrdersKeepTheFirstBond)
 
 TEST(MergeAtoms, FillsFollowBracketsAndOverridesLoseTheMergedAtom)
 {
-    Document doc = drawing({{0, 0}, {14.4, 0}, {7, 12}, {0, 1}, {30, 0}}, {{0, 1, 1}, {1, 2, 1}, {2, 3, 1}});
+    Document doc =
+        carbonDrawing({{0, 0}, {14.4, 0}, {7, 12}, {0, 1}, {30, 0}}, {{0, 1, 1}, {1, 2, 1}, {2, 3, 1}});
     doc.fills.push_back({{3, 1, 2}, QColor(Qt::red)});
     doc.brackets.push_back({{0, 3, 4}, true, "n"});
     doc.aromaticCircleOverrides = {{0, 1, 2}, {1, 3}};
@@ -156,7 +144,7 @@ TEST(MergeAtoms, FillsFollowBracketsAndOverridesLoseTheMergedAtom)
 TEST(MergeAtoms, ChainsAndSelfPairsNeverLoseAtomsOrBonds)
 {
     // Atoms 0, 1, 2 lie together; 3 and 4 are bonded to 2 and 1.
-    const Document start = drawing({{0, 0}, {1, 0}, {2, 0}, {30, 0}, {40, 0}}, {{2, 3, 1}, {1, 4, 1}});
+    const Document start = carbonDrawing({{0, 0}, {1, 0}, {2, 0}, {30, 0}, {40, 0}}, {{2, 3, 1}, {1, 4, 1}});
     const std::vector<std::pair<int, int>> untouched = {{2, 3}, {1, 4}};
     const std::vector<std::pair<int, int>> intoZero = {{0, 1}, {0, 2}};
     const struct {
