@@ -40,16 +40,17 @@ bool hasContent(const Document& doc)
 // The drawings laid out in rows of ceil(sqrt(n)) cells, each centred on its cell.
 Document grid(const std::vector<Document>& drawings)
 {
+    std::vector<QRectF> rects;
     double width = -1, height = -1;
     for (const Document& d : drawings) {
-        const QRectF r = atomsBoundingRect(d);
-        width = std::max(width, r.width());
-        height = std::max(height, r.height());
+        rects.push_back(atomsBoundingRect(d));
+        width = std::max(width, rects.back().width());
+        height = std::max(height, rects.back().height());
     }
     const int columns = int(std::ceil(std::sqrt(double(drawings.size()))));
     Document out;
     for (std::size_t i = 0; i < drawings.size(); ++i) {
-        const QRectF r = atomsBoundingRect(drawings[i]);
+        const QRectF& r = rects[i];
         const int column = int(i) % columns, row = int(i) / columns;
         out.append(drawings[i], QPointF((width + gridGap) * column - (r.x() + r.width() * 0.5),
                                         (height + gridGap) * row - (r.y() + r.height() * 0.5)));
@@ -88,7 +89,7 @@ std::vector<NamedRecord> readRecords(const QString& path)
     std::vector<NamedRecord> records;
     for (const QString& chunk : chunks) {
         QString working = sdf ? chunk : chunk.trimmed();
-        if (working.trimmed().isEmpty() || working.startsWith(QChar(u'#')))
+        if (working.trimmed().isEmpty() || working.startsWith(QChar(u'#'))) // "#" starts a comment
             continue;
         QString name = QStringLiteral("%1-%2").arg(base).arg(records.size() + 1);
         std::optional<Document> doc;
