@@ -18,14 +18,19 @@ print("<unset>" if value is None else value.decode())
 """
 
 
+def run_python(code, env=None):
+    """What a fresh interpreter running code prints."""
+    done = subprocess.run([sys.executable, "-c", code], env=env, capture_output=True, text=True, timeout=60)
+    assert done.returncode == 0, done.stderr
+    return done.stdout.strip()
+
+
 def run_import(platform):
     env = dict(os.environ)
     env.pop("QT_QPA_PLATFORM", None)
     if platform is not None:
         env["QT_QPA_PLATFORM"] = platform
-    done = subprocess.run([sys.executable, "-c", PROBE], env=env, capture_output=True, text=True, timeout=60)
-    assert done.returncode == 0, done.stderr
-    return done.stdout.strip()
+    return run_python(PROBE, env)
 
 
 @pytest.mark.parametrize(
@@ -59,9 +64,7 @@ def test_second_import_in_one_process_fails_as_import_error():
         "except ImportError as e:\n"
         "    print('ImportError', e)\n"
     )
-    done = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True, timeout=60)
-    assert done.returncode == 0, done.stderr
-    assert done.stdout.startswith("ImportError")
+    assert run_python(code).startswith("ImportError")
 
 
 def test_sub_interpreters_are_refused():
@@ -73,9 +76,7 @@ def test_sub_interpreters_are_refused():
         "except Exception as e:\n"
         "    print('refused', e)\n"
     )
-    done = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True, timeout=60)
-    assert done.returncode == 0, done.stderr
-    assert "does not support loading in subinterpreters" in done.stdout
+    assert "does not support loading in subinterpreters" in run_python(code)
 
 
 @pytest.mark.parametrize("cls", [_vorlane.Atom, _vorlane.Bond])
