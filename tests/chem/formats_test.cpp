@@ -2,6 +2,7 @@
 
 #include "chem/conversion.h"
 #include "chem/inchi_bridge.h"
+#include "support/shared_data.h"
 
 #include <GraphMol/MolOps.h>
 #include <GraphMol/RWMol.h>
@@ -14,7 +15,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 #include <memory>
 #include <sstream>
 
@@ -65,17 +65,6 @@ std::string canonical(const std::string& smiles)
     for (RDKit::Atom* atom : mol->atoms())
         atom->setIsotope(0);
     return RDKit::MolToSmiles(*mol);
-}
-
-// Molecule lines of the shared drug set (SMILES before the tab).
-std::vector<std::string> drugSmiles()
-{
-    std::ifstream in(VORLANE_SHARED_DIR "/data/drugs-1000.smi");
-    std::vector<std::string> result;
-    for (std::string line; std::getline(in, line);)
-        if (!line.empty())
-            result.push_back(line.substr(0, line.find('\t')));
-    return result;
 }
 
 Document benzene()
@@ -508,8 +497,9 @@ std::unique_ptr<RDKit::RWMol> preparedMolecule(const Document& d)
 // in the other geometry. Molecules without either write exactly the text they were drawn from.
 TEST(DrugSet, SmilesSurvivesDrawingAndBack)
 {
+    SHARED_DRUGS_OR_SKIP(drugs);
     int exact = 0, ringBonds = 0;
-    for (const std::string& smiles : drugSmiles()) {
+    for (const auto& [smiles, name] : drugs) {
         std::unique_ptr<RDKit::RWMol> source(RDKit::SmilesToMol(smiles));
         for (RDKit::Atom* atom : source->atoms())
             atom->setIsotope(0);
@@ -542,8 +532,9 @@ std::string withoutDoubleBondLayer(const std::string& inchi)
 // bonds that the drawing fixes or that the layout turns inside macrocycles (as above).
 TEST(DrugSet, InchiSurvivesDrawingAndBack)
 {
+    SHARED_DRUGS_OR_SKIP(drugs);
     int exact = 0, refused = 0;
-    for (const std::string& smiles : drugSmiles()) {
+    for (const auto& [smiles, name] : drugs) {
         std::unique_ptr<RDKit::RWMol> parsed(RDKit::SmilesToMol(smiles));
         for (RDKit::Atom* atom : parsed->atoms())
             atom->setIsotope(0);

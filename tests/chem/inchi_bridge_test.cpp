@@ -1,4 +1,5 @@
 #include "chem/inchi_bridge.h"
+#include "support/shared_data.h"
 
 #include <GraphMol/GraphMol.h>
 #include <GraphMol/MolOps.h>
@@ -8,7 +9,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <fstream>
 #include <memory>
 #include <ostream>
 #include <random>
@@ -27,28 +27,6 @@ std::string inchiOfSmiles(const std::string& smiles)
 {
     const auto mol = molFromSmiles(smiles);
     return mol ? chem::molToInchi(*mol) : "unparsed SMILES";
-}
-
-struct Drug {
-    std::string smiles;
-    std::string name;
-};
-
-const std::vector<Drug>& drugs()
-{
-    static const std::vector<Drug> list = [] {
-        std::vector<Drug> out;
-        std::ifstream file(VORLANE_SHARED_DIR "/data/drugs-1000.smi");
-        std::string line;
-        while (std::getline(file, line)) {
-            std::istringstream words(line);
-            Drug drug;
-            words >> drug.smiles >> drug.name;
-            out.push_back(drug);
-        }
-        return out;
-    }();
-    return list;
 }
 
 // The InChI of the mirror image: the inversion layer's 0 and 1 swapped.
@@ -132,8 +110,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(InchiBridge, MirrorImagesDifferOnlyInTheInversionLayer)
 {
+    SHARED_DRUGS_OR_SKIP(drugs);
     int chiral = 0;
-    for (const Drug& drug : drugs()) {
+    for (const SharedMolecule& drug : drugs) {
         auto mol = molFromSmiles(drug.smiles);
         const std::string inchi = chem::molToInchi(*mol);
         if (inchi.find("/m") == std::string::npos)
@@ -156,7 +135,8 @@ TEST(InchiBridge, AtomOrderAndHydrogenAtomsDoNotChangeTheInchi)
         std::shuffle(order.begin(), order.end(), random);
         return std::unique_ptr<RDKit::ROMol>(RDKit::MolOps::renumberAtoms(mol, order));
     };
-    for (const Drug& drug : drugs()) {
+    SHARED_DRUGS_OR_SKIP(drugs);
+    for (const SharedMolecule& drug : drugs) {
         const auto mol = molFromSmiles(drug.smiles);
         const std::string inchi = chem::molToInchi(*mol);
         EXPECT_EQ(chem::molToInchi(*shuffled(*mol)), inchi) << drug.name;
@@ -168,9 +148,10 @@ TEST(InchiBridge, AtomOrderAndHydrogenAtomsDoNotChangeTheInchi)
 
 TEST(InchiBridge, DrugsSurviveTheRoundTripThroughAMolecule)
 {
+    SHARED_DRUGS_OR_SKIP(drugs);
     std::vector<std::string> differing;
     int accepted = 0;
-    for (const Drug& drug : drugs()) {
+    for (const SharedMolecule& drug : drugs) {
         const std::string inchi = inchiOfSmiles(drug.smiles);
         if (inchi.empty())
             continue;
@@ -285,9 +266,10 @@ TEST(InchiBridge, MalformedInchisGiveNoMolecule)
 
 TEST(InchiBridge, DamagedInchisNeverBreakTheReader)
 {
+    SHARED_DRUGS_OR_SKIP(drugs);
     std::vector<std::string> sources;
-    for (size_t i = 0; i < drugs().size(); i += 10)
-        sources.push_back(inchiOfSmiles(drugs()[i].smiles));
+    for (size_t i = 0; i < drugs.size(); i += 10)
+        sources.push_back(inchiOfSmiles(drugs[i].smiles));
     std::mt19937 random(3);
     const std::string alphabet = "0123456789/,;.-+()*?chqpbtmsiCHNOS";
     int read = 0;
