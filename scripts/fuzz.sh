@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Builds the fuzz drivers with clang under AddressSanitizer and UBSan into ${FUZZ_BUILD_DIR:-build-fuzz} and runs
+# each for a fixed time: scripts/fuzz.sh [seconds per driver, default 60] [driver name ...]
+# Seeds come from tests/data/fuzz/<driver>/ (also the home of inputs that once failed) and, for some drivers, from
+# the shared folder; new crashes land in ${FUZZ_BUILD_DIR}/crashes/<driver>/.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/setup.sh
+build=${FUZZ_BUILD_DIR:-build-fuzz}
+seconds=${1:-60}
+shift || true
+export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$(mktemp -d)}
+export QT_QPA_PLATFORM=offscreen
+CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DPython_EXECUTABLE=/usr/bin/python3 -DVORLANE_FUZZ=ON \
+  -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer" >/dev/null
+drivers=("$@")
+if [ ${#drivers[@]} -eq 0 ]; then
+  mapfile -t drivers < <(sed -n 's/^vorlane_fuzzer(\([a-z_0-9]*\) .*/\1/p' fuzz/CMakeLists.txt)
+fi
+cmake --build "$build" --target "${drivers[@]}"
+status=0
+for driver in "${drivers[@]}"; do
+  corpus="$build/corpus/$driver"
+  crashes="$build/crashes/$driver"
+  mkdir -p "$corpus" "$crashes"
+  seeds=()
+  [ -d "tests/data/fuzz/$driver" ] && seeds+=("tests/data/fuzz/$driver")
+  echo "fuzz: $driver for ${seconds}s"
+  if ! "$build/fuzz/$driver" -max_total_time="$seconds" -max_len=65536 -rss_limit_mb=2048 -timeout=10 \
+      -artifact_prefix="$crashes/" "$corpus" "${seeds[@]}" >"$build/$driver.log" 2>&1; then
+    echo "fuzz: $driver found a failure; see $build/$driver.log and $crashes" >&2
+    status=1
+  fi
+done
+exit $status
