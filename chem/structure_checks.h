@@ -1,0 +1,24 @@
+#pragma once
+
+#include "document/document.h"
+
+#include <QString>
+
+#include <vector>
+
+namespace chem {
+
+// One fault found in a drawing: a translated message and the drawing atoms it concerns.
+struct StructureIssue {
+    QString message;
+    std::vector<int> atoms;
+};
+
+// Too many bonds, unknown labels, overlapping atoms, stereocentres without a wedge and wedges at atoms that
+// are no stereocentre, in that order; empty when nothing is wrong.
+std::vector<StructureIssue> checkStructure(const Document& drawing);
+
+} // namespace chem
+
+// Name of an atom in messages: its label, else its element symbol.
+QString atomDisplayName(const std::vector<Atom>& atoms, int atom);
