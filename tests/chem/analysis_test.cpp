@@ -1,6 +1,6 @@
 #include "chem/analysis.h"
 #include "chem/formats.h"
-#include "support/records.h"
+#include "support/drawings.h"
 
 #include <gtest/gtest.h>
 
@@ -8,26 +8,6 @@
 #include <numeric>
 
 namespace {
-
-Document smiles(const std::string& text)
-{
-    auto doc = chem::fromSmiles(text);
-    EXPECT_TRUE(doc.has_value()) << text;
-    return doc.value_or(Document());
-}
-
-// A carbon at the origin with n carbon neighbours around it.
-Document star(int n)
-{
-    Document doc;
-    doc.addAtom(QPointF(0, 0), 6);
-    for (int i = 0; i < n; ++i) {
-        const double angle = 2 * M_PI * i / n;
-        const int x = doc.addAtom(QPointF(14.4 * std::cos(angle), 14.4 * std::sin(angle)), 6);
-        doc.bonds.push_back(makeBond(0, x));
-    }
-    return doc;
-}
 
 std::vector<int> sorted(std::vector<int> v)
 {
@@ -46,7 +26,7 @@ class Properties : public ::testing::TestWithParam<MassCase> {};
 
 TEST_P(Properties, FormulaAndMassesOfRealMolecules)
 {
-    const auto props = chem::properties(smiles(GetParam().smiles));
+    const auto props = chem::properties(smilesDrawing(GetParam().smiles));
     ASSERT_TRUE(props.has_value());
     EXPECT_EQ(props->formula, GetParam().formula);
     EXPECT_NEAR(props->mw, GetParam().mw, 0.01);
@@ -132,7 +112,7 @@ class ImplicitHydrogens : public ::testing::TestWithParam<HydrogenCase> {};
 
 TEST_P(ImplicitHydrogens, CountsPerDrawingAtom)
 {
-    const auto info = chem::atomInfo(smiles(GetParam().smiles));
+    const auto info = chem::atomInfo(smilesDrawing(GetParam().smiles));
     std::vector<int> counts;
     for (const auto& i : info) {
         EXPECT_FALSE(i.valenceError);
@@ -202,7 +182,7 @@ class Rings : public ::testing::TestWithParam<RingCase> {};
 
 TEST_P(Rings, AromaticAndAllRings)
 {
-    const Document doc = smiles(GetParam().smiles);
+    const Document doc = smilesDrawing(GetParam().smiles);
     const auto collect = [](std::vector<std::vector<int>> found) {
         for (auto& ring : found)
             ring = sorted(ring);
@@ -226,7 +206,7 @@ INSTANTIATE_TEST_SUITE_P(Molecules, Rings,
 
 TEST(Analysis, RingWithAFiveBondCarbonIsStillARing)
 {
-    Document doc = smiles("c1ccccc1");
+    Document doc = smilesDrawing("c1ccccc1");
     for (int k = 0; k < 2; ++k) {
         const int methyl = doc.addAtom(doc.atoms[0].pos + QPointF(10, 10 * k), 6);
         doc.bonds.push_back(makeBond(0, methyl));
@@ -240,7 +220,7 @@ TEST(Analysis, RingWithAFiveBondCarbonIsStillARing)
 
 TEST(Profile, DescriptorsOfCaffeine)
 {
-    const auto prof = chem::profile(smiles("Cn1cnc2c1c(=O)n(C)c(=O)n2C"));
+    const auto prof = chem::profile(smilesDrawing("Cn1cnc2c1c(=O)n(C)c(=O)n2C"));
     ASSERT_TRUE(prof.has_value());
     EXPECT_EQ(prof->formula, "C8H10N4O2");
     EXPECT_NEAR(prof->mw, 194.194, 0.01);
@@ -262,7 +242,7 @@ class Composition : public ::testing::TestWithParam<CompositionCase> {};
 
 TEST_P(Composition, ElementsInOrderWithMassPercent)
 {
-    const auto prof = chem::profile(smiles(GetParam().smiles));
+    const auto prof = chem::profile(smilesDrawing(GetParam().smiles));
     ASSERT_TRUE(prof.has_value());
     const auto& got = prof->composition;
     const auto& expected = GetParam().composition;
@@ -308,7 +288,7 @@ class Rules : public ::testing::TestWithParam<RuleCase> {};
 
 TEST_P(Rules, LipinskiAndVeberLimits)
 {
-    const auto prof = chem::profile(smiles(GetParam().smiles));
+    const auto prof = chem::profile(smilesDrawing(GetParam().smiles));
     ASSERT_TRUE(prof.has_value());
     ASSERT_EQ(prof->hbd, GetParam().hbd);
     ASSERT_EQ(prof->rotatableBonds, GetParam().rotatableBonds);
@@ -334,7 +314,7 @@ class StereoLabels : public ::testing::TestWithParam<StereoCase> {};
 
 TEST_P(StereoLabels, CipCodesOnDrawingIndices)
 {
-    const auto labels = chem::stereoLabels(smiles(GetParam().smiles));
+    const auto labels = chem::stereoLabels(smilesDrawing(GetParam().smiles));
     std::vector<std::tuple<int, int, std::string>> got;
     for (const auto& l : labels)
         got.emplace_back(l.atom, l.bond, l.label.toStdString());
@@ -354,7 +334,7 @@ INSTANTIATE_TEST_SUITE_P(Molecules, StereoLabels,
 
 TEST(StereoLabels, BondLabelNamesTheDrawingBond)
 {
-    Document doc = smiles("C/C=C/C");
+    Document doc = smilesDrawing("C/C=C/C");
     // A drawing-only bond in front shifts every drawing bond index by one.
     doc.bonds.insert(doc.bonds.begin(), makeBond(0, 3, 1, BondStereo::Interaction));
     const auto labels = chem::stereoLabels(doc);

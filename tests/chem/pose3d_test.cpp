@@ -1,7 +1,7 @@
 #include "chem/conversion.h"
 #include "chem/formats.h"
 #include "chem/pose3d.h"
-#include "support/records.h"
+#include "support/drawings.h"
 
 #include <GraphMol/Conformer.h>
 #include <GraphMol/MolOps.h>
@@ -22,7 +22,7 @@ struct Drug {
     const char* smiles;
 };
 
-// Real chiral drugs: one to five stereocentres, fused and bridged rings.
+// Real chiral drugs: one to six stereocentres, fused and bridged rings.
 const Drug chiralDrugs[] = {
     {"Naproxen", "C[C@H](C(=O)O)c1ccc2cc(OC)ccc2c1"},
     {"Ephedrine", "CN[C@@H](C)[C@H](O)c1ccccc1"},
@@ -33,13 +33,6 @@ const Drug chiralDrugs[] = {
 void PrintTo(const Drug& drug, std::ostream* os)
 {
     *os << drug.name;
-}
-
-Document smiles(const std::string& text)
-{
-    auto doc = chem::fromSmiles(text);
-    EXPECT_TRUE(doc.has_value()) << text;
-    return doc.value_or(Document());
 }
 
 std::vector<int> allAtoms(const Document& doc)
@@ -95,7 +88,7 @@ class PoseOfDrug : public testing::TestWithParam<Drug> {
 protected:
     void SetUp() override
     {
-        drawing = smiles(GetParam().smiles);
+        drawing = smilesDrawing(GetParam().smiles);
         auto made = chem::pose3D(drawing, allAtoms(drawing));
         ASSERT_TRUE(made.has_value());
         pose = *made;
@@ -204,7 +197,7 @@ INSTANTIATE_TEST_SUITE_P(Drugs, PoseOfDrug, testing::ValuesIn(chiralDrugs),
 
 TEST(Project3D, BlendsThePoseWithTheDrawingBelowThirtyDegrees)
 {
-    const Document drawing = smiles(chiralDrugs[0].smiles);
+    const Document drawing = smilesDrawing(chiralDrugs[0].smiles);
     const auto pose = chem::pose3D(drawing, allAtoms(drawing));
     ASSERT_TRUE(pose.has_value());
     // Turning about x leaves x alone, turning about y leaves y alone: what remains is the blend.
@@ -220,7 +213,7 @@ TEST(Project3D, BlendsThePoseWithTheDrawingBelowThirtyDegrees)
 
 TEST(Project3D, QuarterTurnsBringTheDepthIntoView)
 {
-    const Document drawing = smiles(chiralDrugs[0].smiles);
+    const Document drawing = smilesDrawing(chiralDrugs[0].smiles);
     const auto pose = chem::pose3D(drawing, allAtoms(drawing));
     ASSERT_TRUE(pose.has_value());
     // First about x by a, then about y by b; the page shows the turned x and y.
@@ -249,7 +242,7 @@ TEST(Project3D, QuarterTurnsBringTheDepthIntoView)
 TEST(Project3D, RewedgesOnlyBondsOfThePose)
 {
     // Two propanes: a hash at the middle carbon of the posed one, a wedge in the other.
-    Document drawing = smiles("CCC.CCC");
+    Document drawing = smilesDrawing("CCC.CCC");
     const int hash = drawing.bondBetween(1, 0);
     const int wedge = drawing.bondBetween(4, 3);
     drawing.bonds[hash] = makeBond(1, 0, 1, BondStereo::Hash);
@@ -266,7 +259,7 @@ TEST(Project3D, RewedgesOnlyBondsOfThePose)
 
 TEST(Project3D, EmptyOrMismatchedPoseLeavesTheDrawingAsItIs)
 {
-    const Document drawing = smiles(chiralDrugs[1].smiles);
+    const Document drawing = smilesDrawing(chiralDrugs[1].smiles);
     const auto pose = chem::pose3D(drawing, allAtoms(drawing));
     ASSERT_TRUE(pose.has_value());
     chem::Pose3D outside = *pose;
@@ -281,15 +274,10 @@ TEST(Project3D, EmptyOrMismatchedPoseLeavesTheDrawingAsItIs)
 
 TEST(Pose3D, NoPoseWhenItCannotBeMade)
 {
-    Document fiveBonds;
-    fiveBonds.addAtom(QPointF(0, 0), 6);
-    for (int i = 0; i < 5; ++i) {
-        const double angle = 2 * M_PI * i / 5;
-        addBond(fiveBonds, 0, fiveBonds.addAtom(QPointF(14.4 * std::cos(angle), 14.4 * std::sin(angle)), 6));
-    }
-    const Document ethanol = smiles("CCO");
+    const Document fiveBonds = star(5);
+    const Document ethanol = smilesDrawing("CCO");
     // Bicyclobutane with its bridgehead hydrogens trans: no 3D structure has that configuration.
-    const Document transBicyclobutane = smiles("C1[C@H]2C[C@H]12");
+    const Document transBicyclobutane = smilesDrawing("C1[C@H]2C[C@H]12");
     EXPECT_FALSE(chem::pose3D(ethanol, {}).has_value());
     EXPECT_FALSE(chem::pose3D(ethanol, {0, 3}).has_value());
     EXPECT_FALSE(chem::pose3D(ethanol, {-1, 1}).has_value());

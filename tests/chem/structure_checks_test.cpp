@@ -1,21 +1,13 @@
 #include "chem/formats.h"
 #include "chem/structure_checks.h"
-#include "support/records.h"
+#include "support/drawings.h"
 #include "support/shared_data.h"
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <functional>
 
 namespace {
-
-Document smiles(const std::string& text)
-{
-    auto doc = chem::fromSmiles(text);
-    EXPECT_TRUE(doc.has_value()) << text;
-    return doc.value_or(Document());
-}
 
 // Index of the bond joining a and b, failing the test when there is none.
 int bondOf(const Document& doc, int a, int b)
@@ -25,15 +17,10 @@ int bondOf(const Document& doc, int a, int b)
     return bond;
 }
 
-// A carbon at the origin with five carbon neighbours, one of them wedged.
+// A carbon with five bonds, one of them wedged.
 Document fiveBondCarbon()
 {
-    Document doc;
-    doc.addAtom(QPointF(0, 0), 6);
-    for (int i = 0; i < 5; ++i) {
-        const double angle = 2 * M_PI * i / 5;
-        addBond(doc, 0, doc.addAtom(QPointF(14.4 * std::cos(angle), 14.4 * std::sin(angle)), 6));
-    }
+    Document doc = star(5);
     doc.bonds[0].stereo = BondStereo::Wedge;
     return doc;
 }
@@ -63,7 +50,7 @@ Document crowdedAtoms()
 // Propane with a wedge from the middle carbon, which is no stereocentre.
 Document wedgedPropane()
 {
-    Document doc = smiles("CCC");
+    Document doc = smilesDrawing("CCC");
     doc.bonds[bondOf(doc, 1, 0)] = makeBond(1, 0, 1, BondStereo::Wedge);
     return doc;
 }
@@ -119,13 +106,13 @@ INSTANTIATE_TEST_SUITE_P(
                    {"Overlapping atoms: C and O", {0, 2}},
                    {"Overlapping atoms: N and O", {1, 2}}}},
         CheckCase{"StereocentreWithoutWedge",
-                  [] { return smiles("CC(O)CC"); },
+                  [] { return smilesDrawing("CC(O)CC"); },
                   {{"Stereocentre C has no wedge or hash", {1}}}},
-        CheckCase{"WedgedStereocentre", [] { return smiles("C[C@H](O)CC"); }, {}},
+        CheckCase{"WedgedStereocentre", [] { return smilesDrawing("C[C@H](O)CC"); }, {}},
         // A wavy bond declares the configuration unknown on purpose.
         CheckCase{"WavyStereocentre",
                   [] {
-                      Document doc = smiles("CC(O)CC");
+                      Document doc = smilesDrawing("CC(O)CC");
                       doc.bonds[bondOf(doc, 1, 0)] = makeBond(1, 0, 1, BondStereo::Wavy);
                       return doc;
                   },
@@ -136,7 +123,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Hashes count like wedges; bold bonds are not examined.
         CheckCase{"HashAndBoldAtNoStereocentre",
                   [] {
-                      Document doc = smiles("CCCO");
+                      Document doc = smilesDrawing("CCCO");
                       doc.bonds[bondOf(doc, 1, 2)] = makeBond(1, 2, 1, BondStereo::Bold);
                       doc.bonds[bondOf(doc, 2, 3)] = makeBond(2, 3, 1, BondStereo::Hash);
                       return doc;
@@ -149,7 +136,7 @@ INSTANTIATE_TEST_SUITE_P(
         CheckCase{"IssuesComeInCheckOrder",
                   [] {
                       Document doc = wedgedPropane();
-                      doc.append(smiles("CC(O)CC"), QPointF(0, 100));
+                      doc.append(smilesDrawing("CC(O)CC"), QPointF(0, 100));
                       doc.append(crowdedAtoms(), QPointF(200, 0));
                       doc.append(labelledEthane("Xyz"), QPointF(0, 300));
                       return doc;
@@ -167,7 +154,7 @@ TEST(CheckStructure, CleanDrugGivesNoIssue)
     const auto it = std::find_if(drugs.begin(), drugs.end(),
                                  [](const SharedMolecule& m) { return m.name == "drugbank.js:3581"; });
     ASSERT_NE(it, drugs.end()) << "drugbank.js:3581 is missing from the drug set";
-    const std::vector<chem::StructureIssue> issues = chem::checkStructure(smiles(it->smiles));
+    const std::vector<chem::StructureIssue> issues = chem::checkStructure(smilesDrawing(it->smiles));
     for (const chem::StructureIssue& issue : issues)
         ADD_FAILURE() << issue.message.toStdString();
 }

@@ -1,6 +1,7 @@
 #include "document/document.h"
 #include "render/export.h"
 #include "render/theme.h"
+#include "support/drawings.h"
 #include "tests/render/recording_device.h"
 
 #include <QPainter>
@@ -43,8 +44,9 @@ TEST(Themes, OnlySystemLeavesTheInterfaceColoursUnset)
             EXPECT_TRUE(c.isValid()) << t.name.toStdString();
             EXPECT_EQ(c.alpha(), 255) << t.name.toStdString();
         }
-        if (t.name.startsWith("Catppuccin"))
+        if (t.name.startsWith("Catppuccin")) {
             EXPECT_EQ(t.uiText, t.ink) << t.name.toStdString();
+        }
         // A dark theme draws light ink on a dark canvas.
         EXPECT_EQ(t.dark, t.canvas.lightnessF() < t.ink.lightnessF()) << t.name.toStdString();
     }
@@ -53,12 +55,7 @@ TEST(Themes, OnlySystemLeavesTheInterfaceColoursUnset)
 TEST(Themes, SystemInkAndErrorColourAreTheExportColours)
 {
     // Carbon with five bonds: ink for the bonds, the error colour for the faulty atom.
-    Document doc;
-    doc.addAtom({0, 0}, 6);
-    for (int i = 0; i < 5; ++i) {
-        const double angle = 2 * M_PI * i / 5;
-        doc.bonds.push_back(Bond{0, doc.addAtom(QPointF(14.4 * std::cos(angle), 14.4 * std::sin(angle)), 6)});
-    }
+    const Document doc = star(5);
     RecordingDevice device;
     QPainter painter(&device);
     paintForExport(painter, doc, ExportOptions(), 1);
