@@ -28,7 +28,7 @@ std::optional<Pose3D> pose3D(const Document& drawing, const std::vector<int>& at
 
 // The drawing with the pose turned by a degrees about the x axis, then b degrees about the y axis, projected
 // onto the page, blended with the drawing below 30 degrees, and its stereo bonds wedged afresh. A pose that
-// does not fit the drawing leaves it unchanged.
+// does not fit the drawing, or an angle that is not finite, leaves the drawing unchanged.
 Document project3D(const Document& drawing, const Pose3D& pose, double a, double b);
 
 } // namespace chem
