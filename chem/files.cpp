@@ -1,23 +1,15 @@
 #include "chem/files.h"
 
 #include "chem/formats.h"
+#include "chem/reaction_layout.h"
+#include "chem/reactions.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QPolygonF>
 #include <QRegularExpression>
 
 #include <algorithm>
 #include <cmath>
-
-QRectF atomsBoundingRect(const Document& doc)
-{
-    QPolygonF points;
-    points.reserve(qsizetype(doc.atoms.size()));
-    for (const Atom& atom : doc.atoms)
-        points.append(atom.pos);
-    return points.boundingRect();
-}
 
 namespace chem {
 namespace {
@@ -122,6 +114,8 @@ std::optional<Document> readFile(const QString& path)
         return std::nullopt;
     if (suffix == QLatin1String("vorl"))
         return Document::fromJson(*bytes);
+    if (suffix == QLatin1String("rxn"))
+        return fromRxn(bytes->toStdString());
     if (suffix == QLatin1String("png") || suffix == QLatin1String("svg") || suffix == QLatin1String("pdf"))
         return Document::fromEmbedded(*bytes);
     return fromMolBlock(bytes->toStdString());

@@ -2,14 +2,10 @@
 
 #include "document/document.h"
 
-#include <QRectF>
 #include <QString>
 
 #include <optional>
 #include <vector>
-
-// Bounding rectangle of a drawing's atom positions; the null rectangle without atoms.
-QRectF atomsBoundingRect(const Document& doc);
 
 namespace chem {
 

@@ -1,6 +1,7 @@
 #include "chem/files.h"
 
 #include "chem/formats.h"
+#include "chem/reactions.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,264 @@
+#include "chem/reactions.h"
+
+#include "chem/formats.h"
+#include "support/records.h"
+
+#include <GraphMol/ChemReactions/Reaction.h>
+#include <GraphMol/ChemReactions/ReactionParser.h>
+#include <GraphMol/MolOps.h>
+#include <GraphMol/RWMol.h>
+#include <GraphMol/SmilesParse/SmilesWrite.h>
+
+#include <gtest/gtest.h>
+
+#include <QString>
+#include <QStringList>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+Arrow straightArrow(QPointF start, QPointF end, ArrowKind kind = ArrowKind::Reaction, double bend = 0)
+{
+    Arrow arrow;
+    arrow.start = start;
+    arrow.end = end;
+    arrow.kind = kind;
+    arrow.bend = bend;
+    return arrow;
+}
+
+// Appends a chain of atoms of element z at the points; returns the index of its first atom.
+int addChain(Document& doc, const std::vector<QPointF>& points, int z = 6)
+{
+    const int first = int(doc.atoms.size());
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        doc.addAtom(points[i], z);
+        if (i > 0)
+            addBond(doc, first + int(i) - 1, first + int(i));
+    }
+    return first;
+}
+
+std::vector<QPointF> positions(const Document& doc)
+{
+    std::vector<QPointF> out;
+    for (const Atom& atom : doc.atoms)
+        out.push_back(atom.pos);
+    return out;
+}
+
+std::vector<Document> molecules(const std::vector<std::string>& smiles)
+{
+    std::vector<Document> out;
+    for (const std::string& s : smiles)
+        out.push_back(*chem::fromSmiles(s));
+    return out;
+}
+
+// Canonical SMILES of the molecules RDKit reads from an RXN text, each sanitised with its stereo.
+std::vector<std::string> templateSmiles(const RDKit::MOL_SPTR_VECT& templates)
+{
+    std::vector<std::string> out;
+    for (const auto& t : templates) {
+        RDKit::RWMol mol(*t);
+        RDKit::MolOps::sanitizeMol(mol);
+        RDKit::MolOps::assignStereochemistry(mol, true, true);
+        out.push_back(RDKit::MolToSmiles(mol));
+    }
+    return out;
+}
+
+std::vector<std::string> smilesOf(const std::vector<Document>& group)
+{
+    std::vector<std::string> out;
+    for (const Document& d : group)
+        out.push_back(chem::toSmiles(d));
+    return out;
+}
+
+} // namespace
+
+TEST(ReactionOf, SortsMoleculesByTheirPlaceAlongTheArrow)
+{
+    Document doc;
+    doc.arrows.push_back(straightArrow({100, 0}, {200, 0}));
+    addChain(doc, {{0, 0}, {14.4, 0}});                   // reactant, atoms 0-1
+    addChain(doc, {{250, 0}, {264.4, 0}, {278.8, 0}}, 8); // product, atoms 2-4
+    doc.addAtom({50, 30}, 17);                            // a lone atom before the arrow: reactant, atom 5
+    addChain(doc, {{143, -20}, {157, -20}});              // solvent just above the middle: agent, atoms 6-7
+    doc.addAtom({150, -300}, 7);                          // far above but within the arrow's length: agent
+    doc.atoms[1].label = QStringLiteral("OMe");
+    doc.atoms[1].charge = 1;
+    doc.atoms[1].color = Qt::red;
+    doc.bonds[0].stereo = BondStereo::Wedge;
+    Text plus;
+    plus.text = QStringLiteral("+");
+    doc.texts.push_back(plus);
+
+    const std::optional<chem::Reaction> reaction = chem::reactionOf(doc);
+    ASSERT_TRUE(reaction);
+    ASSERT_EQ(reaction->reactants.size(), 2u);
+    ASSERT_EQ(reaction->agents.size(), 2u);
+    ASSERT_EQ(reaction->products.size(), 1u);
+    // Each group in order of its molecules' lowest atom index; records copied whole, in source coordinates.
+    const Document& first = reaction->reactants[0];
+    EXPECT_EQ(positions(first), (std::vector<QPointF>{{0, 0}, {14.4, 0}}));
+    EXPECT_EQ(first.atoms[1].label, "OMe");
+    EXPECT_EQ(first.atoms[1].charge, 1);
+    EXPECT_EQ(first.atoms[1].color, QColor(Qt::red));
+    ASSERT_EQ(first.bonds.size(), 1u);
+    EXPECT_EQ(first.bonds[0].stereo, BondStereo::Wedge);
+    EXPECT_EQ(reaction->reactants[1].atoms.size(), 1u);
+    EXPECT_EQ(reaction->reactants[1].atoms[0].z, 17);
+    EXPECT_EQ(positions(reaction->agents[0]), (std::vector<QPointF>{{143, -20}, {157, -20}}));
+    EXPECT_EQ(reaction->agents[1].atoms[0].z, 7);
+    // Bonds renumbered from 0 inside the molecule.
+    const Document& product = reaction->products[0];
+    ASSERT_EQ(product.bonds.size(), 2u);
+    EXPECT_EQ(product.bonds[1].a, 1);
+    EXPECT_EQ(product.bonds[1].b, 2);
+    for (const auto* group : {&reaction->reactants, &reaction->agents, &reaction->products}) {
+        for (const Document& molecule : *group) {
+            EXPECT_TRUE(molecule.arrows.empty());
+            EXPECT_TRUE(molecule.texts.empty());
+        }
+    }
+}
+
+TEST(ReactionOf, InteractionBondsJoinMoleculesAndEmptyDrawingsGiveEmptyGroups)
+{
+    Document doc;
+    doc.arrows.push_back(straightArrow({100, 0}, {200, 0}));
+    addChain(doc, {{0, 0}, {14.4, 0}});
+    doc.addAtom({28.8, 0}, 11);
+    addBond(doc, 1, 2, 1, BondStereo::Interaction);
+    const auto reaction = chem::reactionOf(doc);
+    ASSERT_TRUE(reaction);
+    ASSERT_EQ(reaction->reactants.size(), 1u);
+    EXPECT_EQ(reaction->reactants[0].atoms.size(), 3u);
+
+    doc.atoms.clear();
+    doc.bonds.clear();
+    const auto empty = chem::reactionOf(doc);
+    ASSERT_TRUE(empty);
+    EXPECT_TRUE(empty->reactants.empty() && empty->agents.empty() && empty->products.empty());
+}
+
+struct PlaceCase {
+    const char* name;
+    QPointF start, end;
+    QPointF atom;
+    const char* group; // "reactants", "agents", "products"
+};
+
+class ReactionPlace : public ::testing::TestWithParam<PlaceCase> {};
+
+TEST_P(ReactionPlace, PutsALoneAtomInItsGroup)
+{
+    const PlaceCase& c = GetParam();
+    Document doc;
+    doc.arrows.push_back(straightArrow(c.start, c.end));
+    doc.addAtom(c.atom, 6);
+    const auto reaction = chem::reactionOf(doc);
+    ASSERT_TRUE(reaction);
+    const std::string group = !reaction->reactants.empty() ? "reactants"
+                              : !reaction->agents.empty()  ? "agents"
+                                                           : "products";
+    EXPECT_EQ(reaction->reactants.size() + reaction->agents.size() + reaction->products.size(), 1u);
+    EXPECT_EQ(group, c.group);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Projections, ReactionPlace,
+    ::testing::Values(PlaceCase{"ExactlyAtTheStart", {0, 0}, {100, 0}, {0, 40}, "agents"},
+                      PlaceCase{"ExactlyAtTheEnd", {0, 0}, {100, 0}, {100, -40}, "agents"},
+                      PlaceCase{"JustBeforeTheStart", {0, 0}, {100, 0}, {-0.01, 0}, "reactants"},
+                      PlaceCase{"JustAfterTheEnd", {0, 0}, {100, 0}, {100.01, 0}, "products"},
+                      PlaceCase{"RightOfALeftPointingArrow", {100, 0}, {0, 0}, {150, 0}, "reactants"},
+                      PlaceCase{"LeftOfALeftPointingArrow", {100, 0}, {0, 0}, {-50, 0}, "products"},
+                      PlaceCase{"AboveADownwardArrow", {0, 0}, {0, 100}, {30, -10}, "reactants"},
+                      PlaceCase{"BesideADiagonalArrowsEnd", {0, 0}, {100, 100}, {200, 0}, "agents"}),
+    [](const ::testing::TestParamInfo<PlaceCase>& info) { return std::string(info.param.name); });
+
+TEST(ReactionOf, OnlyStraightReactionAndEquilibriumArrowsCount)
+{
+    Document doc;
+    doc.addAtom({150, 0}, 6);
+    const auto withArrows = [&doc](std::vector<Arrow> arrows) {
+        Document d = doc;
+        d.arrows = std::move(arrows);
+        return chem::reactionOf(d);
+    };
+    EXPECT_FALSE(withArrows({}));
+    EXPECT_FALSE(withArrows({straightArrow({0, 0}, {100, 0}, ArrowKind::Reaction, 20)}));
+    for (ArrowKind kind : {ArrowKind::Resonance, ArrowKind::Retro, ArrowKind::Fishhook, ArrowKind::Line,
+                           ArrowKind::Box, ArrowKind::RoundedBox, ArrowKind::Ellipse})
+        EXPECT_FALSE(withArrows({straightArrow({0, 0}, {100, 0}, kind)})) << enumName(kind);
+    EXPECT_FALSE(withArrows({straightArrow({50, 50}, {50, 50})})) << "zero length";
+
+    // A curved arrow first, then a straight equilibrium arrow pointing left: the atom on its right comes
+    // before.
+    const auto reaction = withArrows({straightArrow({0, 0}, {100, 0}, ArrowKind::Reaction, 20),
+                                      straightArrow({120, 0}, {0, 0}, ArrowKind::Equilibrium)});
+    ASSERT_TRUE(reaction);
+    EXPECT_EQ(reaction->reactants.size(), 1u);
+}
+
+TEST(ReactionSmiles, JoinsGroupsAndKeepsEmptyOnes)
+{
+    chem::Reaction reaction;
+    reaction.reactants = molecules({"CCO"});
+    reaction.products = molecules({"CC=O", "O"});
+    EXPECT_EQ(chem::toReactionSmiles(reaction), "CCO>>CC=O.O");
+    EXPECT_EQ(chem::toReactionSmiles(chem::Reaction{}), ">>");
+
+    // A carbon with five bonds has no SMILES: it leaves only its "." behind text.
+    Document pentavalent;
+    pentavalent.addAtom({0, 0}, 6);
+    for (int i = 0; i < 5; ++i) {
+        pentavalent.addAtom({14.4 * std::cos(i), 14.4 * std::sin(i)}, 6);
+        addBond(pentavalent, 0, i + 1);
+    }
+    std::vector<Document> group = molecules({"CCO"});
+    group.push_back(pentavalent);
+    group.push_back(*chem::fromSmiles("C"));
+    EXPECT_EQ(joinSmiles(group), "CCO..C");
+    group.erase(group.begin());
+    EXPECT_EQ(joinSmiles(group), "C");
+}
+
+TEST(Rxn, HeaderCountsAndOneMolBlockPerReactantAndProduct)
+{
+    chem::Reaction reaction;
+    reaction.reactants = molecules({"C", "CC", "CCC", "CCCC", "CCO", "O", "N", "[Na+]", "c1ccccc1", "CC#N"});
+    reaction.agents = molecules({"[Pd]"});
+    reaction.products = molecules({"C[C@H](N)C(=O)O", "Cl"});
+    const std::string rxn = chem::toRxn(reaction);
+    const QStringList lines = QString::fromStdString(rxn).split('\n');
+    ASSERT_GT(lines.size(), 5);
+    EXPECT_EQ(lines.mid(0, 5), (QStringList{"$RXN", "", "  Vorlane", "", " 10  2"}));
+
+    // The blocks are the drawing's own MOL blocks, reactants first; agents are left out.
+    QStringList blocks = QString::fromStdString(rxn).split(QStringLiteral("$MOL\n"));
+    blocks.removeFirst();
+    ASSERT_EQ(blocks.size(), 12);
+    for (int i = 0; i < 12; ++i) {
+        const Document& molecule = i < 10 ? reaction.reactants[i] : reaction.products[i - 10];
+        EXPECT_EQ(blocks[i].toStdString(), chem::toMolBlock(molecule, false)) << i;
+    }
+
+    const std::unique_ptr<RDKit::ChemicalReaction> parsed(RDKit::RxnBlockToChemicalReaction(rxn));
+    ASSERT_TRUE(parsed);
+    EXPECT_EQ(parsed->getNumAgentTemplates(), 0u);
+    EXPECT_EQ(templateSmiles(parsed->getReactants()), smilesOf(reaction.reactants));
+    EXPECT_EQ(templateSmiles(parsed->getProducts()), smilesOf(reaction.products));
+}
+
+TEST(Rxn, EmptyReactionIsTheHeaderAlone)
+{
+    EXPECT_EQ(chem::toRxn(chem::Reaction{}), "$RXN\n\n  Vorlane\n\n  0  0\n");
+}
