@@ -9,7 +9,11 @@
 #include <GraphMol/SmilesParse/SmilesParse.h>
 #include <GraphMol/SmilesParse/SmilesWrite.h>
 
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
 #include <memory>
+#include <sstream>
 
 namespace {
 
@@ -21,6 +25,43 @@ std::unique_ptr<RDKit::RWMol> parseSmiles(const std::string& smiles)
     } catch (...) {
         return nullptr;
     }
+}
+
+// Text of a V3000 line after its "M  V30 " prefix, joined with the lines that continue it ("-" at the end).
+std::string v3000Line(std::istream& lines, const std::string& first)
+{
+    static const std::string prefix = "M  V30 ";
+    const auto content = [](const std::string& line) {
+        std::string text = line.compare(0, prefix.size(), prefix) == 0 ? line.substr(prefix.size()) : line;
+        while (!text.empty() && std::isspace((unsigned char)text.back()))
+            text.pop_back();
+        return text;
+    };
+    std::string text = content(first), next;
+    while (!text.empty() && text.back() == '-' && std::getline(lines, next)) {
+        text.pop_back();
+        text += content(next);
+    }
+    return text;
+}
+
+// False when a V3000 counts line declares more atoms or bonds than the block has lines: the parser sets aside
+// room for the declared atoms before it reads them, so a short block could ask for gigabytes.
+bool countsFitBlock(const std::string& block)
+{
+    const unsigned long lineCount = std::count(block.begin(), block.end(), '\n') + 1;
+    std::istringstream lines(block);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.compare(0, 7, "M  V30 ") != 0)
+            continue;
+        std::istringstream words(v3000Line(lines, line));
+        std::string keyword, atoms, bonds;
+        words >> keyword >> atoms >> bonds;
+        if (keyword == "COUNTS" && (std::strtoul(atoms.c_str(), nullptr, 10) > lineCount ||
+                                    std::strtoul(bonds.c_str(), nullptr, 10) > lineCount))
+            return false;
+    }
+    return true;
 }
 
 // Parsed MOL block, hydrogens kept; null when it does not parse.
@@ -64,6 +105,8 @@ std::optional<Document> fromInchi(const std::string& inchi)
 
 std::optional<Document> fromMolBlock(const std::string& molBlock)
 {
+    if (!countsFitBlock(molBlock))
+        return std::nullopt;
     std::unique_ptr<RDKit::RWMol> mol = parseMolBlock(molBlock, true);
     if (!mol)
         mol = parseMolBlock(molBlock, false);

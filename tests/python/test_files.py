@@ -1,4 +1,6 @@
 """Opening files with read."""
+import pathlib
+
 import pytest
 
 import _vorlane
@@ -30,6 +32,30 @@ def test_read_failure_names_the_path(tmp_path, name, content):
     path = tmp_path / name
     if content is not None:
         path.write_text(content)
+    with pytest.raises(ValueError) as error:
+        _vorlane.read(str(path))
+    assert str(error.value) == "cannot read " + str(path)
+
+
+RXN_DATA = pathlib.Path(__file__).resolve().parents[1] / "data" / "rxn"
+
+
+@pytest.mark.parametrize("name", ["esterification.rxn", "ESTERIFICATION.RXN"])
+def test_read_lays_out_rxn_files(tmp_path, name):
+    path = tmp_path / name
+    path.write_bytes((RXN_DATA / "esterification.rxn").read_bytes())
+    doc = _vorlane.read(str(path))
+    assert doc.formula == _vorlane.from_smiles("CC(=O)O.OCC.CC(=O)OCC.O").formula
+    assert len(doc.atoms) == 4 + 3 + 6 + 1
+    # Laid out from x = 0 on, left to right.
+    assert min(atom.x for atom in doc.atoms) == 0
+    assert max(atom.x for atom in doc.atoms[:7]) < min(atom.x for atom in doc.atoms[7:])
+
+
+@pytest.mark.parametrize("content", ["", "$RXN\n\n  x\n\n  2  1\n", "$RXN\n\n  x\n\n -1  3\n", "CCO>>CC=O"])
+def test_read_refuses_rxn_files_without_a_reaction(tmp_path, content):
+    path = tmp_path / "bad.rxn"
+    path.write_text(content)
     with pytest.raises(ValueError) as error:
         _vorlane.read(str(path))
     assert str(error.value) == "cannot read " + str(path)
