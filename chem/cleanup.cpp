@@ -1,5 +1,6 @@
 #include "chem/cleanup.h"
 
+#include "chem/components.h"
 #include "chem/conversion.h"
 
 #include <GraphMol/GraphMol.h>
@@ -28,32 +29,6 @@ int chemicalBondBetween(const Document& drawing, int a, int b)
             return int(i);
     }
     return -1;
-}
-
-// Component number of each atom over all bonds, numbered in order of each component's lowest atom.
-std::vector<int> components(const Document& drawing)
-{
-    const std::vector<std::vector<int>> table = drawing.bondsAt();
-    std::vector<int> component(drawing.atoms.size(), -1);
-    int count = 0;
-    for (size_t start = 0; start < component.size(); ++start) {
-        if (component[start] >= 0)
-            continue;
-        std::vector<int> stack = {int(start)};
-        component[start] = count;
-        while (!stack.empty()) {
-            const int atom = stack.back();
-            stack.pop_back();
-            for (int next : neighborsVia(drawing, table, atom)) {
-                if (component[next] < 0) {
-                    component[next] = count;
-                    stack.push_back(next);
-                }
-            }
-        }
-        ++count;
-    }
-    return component;
 }
 
 QPointF centroid(const std::vector<Atom>& atoms)
@@ -113,7 +88,7 @@ void relayout(const Document& drawing, const std::vector<int>& members, const st
 Document clean2D(const Document& drawing, const std::vector<int>& atoms)
 {
     const int atomCount = int(drawing.atoms.size());
-    const std::vector<int> component = components(drawing);
+    const std::vector<int> component = atomComponents(drawing);
     const int componentCount =
         component.empty() ? 0 : 1 + *std::max_element(component.begin(), component.end());
     std::vector<bool> chosen(componentCount, atoms.empty());

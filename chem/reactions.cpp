@@ -1,5 +1,6 @@
 #include "chem/reactions.h"
 
+#include "chem/components.h"
 #include "chem/formats.h"
 
 #include <QPolygonF>
@@ -22,29 +23,11 @@ namespace {
 // source order, renumbered from 0.
 std::vector<Document> molecules(const Document& doc)
 {
-    const int count = int(doc.atoms.size());
-    const std::vector<std::vector<int>> table = doc.bondsAt();
-    std::vector<int> component(count, -1), local(count, -1);
-    std::vector<Document> out;
-    for (int first = 0; first < count; ++first) {
-        if (component[first] >= 0)
-            continue;
-        const int id = int(out.size());
-        out.emplace_back();
-        std::vector<int> stack{first};
-        component[first] = id;
-        while (!stack.empty()) {
-            const int atom = stack.back();
-            stack.pop_back();
-            for (int next : neighborsVia(doc, table, atom)) {
-                if (component[next] < 0) {
-                    component[next] = id;
-                    stack.push_back(next);
-                }
-            }
-        }
-    }
-    for (int i = 0; i < count; ++i) {
+    const std::vector<int> component = chem::atomComponents(doc);
+    std::vector<int> local(component.size());
+    std::vector<Document> out(component.empty() ? 0
+                                                : 1 + *std::max_element(component.begin(), component.end()));
+    for (std::size_t i = 0; i < component.size(); ++i) {
         Document& molecule = out[component[i]];
         local[i] = int(molecule.atoms.size());
         molecule.atoms.push_back(doc.atoms[i]);

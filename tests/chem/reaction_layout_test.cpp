@@ -2,14 +2,11 @@
 
 #include "chem/files.h"
 #include "chem/formats.h"
+#include "support/reaction_groups.h"
 #include "support/shared_data.h"
 
-#include <GraphMol/ChemReactions/Reaction.h>
 #include <GraphMol/ChemReactions/ReactionParser.h>
 #include <GraphMol/FileParsers/FileParsers.h>
-#include <GraphMol/MolOps.h>
-#include <GraphMol/RWMol.h>
-#include <GraphMol/SmilesParse/SmilesWrite.h>
 
 #include <gtest/gtest.h>
 
@@ -44,44 +41,10 @@ std::vector<std::string> rxnFixtures()
     return out;
 }
 
-std::vector<Document> molecules(const std::vector<std::string>& smiles)
-{
-    std::vector<Document> out;
-    for (const std::string& s : smiles)
-        out.push_back(*chem::fromSmiles(s));
-    return out;
-}
-
-std::vector<std::string> smilesOf(const std::vector<Document>& group)
-{
-    std::vector<std::string> out;
-    for (const Document& d : group)
-        out.push_back(chem::toSmiles(d));
-    return out;
-}
-
 std::vector<std::string> sorted(std::vector<std::string> v)
 {
     std::sort(v.begin(), v.end());
     return v;
-}
-
-// Canonical SMILES of the molecules RDKit reads from an RXN text, each sanitised with its stereo.
-std::vector<std::string> templateSmiles(const RDKit::MOL_SPTR_VECT& templates)
-{
-    std::vector<std::string> out;
-    for (const auto& t : templates) {
-        RDKit::RWMol mol(*t);
-        try {
-            RDKit::MolOps::sanitizeMol(mol);
-        } catch (const std::exception& e) {
-            out.push_back(std::string("unsanitisable: ") + e.what());
-            continue;
-        }
-        RDKit::MolOps::assignStereochemistry(mol, true, true);
-        out.push_back(RDKit::MolToSmiles(mol));
-    }
-    return out;
 }
 
 // Atom bounds of the atoms [from, to) of a drawing.

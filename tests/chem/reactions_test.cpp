@@ -1,13 +1,10 @@
 #include "chem/reactions.h"
 
 #include "chem/formats.h"
+#include "support/reaction_groups.h"
 #include "support/records.h"
 
-#include <GraphMol/ChemReactions/Reaction.h>
 #include <GraphMol/ChemReactions/ReactionParser.h>
-#include <GraphMol/MolOps.h>
-#include <GraphMol/RWMol.h>
-#include <GraphMol/SmilesParse/SmilesWrite.h>
 
 #include <gtest/gtest.h>
 
@@ -20,16 +17,6 @@
 #include <vector>
 
 namespace {
-
-Arrow straightArrow(QPointF start, QPointF end, ArrowKind kind = ArrowKind::Reaction, double bend = 0)
-{
-    Arrow arrow;
-    arrow.start = start;
-    arrow.end = end;
-    arrow.kind = kind;
-    arrow.bend = bend;
-    return arrow;
-}
 
 // Appends a chain of atoms of element z at the points; returns the index of its first atom.
 int addChain(Document& doc, const std::vector<QPointF>& points, int z = 6)
@@ -51,41 +38,12 @@ std::vector<QPointF> positions(const Document& doc)
     return out;
 }
 
-std::vector<Document> molecules(const std::vector<std::string>& smiles)
-{
-    std::vector<Document> out;
-    for (const std::string& s : smiles)
-        out.push_back(*chem::fromSmiles(s));
-    return out;
-}
-
-// Canonical SMILES of the molecules RDKit reads from an RXN text, each sanitised with its stereo.
-std::vector<std::string> templateSmiles(const RDKit::MOL_SPTR_VECT& templates)
-{
-    std::vector<std::string> out;
-    for (const auto& t : templates) {
-        RDKit::RWMol mol(*t);
-        RDKit::MolOps::sanitizeMol(mol);
-        RDKit::MolOps::assignStereochemistry(mol, true, true);
-        out.push_back(RDKit::MolToSmiles(mol));
-    }
-    return out;
-}
-
-std::vector<std::string> smilesOf(const std::vector<Document>& group)
-{
-    std::vector<std::string> out;
-    for (const Document& d : group)
-        out.push_back(chem::toSmiles(d));
-    return out;
-}
-
 } // namespace
 
 TEST(ReactionOf, SortsMoleculesByTheirPlaceAlongTheArrow)
 {
     Document doc;
-    doc.arrows.push_back(straightArrow({100, 0}, {200, 0}));
+    doc.arrows.push_back(makeArrow({100, 0}, {200, 0}));
     addChain(doc, {{0, 0}, {14.4, 0}});                   // reactant, atoms 0-1
     addChain(doc, {{250, 0}, {264.4, 0}, {278.8, 0}}, 8); // product, atoms 2-4
     doc.addAtom({50, 30}, 17);                            // a lone atom before the arrow: reactant, atom 5
@@ -132,7 +90,7 @@ TEST(ReactionOf, SortsMoleculesByTheirPlaceAlongTheArrow)
 TEST(ReactionOf, InteractionBondsJoinMoleculesAndEmptyDrawingsGiveEmptyGroups)
 {
     Document doc;
-    doc.arrows.push_back(straightArrow({100, 0}, {200, 0}));
+    doc.arrows.push_back(makeArrow({100, 0}, {200, 0}));
     addChain(doc, {{0, 0}, {14.4, 0}});
     doc.addAtom({28.8, 0}, 11);
     addBond(doc, 1, 2, 1, BondStereo::Interaction);
@@ -161,7 +119,7 @@ TEST_P(ReactionPlace, PutsALoneAtomInItsGroup)
 {
     const PlaceCase& c = GetParam();
     Document doc;
-    doc.arrows.push_back(straightArrow(c.start, c.end));
+    doc.arrows.push_back(makeArrow(c.start, c.end));
     doc.addAtom(c.atom, 6);
     const auto reaction = chem::reactionOf(doc);
     ASSERT_TRUE(reaction);
@@ -194,16 +152,16 @@ TEST(ReactionOf, OnlyStraightReactionAndEquilibriumArrowsCount)
         return chem::reactionOf(d);
     };
     EXPECT_FALSE(withArrows({}));
-    EXPECT_FALSE(withArrows({straightArrow({0, 0}, {100, 0}, ArrowKind::Reaction, 20)}));
+    EXPECT_FALSE(withArrows({makeArrow({0, 0}, {100, 0}, ArrowKind::Reaction, 20)}));
     for (ArrowKind kind : {ArrowKind::Resonance, ArrowKind::Retro, ArrowKind::Fishhook, ArrowKind::Line,
                            ArrowKind::Box, ArrowKind::RoundedBox, ArrowKind::Ellipse})
-        EXPECT_FALSE(withArrows({straightArrow({0, 0}, {100, 0}, kind)})) << enumName(kind);
-    EXPECT_FALSE(withArrows({straightArrow({50, 50}, {50, 50})})) << "zero length";
+        EXPECT_FALSE(withArrows({makeArrow({0, 0}, {100, 0}, kind)})) << enumName(kind);
+    EXPECT_FALSE(withArrows({makeArrow({50, 50}, {50, 50})})) << "zero length";
 
     // A curved arrow first, then a straight equilibrium arrow pointing left: the atom on its right comes
     // before.
-    const auto reaction = withArrows({straightArrow({0, 0}, {100, 0}, ArrowKind::Reaction, 20),
-                                      straightArrow({120, 0}, {0, 0}, ArrowKind::Equilibrium)});
+    const auto reaction = withArrows({makeArrow({0, 0}, {100, 0}, ArrowKind::Reaction, 20),
+                                      makeArrow({120, 0}, {0, 0}, ArrowKind::Equilibrium)});
     ASSERT_TRUE(reaction);
     EXPECT_EQ(reaction->reactants.size(), 1u);
 }

@@ -19,3 +19,14 @@ inline int addBond(Document& doc, int a, int b, int order = 1, BondStereo stereo
     doc.bonds.push_back(makeBond(a, b, order, stereo));
     return int(doc.bonds.size()) - 1;
 }
+
+// An arrow record from start to end with the default colour, not dashed.
+inline Arrow makeArrow(QPointF start, QPointF end, ArrowKind kind = ArrowKind::Reaction, double bend = 0)
+{
+    Arrow arrow;
+    arrow.start = start;
+    arrow.end = end;
+    arrow.kind = kind;
+    arrow.bend = bend;
+    return arrow;
+}
