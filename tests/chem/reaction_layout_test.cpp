@@ -7,6 +7,7 @@
 
 #include <GraphMol/ChemReactions/ReactionParser.h>
 #include <GraphMol/FileParsers/FileParsers.h>
+#include <GraphMol/SmilesParse/SmilesParse.h>
 
 #include <gtest/gtest.h>
 
@@ -196,14 +197,40 @@ INSTANTIATE_TEST_SUITE_P(
         SmilesCase{"MappedAtoms", "[CH3:1][OH:2]>>[CH2:1]=[O:2]", 1, 0, 1}),
     [](const ::testing::TestParamInfo<SmilesCase>& info) { return std::string(info.param.name); });
 
-TEST(ReactionSmilesReader, RoundTripKeepsEveryGroup)
+TEST(ReactionSmilesReader, RoundTripKeepsEveryGroupAndAtomMaps)
 {
-    const std::string text = "C[C@H](N)C(=O)O.OCC>[H+].O=S(=O)(O)O>C[C@H](N)C(=O)OCC.O";
+    const std::string text =
+        "[CH3:1][C@H:2](N)C(=O)[OH:3].OCC>[H+].O=S(=O)(O)O>[CH3:1][C@H:2](N)C(=O)OCC.[OH2:3]";
     const auto doc = chem::fromReactionSmiles(text);
     ASSERT_TRUE(doc);
     const auto reaction = chem::reactionOf(*doc);
     ASSERT_TRUE(reaction);
-    EXPECT_EQ(chem::toReactionSmiles(*reaction), "C[C@H](N)C(=O)O.CCO>[H+].O=S(=O)(O)O>CCOC(=O)[C@H](C)N.O");
+    const std::string written = chem::toReactionSmiles(*reaction);
+    // Each molecule as RDKit writes it from the source text.
+    QStringList groups;
+    for (const QString& group : QString::fromStdString(text).split('>')) {
+        QStringList pieces;
+        for (const QString& piece : group.split('.')) {
+            const std::unique_ptr<RDKit::RWMol> mol(RDKit::SmilesToMol(piece.toStdString()));
+            pieces.append(QString::fromStdString(RDKit::MolToSmiles(*mol)));
+        }
+        groups.append(pieces.join('.'));
+    }
+    const std::string expected = groups.join('>').toStdString();
+    EXPECT_EQ(written, expected);
+
+    // RDKit reads the same groups, and the map numbers, from both writers.
+    const std::unique_ptr<RDKit::ChemicalReaction> fromSmiles(
+        RDKit::RxnSmartsToChemicalReaction(written, nullptr, true));
+    ASSERT_TRUE(fromSmiles);
+    EXPECT_EQ(templateSmiles(fromSmiles->getReactants()), smilesOf(reaction->reactants));
+    EXPECT_EQ(templateSmiles(fromSmiles->getAgents()), smilesOf(reaction->agents));
+    EXPECT_EQ(templateSmiles(fromSmiles->getProducts()), smilesOf(reaction->products));
+    const std::unique_ptr<RDKit::ChemicalReaction> fromRxn(
+        RDKit::RxnBlockToChemicalReaction(chem::toRxn(*reaction)));
+    ASSERT_TRUE(fromRxn);
+    EXPECT_EQ(templateSmiles(fromRxn->getReactants()), smilesOf(reaction->reactants));
+    EXPECT_EQ(templateSmiles(fromRxn->getProducts()), smilesOf(reaction->products));
 }
 
 // Reactions of drugs: reaction SMILES back and forth keeps every molecule; RXN, read by RDKit and by the
