@@ -1,6 +1,7 @@
 #include "chem/reactions.h"
 
 #include "chem/formats.h"
+#include "support/drawings.h"
 #include "support/reaction_groups.h"
 #include "support/records.h"
 
@@ -11,7 +12,6 @@
 #include <QString>
 #include <QStringList>
 
-#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -175,15 +175,9 @@ TEST(ReactionSmiles, JoinsGroupsAndKeepsEmptyOnes)
     EXPECT_EQ(chem::toReactionSmiles(chem::Reaction{}), ">>");
 
     // A carbon with five bonds has no SMILES: it leaves only its "." behind text.
-    Document pentavalent;
-    pentavalent.addAtom({0, 0}, 6);
-    for (int i = 0; i < 5; ++i) {
-        pentavalent.addAtom({14.4 * std::cos(i), 14.4 * std::sin(i)}, 6);
-        addBond(pentavalent, 0, i + 1);
-    }
     std::vector<Document> group = molecules({"CCO"});
-    group.push_back(pentavalent);
-    group.push_back(*chem::fromSmiles("C"));
+    group.push_back(star(5));
+    group.push_back(smilesDrawing("C"));
     EXPECT_EQ(joinSmiles(group), "CCO..C");
     group.erase(group.begin());
     EXPECT_EQ(joinSmiles(group), "C");

@@ -3,6 +3,7 @@
 // Molecules of reaction groups as drawings and as canonical SMILES, for the reaction tests.
 
 #include "chem/formats.h"
+#include "support/drawings.h"
 
 #include <GraphMol/ChemReactions/Reaction.h>
 #include <GraphMol/MolOps.h>
@@ -18,7 +19,7 @@ inline std::vector<Document> molecules(const std::vector<std::string>& smiles)
 {
     std::vector<Document> out;
     for (const std::string& s : smiles)
-        out.push_back(*chem::fromSmiles(s));
+        out.push_back(smilesDrawing(s));
     return out;
 }
 
