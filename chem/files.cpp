@@ -79,14 +79,16 @@ std::vector<NamedRecord> readRecords(const QString& path)
     const QStringList chunks = sdf ? text.split(QStringLiteral("$$$$")) : text.split(QChar(u'\n'));
 
     std::vector<NamedRecord> records;
-    for (const QString& chunk : chunks) {
+    for (qsizetype i = 0; i < chunks.size(); ++i) {
+        const QString& chunk = chunks[i];
         QString working = sdf ? chunk : chunk.trimmed();
         if (working.trimmed().isEmpty() || working.startsWith(QChar(u'#'))) // "#" starts a comment
             continue;
         QString name = QStringLiteral("%1-%2").arg(base).arg(records.size() + 1);
         std::optional<Document> doc;
         if (sdf) {
-            if (working.startsWith(QChar(u'\n')))
+            // A record after "$$$$" starts with the rest of that line; the first record's title may be blank.
+            if (i > 0 && working.startsWith(QChar(u'\n')))
                 working.remove(0, 1);
             const QString title = working.section(QChar(u'\n'), 0, 0).trimmed();
             if (!title.isEmpty())

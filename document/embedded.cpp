@@ -1,30 +1,85 @@
 #include "document/document.h"
 
+#include <QBuffer>
 #include <QImage>
+#include <QImageReader>
 #include <QRegularExpression>
+#include <QSet>
+
+#include <zlib.h>
+
+#include <limits>
 
 namespace {
+
+// The most that a PDF's attachments may inflate to, all together: 64 MiB, some forty times the native text of
+// a 20000-atom drawing.
+constexpr qsizetype inflateLimit = qsizetype(64) << 20;
 
 // The native text of a PNG's "vorlane" text entry.
 std::optional<Document> fromPng(const QByteArray& bytes)
 {
-    const QImage image = QImage::fromData(bytes, "PNG");
-    return Document::fromJson(image.text("vorlane").toUtf8());
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, "png");
+    // Text entries come before the pixels, so a picture too large to decode still gives its text, though with
+    // its runs of white space collapsed; a picture that decodes gives the text exactly.
+    const QString header = reader.text("vorlane");
+    const QImage image = reader.read();
+    return Document::fromJson((image.isNull() ? header : image.text("vorlane")).toUtf8());
 }
 
-// Stream data of the object that an embedded-file entry at p refers to; empty when there is none.
-QByteArray attachmentAt(const QByteArray& bytes, qsizetype p)
+// The zlib stream inflated, or empty when it does not decode or would inflate past the budget; what it
+// inflated is taken from the budget either way.
+QByteArray inflated(const QByteArray& data, qsizetype& budget)
+{
+    if (data.size() > qsizetype(std::numeric_limits<uInt>::max()))
+        return {};
+    z_stream stream{};
+    if (inflateInit(&stream) != Z_OK)
+        return {};
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.constData()));
+    stream.avail_in = uInt(data.size());
+    QByteArray out;
+    char piece[1 << 16];
+    int status = Z_OK;
+    while (status == Z_OK) {
+        stream.next_out = reinterpret_cast<Bytef*>(piece);
+        stream.avail_out = sizeof piece;
+        status = inflate(&stream, Z_NO_FLUSH);
+        const qsizetype produced = qsizetype(sizeof piece - stream.avail_out);
+        if (produced > budget) {
+            budget = 0;
+            status = Z_BUF_ERROR;
+            break;
+        }
+        budget -= produced;
+        out.append(piece, produced);
+    }
+    inflateEnd(&stream);
+    return status == Z_STREAM_END ? out : QByteArray();
+}
+
+// Where the data of the stream object that an embedded-file entry at p refers to lies.
+struct StreamSpan {
+    qsizetype start = 0;
+    qsizetype end = 0;
+    bool flate = false;
+};
+
+std::optional<StreamSpan> attachmentAt(const QByteArray& bytes, qsizetype p)
 {
     static const QRegularExpression reference(QStringLiteral("^/EF\\s*<<\\s*/F\\s+(\\d+)\\s+0\\s+R"));
     const QRegularExpressionMatch match = reference.match(QString::fromLatin1(bytes.mid(p, 40)));
     if (!match.hasMatch())
-        return {};
+        return std::nullopt;
     const qsizetype header = bytes.indexOf("\n" + match.captured(1).toLatin1() + " 0 obj");
     if (header < 0)
-        return {};
+        return std::nullopt;
     const qsizetype keyword = bytes.indexOf("stream", header);
     if (keyword < 0)
-        return {};
+        return std::nullopt;
     qsizetype start = keyword + 6;
     if (bytes.mid(start, 2) == "\r\n")
         start += 2;
@@ -32,25 +87,23 @@ QByteArray attachmentAt(const QByteArray& bytes, qsizetype p)
         start += 1;
     const qsizetype end = bytes.indexOf("endstream", start);
     if (end < 0)
-        return {};
-    const QByteArray data = bytes.mid(start, end - start);
-    if (!bytes.mid(header, keyword - header).contains("/FlateDecode"))
-        return data;
-    // qUncompress reads a big-endian size hint from its first four bytes.
-    const quint32 hint = quint32(quint64(data.size()) * 16);
-    QByteArray framed(4, '\0');
-    framed[0] = char(hint >> 24);
-    framed[1] = char(hint >> 16);
-    framed[2] = char(hint >> 8);
-    framed[3] = char(hint);
-    return qUncompress(framed + data);
+        return std::nullopt;
+    return StreamSpan{start, end, bytes.mid(header, keyword - header).contains("/FlateDecode")};
 }
 
-// The first attachment of a PDF whose content reads as a native document.
+// The first attachment of a PDF whose content reads as a native document. Each stream is read once, however
+// many entries name it, and all of them together inflate to at most inflateLimit bytes.
 std::optional<Document> fromPdf(const QByteArray& bytes)
 {
+    qsizetype budget = inflateLimit;
+    QSet<qsizetype> tried;
     for (qsizetype p = bytes.indexOf("/EF"); p >= 0; p = bytes.indexOf("/EF", p + 3)) {
-        const QByteArray data = attachmentAt(bytes, p);
+        const std::optional<StreamSpan> span = attachmentAt(bytes, p);
+        if (!span || tried.contains(span->start))
+            continue;
+        tried.insert(span->start);
+        const QByteArray raw = bytes.mid(span->start, span->end - span->start);
+        const QByteArray data = span->flate ? inflated(raw, budget) : raw;
         if (data.isEmpty())
             continue;
         if (std::optional<Document> doc = Document::fromJson(data))

@@ -4,7 +4,7 @@ set -euo pipefail
 
 packages=(
   cmake ninja-build g++ pkg-config ccache
-  librdkit-dev libboost-dev libinchi-dev libeigen3-dev
+  librdkit-dev libboost-dev libinchi-dev libeigen3-dev zlib1g-dev
   qt6-base-dev qt6-svg-dev libgl-dev
   pybind11-dev python3-dev python3-pytest
   libgtest-dev libgmock-dev

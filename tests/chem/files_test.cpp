@@ -76,6 +76,26 @@ TEST(ReadRecords, SdTitlesAndDefaultNames)
     EXPECT_EQ(chem::toSmiles(*records[1].doc), "CCN");
 }
 
+TEST(ReadRecords, BlankTitlesKeepTheirRecords)
+{
+    // The MOL writer leaves the title line blank; so does the first record here.
+    const auto blank = [](const char* smiles) {
+        return QByteArray::fromStdString(chem::toMolBlock(*chem::fromSmiles(smiles), false)) + "$$$$\n";
+    };
+    QTemporaryDir dir;
+    const QString path =
+        writeFile(dir, "b.sdf", blank("c1ccccc1") + sdRecord("CCO", "ethanol") + blank("CCN"));
+    const std::vector<chem::NamedRecord> records = chem::readRecords(path);
+    ASSERT_EQ(records.size(), 3u);
+    const char* names[] = {"b-1", "ethanol", "b-3"};
+    const char* smiles[] = {"c1ccccc1", "CCO", "CCN"};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(records[i].name, names[i]);
+        ASSERT_TRUE(records[i].doc) << i;
+        EXPECT_EQ(chem::toSmiles(*records[i].doc), smiles[i]);
+    }
+}
+
 TEST(ReadFile, OneRecordStaysWhereItLies)
 {
     QTemporaryDir dir;

@@ -3,8 +3,10 @@
 
 #include <QBuffer>
 #include <QImage>
+#include <QtEndian>
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 namespace {
 
@@ -63,6 +65,27 @@ TEST(EmbeddedPng, WithoutEntryOrUndecodableIsEmpty)
     EXPECT_EQ(readBack("\x89PNG\r\n\x1a\n garbage " + svgPart), "none");
     const QByteArray json = sample(2).toJson();
     EXPECT_EQ(readBack(png(&json).left(60)), "none");
+}
+
+// The picture with its header claiming 30000 by 30000 pixels, past what Qt agrees to decode.
+QByteArray tooLargeToDecode(QByteArray png)
+{
+    // Width and height follow the signature and the IHDR chunk's length and type; its CRC follows its data.
+    qToBigEndian<quint32>(30000, png.data() + 16);
+    qToBigEndian<quint32>(30000, png.data() + 20);
+    const quint32 crc = quint32(crc32(0, reinterpret_cast<const Bytef*>(png.constData() + 12), 17));
+    qToBigEndian<quint32>(crc, png.data() + 29);
+    return png;
+}
+
+TEST(EmbeddedPng, PicturesTooLargeToDecodeGiveTheirTextEntry)
+{
+    EXPECT_TRUE(QImage::fromData(tooLargeToDecode(png(nullptr)), "PNG").isNull());
+    for (const QString& label : {QStringLiteral("OMe"), QStringLiteral("\u03b1-\u2192")}) {
+        const QByteArray json = sample(3, label).toJson();
+        EXPECT_EQ(readBack(tooLargeToDecode(png(&json))), json) << label.toStdString();
+    }
+    EXPECT_EQ(readBack(tooLargeToDecode(png(nullptr))), "none");
 }
 
 // ---- SVG ----
@@ -183,6 +206,25 @@ TEST(EmbeddedPdf, FindsTheFirstAttachmentThatIsADrawing)
     };
     for (const Case& c : cases)
         EXPECT_EQ(readBack(c.bytes), c.expected) << c.name;
+}
+
+// A native document padded with white space after its closing brace to size bytes.
+QByteArray padded(const QByteArray& json, qsizetype size)
+{
+    return json + QByteArray(size - json.size(), ' ');
+}
+
+TEST(EmbeddedPdf, AttachmentsInflateToAtMost64MiBTogether)
+{
+    const qsizetype limit = qsizetype(64) << 20;
+    const QByteArray json = sample(3).toJson();
+    const QByteArray bomb(limit + 1, ' ');
+    EXPECT_EQ(readBack(pdf({{padded(json, limit), true}})), json);
+    EXPECT_EQ(readBack(pdf({{padded(json, limit + 1), true}})), "none");
+    EXPECT_EQ(readBack(pdf({{json, true}, {bomb, true}})), json);
+    // Once a bomb has used up the limit, no later attachment is inflated.
+    EXPECT_EQ(readBack(pdf({{bomb, true}, {json, true}})), "none");
+    EXPECT_EQ(readBack(pdf({{bomb, true}, {json}})), json);
 }
 
 TEST(EmbeddedPdf, StopsAtEveryTruncation)
