@@ -6,6 +6,7 @@
 #include "document/document.h"
 #include "module/editing.h"
 #include "module/pictures.h"
+#include "module/text_argument.h"
 #include "module/text_outputs.h"
 
 #include <pybind11/stl.h>
@@ -15,6 +16,13 @@
 namespace py = pybind11;
 
 namespace {
+
+using Label = TextArgument<argument::label>;
+using Keys = TextArgument<argument::keys>;
+using Path = TextArgument<argument::path>;
+using Smiles = TextArgument<argument::smiles>;
+using Json = TextArgument<argument::json>;
+using StyleName = TextArgument<argument::style>;
 
 // The label when there is one, else the element symbol.
 std::string atomSymbol(const Atom& atom)
@@ -56,16 +64,27 @@ void registerClasses(py::module_& m)
             "The atoms, in order (their index is what add_bond and hotkeys take)")
         .def_property_readonly(
             "bonds", [](const Document& d) { return d.bonds; }, "The bonds")
-        .def_property("style", &styleName, &setStyleName,
-                      "Drawing style: 'ACS 1996' (default), 'KLV' or 'RSC'")
-        .def("add_atom", &addLabelledAtom, py::arg("label") = "C", py::arg("x") = 0.0, py::arg("y") = 0.0,
-             "Add an atom: an element, an abbreviation (OMe, Boc\u2026) or a SMILES fragment. Returns its "
-             "index.")
+        .def_property(
+            "style", &styleName, [](Document& d, const StyleName& name) { setStyleName(d, name.utf8); },
+            "Drawing style: 'ACS 1996' (default), 'KLV' or 'RSC'")
+        .def(
+            "add_atom",
+            [](Document& d, const Label& label, double x, double y) {
+                return addLabelledAtom(d, label.utf8, x, y);
+            },
+            py::arg(argument::label) = "C", py::arg("x") = 0.0, py::arg("y") = 0.0,
+            "Add an atom: an element, an abbreviation (OMe, Boc\u2026) or a SMILES fragment. Returns its "
+            "index.")
         .def("add_bond", &addCheckedBond, py::arg("a"), py::arg("b"), py::arg("order") = 1,
              "Bond atoms a and b (order 1, 2 or 3).")
-        .def("hotkeys", &typeHotkeys, py::arg("atom"), py::arg("keys"), py::arg("bond") = py::none(),
-             "Type hotkeys with this atom as the hotspot (or atom=-1, bond=i for a bond). Returns the final "
-             "(atom, bond) hotspot.")
+        .def(
+            "hotkeys",
+            [](Document& d, int atom, const Keys& keys, std::optional<int> bond) {
+                return typeHotkeys(d, atom, keys.utf8, bond);
+            },
+            py::arg("atom"), py::arg(argument::keys), py::arg("bond") = py::none(),
+            "Type hotkeys with this atom as the hotspot (or atom=-1, bond=i for a bond). Returns the final "
+            "(atom, bond) hotspot.")
         .def("clean", &cleanLayout, py::arg("atoms") = std::vector<int>{},
              "Lay out afresh with RDKit; with atoms, only the molecules containing them.")
         .def("to_smiles", &chem::toSmiles, "Canonical SMILES (\"\" if the drawing isn't valid chemistry).")
@@ -84,35 +103,40 @@ void registerClasses(py::module_& m)
                                "Molecular formula, Hill order, all molecules together")
         .def_property_readonly("mw", &documentMw, "Molecular weight")
         .def_property_readonly("exact_mass", &documentExactMass, "Monoisotopic mass")
-        .def("save", &saveDocument, py::arg("path"),
-             "Write .vorl (full fidelity), ChemDraw .cdxml or .cdx, or MOL for any other extension.")
-        .def("export", &exportPicture, py::arg("path"),
-             "Write .svg, .png or .pdf, exactly as the app exports.")
+        .def(
+            "save", [](const Document& d, const Path& path) { saveDocument(d, path.utf8); },
+            py::arg(argument::path),
+            "Write .vorl (full fidelity), ChemDraw .cdxml or .cdx, or MOL for any other extension.")
+        .def(
+            "export", [](const Document& d, const Path& path) { exportPicture(d, path.utf8); },
+            py::arg(argument::path), "Write .svg, .png or .pdf, exactly as the app exports.")
         .def("_repr_svg_", &documentSvg)
         .def("__repr__", &documentRepr);
 }
 
 void registerFunctions(py::module_& m)
 {
-    m.def("from_smiles", &documentFromSmiles, py::arg("smiles"), "A structure from SMILES, laid out in 2D.");
+    m.def(
+        "from_smiles", [](const Smiles& smiles) { return documentFromSmiles(smiles.utf8); },
+        py::arg(argument::smiles), "A structure from SMILES, laid out in 2D.");
     m.def(
         "from_json",
-        [](const std::string& json) {
-            std::optional<Document> doc = Document::fromJson(QByteArray::fromStdString(json));
+        [](const Json& json) {
+            std::optional<Document> doc = Document::fromJson(QByteArray::fromStdString(json.utf8));
             if (!doc)
                 throw py::value_error("not a .vorl document");
             return std::move(*doc);
         },
-        py::arg("json"), "A Document from .vorl JSON (as to_json writes).");
+        py::arg(argument::json), "A Document from .vorl JSON (as to_json writes).");
     m.def(
         "read",
-        [](const std::string& path) {
-            std::optional<Document> doc = chem::readFile(QString::fromStdString(path));
+        [](const Path& path) {
+            std::optional<Document> doc = chem::readFile(QString::fromStdString(path.utf8));
             if (!doc)
-                throw py::value_error("cannot read " + path);
+                throw py::value_error("cannot read " + path.utf8);
             return std::move(*doc);
         },
-        py::arg("path"),
+        py::arg(argument::path),
         "Open a file: .vorl, MOL, ChemDraw .cdxml/.cdx, .rxn, a Vorlane SVG/PNG, or every record of an SDF, "
         ".smi "
         "or .inchi file laid out as a grid.");

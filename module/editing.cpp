@@ -7,10 +7,14 @@
 
 #include <pybind11/pybind11.h>
 
+#include <cmath>
+
 namespace py = pybind11;
 
 int addLabelledAtom(Document& doc, const std::string& label, double x, double y)
 {
+    if (!std::isfinite(x) || !std::isfinite(y))
+        throw py::value_error("x and y must be finite");
     const int atom = doc.addAtom(QPointF(x, y), 6);
     if (edit::applyLabel(doc, atom, QString::fromStdString(label), false))
         return atom;

@@ -8,7 +8,7 @@
 #include <vector>
 
 // Adds a carbon at (x, y) and makes it what label names; its index. Raises ValueError, drawing unchanged,
-// when the label is no element, abbreviation or SMILES.
+// when x or y is not finite or the label is no element, abbreviation or SMILES.
 int addLabelledAtom(Document& doc, const std::string& label, double x, double y);
 // Bonds atoms a and b unless they are already bonded; raises IndexError or ValueError on bad arguments.
 void addCheckedBond(Document& doc, int a, int b, int order);

@@ -8,6 +8,10 @@
 #include <QBuffer>
 #include <QFileInfo>
 
+#include <sys/stat.h>
+
+#include <cerrno>
+
 namespace py = pybind11;
 
 namespace {
@@ -30,6 +34,17 @@ QByteArray savedBytes(const Document& doc, const QString& path)
     return QByteArray::fromStdString(chem::toMolBlock(doc, false));
 }
 
+// Whether a file written at path may take the place of what is there: nothing yet, or a regular file with no
+// other hard link, named directly or through symbolic links (the file they lead to is then replaced). A
+// device, a FIFO or a directory is never replaced, nor is a file that another name shares.
+bool replaceable(const std::string& path)
+{
+    struct stat info;
+    if (::lstat(path.c_str(), &info) != 0)
+        return errno == ENOENT;
+    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_nlink == 1;
+}
+
 } // namespace
 
 std::string documentSvg(const Document& doc)
@@ -49,13 +64,14 @@ py::bytes documentPng(const Document& doc, double dpi)
 void saveDocument(const Document& doc, const std::string& path)
 {
     const QString target = QString::fromStdString(path);
-    if (!writeWholeFile(target, savedBytes(doc, target)))
+    const QByteArray bytes = savedBytes(doc, target);
+    if (!replaceable(path) || !writeWholeFile(target, bytes))
         throw py::value_error("cannot write " + path);
 }
 
 void exportPicture(const Document& doc, const std::string& path)
 {
-    if (!exportDocument(doc, QString::fromStdString(path), exportOptions(300.0)))
+    if (!replaceable(path) || !exportDocument(doc, QString::fromStdString(path), exportOptions(300.0)))
         throw py::value_error("cannot export " + path);
 }
 

@@ -11,9 +11,12 @@ struct Document;
 std::string documentSvg(const Document& doc);
 // The exported PNG picture at dpi.
 pybind11::bytes documentPng(const Document& doc, double dpi);
-// Writes .vorl for that suffix, else MOL; raises ValueError when the file cannot be written.
+// Writes .vorl for that suffix, else MOL; raises ValueError when the file cannot be written or the path holds
+// something other than a regular file of its own (a device, a FIFO, a directory, a file with another hard
+// link).
 void saveDocument(const Document& doc, const std::string& path);
-// Writes the picture the suffix names; raises ValueError when nothing was written.
+// Writes the picture the suffix names; raises ValueError when nothing was written or the path holds something
+// save would not replace either.
 void exportPicture(const Document& doc, const std::string& path);
 // Name of the drawing's style.
 std::string styleName(const Document& doc);

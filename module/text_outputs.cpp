@@ -6,6 +6,8 @@
 
 #include <pybind11/pybind11.h>
 
+#include <stdexcept>
+
 namespace py = pybind11;
 
 std::string documentFormula(const Document& doc)
@@ -28,7 +30,12 @@ double documentExactMass(const Document& doc)
 
 std::string documentRepr(const Document& doc)
 {
-    const auto props = chem::properties(doc);
+    std::optional<chem::MoleculeProperties> props;
+    try {
+        props = chem::properties(doc);
+    } catch (const std::invalid_argument&) {
+        // A drawing that the chemistry outputs refuse is shown by its atom count.
+    }
     return "<vorlane.Document " + (props ? props->formula : std::to_string(doc.atoms.size()) + " atoms") +
            ">";
 }

@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <stdexcept>
-
 TEST(Elements, NamesCoverTheTableAndNothingElse)
 {
     EXPECT_EQ(chem::elementName(1), "Hydrogen");
@@ -31,7 +29,15 @@ TEST(Elements, UnknownSymbolsGiveZero)
         EXPECT_EQ(chem::atomicNumber(text), 0) << '"' << text << '"';
 }
 
-TEST(Elements, SymbolOfAnUnknownNumberThrows)
+TEST(Elements, NumbersOutsideTheTableAreNoElement)
 {
-    EXPECT_ANY_THROW(chem::symbol(200));
+    // The toolkit keeps eight bits: 262 would read as carbon, 300 as ruthenium, 119 to 255 would throw.
+    for (int z : {-250, -1, 119, 200, 255, 256, 262, 300, 1000000}) {
+        EXPECT_FALSE(chem::knownAtomicNumber(z)) << z;
+        EXPECT_EQ(chem::symbol(z), "?") << z;
+    }
+    EXPECT_TRUE(chem::knownAtomicNumber(0));
+    EXPECT_TRUE(chem::knownAtomicNumber(118));
+    EXPECT_EQ(chem::symbol(0), "*");
+    EXPECT_EQ(chem::symbol(118), "Og");
 }

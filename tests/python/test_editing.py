@@ -53,6 +53,15 @@ def test_add_atom_refuses_unknown_labels_and_leaves_the_drawing(label):
     assert len(doc.atoms) == 1
 
 
+@pytest.mark.parametrize("x, y", [(math.nan, 0), (0, math.inf), (-math.inf, 1), (math.nan, math.nan)])
+def test_add_atom_refuses_coordinates_that_are_not_finite(x, y):
+    doc = carbon()
+    with pytest.raises(ValueError) as error:
+        doc.add_atom("N", x, y)
+    assert str(error.value) == "x and y must be finite"
+    assert len(doc.atoms) == 1
+
+
 def test_add_bond_keeps_the_given_direction_and_never_doubles_a_bond():
     doc = carbon()
     doc.add_atom("C", 14.4)

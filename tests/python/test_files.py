@@ -21,6 +21,13 @@ def test_read_gives_back_what_was_written(tmp_path, suffix):
         assert back.to_json() == doc.to_json()
 
 
+def test_read_keeps_an_sd_record_with_a_blank_title(tmp_path):
+    # save writes MOL text, whose title line is blank.
+    path = str(tmp_path / "b.sdf")
+    _vorlane.from_smiles("c1ccccc1").save(path)
+    assert _vorlane.read(path).to_smiles() == "c1ccccc1"
+
+
 def test_read_lays_out_record_files(tmp_path):
     path = tmp_path / "set.smi"
     path.write_text("CCO ethanol\nnot-a-smiles\nc1ccccc1\n")

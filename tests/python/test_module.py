@@ -155,3 +155,28 @@ def test_lists_are_snapshots():
     assert [(a.symbol, a.x, a.y) for a in atoms] == before and len(bonds) == 2
     assert len(doc.atoms) > len(atoms) and doc.atoms is not doc.atoms
     assert doc.atoms[0] is not doc.atoms[0]
+
+
+# Every text argument, each with a NUL character inside; the engine would cut the text there.
+NUL_ARGUMENTS = [
+    ("label", lambda doc, folder: doc.add_atom("N\0O")),
+    ("keys", lambda doc, folder: doc.hotkeys(0, "1\0" + "1")),
+    ("path", lambda doc, folder: doc.save(folder + "/a\0b.vorl")),
+    ("path", lambda doc, folder: doc.export(folder + "/a\0b.svg")),
+    ("path", lambda doc, folder: _vorlane.read(folder + "/a\0b.vorl")),
+    ("smiles", lambda doc, folder: _vorlane.from_smiles("CC\0O")),
+    ("json", lambda doc, folder: _vorlane.from_json(doc.to_json() + "\0")),
+    ("style", lambda doc, folder: setattr(doc, "style", "RSC\0KLV")),
+]
+
+
+@pytest.mark.parametrize("name, call", NUL_ARGUMENTS, ids=[f"{n}-{i}" for i, (n, _) in enumerate(NUL_ARGUMENTS)])
+def test_text_with_a_nul_character_is_refused_naming_the_argument(tmp_path, name, call):
+    doc = _vorlane.from_smiles("CCO")
+    (tmp_path / "a").write_text("")  # what a cut path would name
+    before = doc.to_json()
+    with pytest.raises(ValueError) as error:
+        call(doc, str(tmp_path))
+    assert str(error.value) == "embedded null character in " + name
+    assert doc.to_json() == before
+    assert os.listdir(tmp_path) == ["a"] and (tmp_path / "a").read_text() == ""

@@ -4,6 +4,7 @@ import os
 import re
 import resource
 import signal
+import stat
 import struct
 import subprocess
 import xml.etree.ElementTree as ET
@@ -245,3 +246,64 @@ def test_failed_save_leaves_the_old_file(doc, tmp_path):
         doc.save(str(target))
     assert target.read_text() == "previous"
     assert os.listdir(tmp_path) == ["m.vorl"]
+
+
+# --- what save and export never replace ----------------------------------------------------------------
+# Devices are private copies of /dev/full (a device that refuses every write), so that a fault here replaces
+# nothing outside the test's folder.
+
+def device(path):
+    try:
+        os.mknod(path, stat.S_IFCHR | 0o666, os.makedev(1, 7))
+    except PermissionError:
+        pytest.skip("making a device node needs root")
+
+
+def fifo(path):
+    os.mkfifo(path)
+
+
+def hard_link(path):
+    (path.parent / "other").write_text("previous")
+    os.link(path.parent / "other", path)
+
+
+def looping_link(path):
+    os.symlink(path.name, path)
+
+
+def link_to_device(path):
+    device(path.parent / "device")
+    os.symlink("device", path)
+
+
+def directory(path):
+    path.mkdir()
+
+
+def folder_entries(folder):
+    """Each name in the folder with the inode, type and link count it names."""
+    return {name: (s.st_ino, s.st_mode, s.st_nlink) for name in os.listdir(folder) for s in [os.lstat(folder / name)]}
+
+
+@pytest.mark.parametrize("make", [device, fifo, hard_link, looping_link, link_to_device, directory])
+@pytest.mark.parametrize("method, message", [("save", "cannot write "), ("export", "cannot export ")])
+def test_save_and_export_replace_only_a_regular_file_of_its_own(doc, tmp_path, make, method, message):
+    path = tmp_path / f"target.{'vorl' if method == 'save' else 'svg'}"
+    make(path)
+    before = folder_entries(tmp_path)
+    with pytest.raises(ValueError) as error:
+        getattr(doc, method)(str(path))
+    assert str(error.value) == message + str(path)
+    assert folder_entries(tmp_path) == before
+
+
+def test_save_and_export_write_through_a_symbolic_link(doc, tmp_path):
+    for method, name in (("save", "m.vorl"), ("export", "m.svg")):
+        target = tmp_path / ("file-" + name)
+        target.write_text("previous")
+        link = tmp_path / name
+        os.symlink(target.name, link)
+        getattr(doc, method)(str(link))
+        assert link.is_symlink() and os.readlink(link) == target.name
+        assert _vorlane.read(str(link)).to_json() == doc.to_json()
