@@ -1,6 +1,7 @@
 #include "chem/conversion.h"
 
 #include "chem/abbreviations.h"
+#include "chem/elements.h"
 #include "chem/projections.h"
 
 #include <GraphMol/Conformer.h>
@@ -14,6 +15,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <optional>
+#include <stdexcept>
 #include <string>
 
 namespace {
@@ -155,6 +157,13 @@ void standardLayout2D(RDKit::RWMol& mol)
 
 std::unique_ptr<RDKit::RWMol> moleculeFromDocument(const Document& drawing, bool expand)
 {
+    // The toolkit keeps atomic numbers in eight bits: a larger one would silently become another element.
+    for (std::size_t i = 0; i < drawing.atoms.size(); ++i) {
+        const int z = drawing.atoms[i].z;
+        if (!chem::knownAtomicNumber(z))
+            throw std::invalid_argument("atom " + std::to_string(i) + " has atomic number " +
+                                        std::to_string(z) + ", which names no element");
+    }
     const Document work = chem::projectionsAsWedges(expand ? chem::expanded(drawing) : drawing);
     auto mol = std::make_unique<RDKit::RWMol>();
     auto conf = std::make_unique<RDKit::Conformer>(unsigned(work.atoms.size()));

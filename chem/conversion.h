@@ -16,6 +16,7 @@ Document documentFromMol(RDKit::RWMol& mol, double scale);
 void standardLayout2D(RDKit::RWMol& mol);
 
 // Molecule of a drawing, atom i for drawing atom i; expand attaches the groups of labelled atoms after them.
+// Throws std::invalid_argument, naming the atom, for an atomic number outside 0 to 118.
 std::unique_ptr<RDKit::RWMol> moleculeFromDocument(const Document& drawing, bool expand);
 
 // Sanitises mol, perceiving aromaticity when aromatize, and its stereo; false when sanitisation failed.

@@ -171,10 +171,18 @@ bool allNamed(const std::vector<int>& indices, int atomCount)
                        [atomCount](int i) { return i >= 0 && i < atomCount; });
 }
 
-Atom readAtom(const QJsonObject& o)
+// An atom coordinate: null, the writer's form of a value that is not finite, reads as NaN.
+double toCoordinate(const QJsonValue& v)
+{
+    return v.isNull() ? std::nan("") : toNumber(v, 0);
+}
+
+std::optional<Atom> readAtom(const QJsonObject& o)
 {
     Atom atom;
-    atom.pos = QPointF(toNumber(o.value("x"), 0), toNumber(o.value("y"), 0));
+    atom.pos = QPointF(toCoordinate(o.value("x")), toCoordinate(o.value("y")));
+    if (!isFinite(atom.pos.x()) || !isFinite(atom.pos.y()))
+        return std::nullopt;
     atom.z = toInt(o.value("z"), 6);
     atom.charge = toInt(o.value("charge"), 0);
     atom.label = toText(o.value("label"));
@@ -333,10 +341,8 @@ std::optional<Document> Document::fromJson(const QByteArray& json)
     if (!isFinite(doc.page.x) || !isFinite(doc.page.y))
         return std::nullopt;
 
-    const QJsonArray atomArray = top.value("atoms").toArray();
-    doc.atoms.reserve(atomArray.size());
-    for (const QJsonValue& e : atomArray)
-        doc.atoms.push_back(readAtom(e.toObject()));
+    if (!readAll(top.value("atoms"), doc.atoms, [](const QJsonValue& e) { return readAtom(e.toObject()); }))
+        return std::nullopt;
     const int n = int(doc.atoms.size());
 
     const bool ok =

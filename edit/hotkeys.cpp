@@ -8,6 +8,7 @@
 #include <QHash>
 
 #include <algorithm>
+#include <climits>
 
 namespace edit {
 
@@ -170,12 +171,12 @@ Hotspot atomKey(Document& doc, Hotspot spot, const QString& key)
 {
     const int atom = spot.atom;
     Atom& target = doc.atoms[atom];
-    if (key == "+") {
-        ++target.charge;
-        return spot;
-    }
-    if (key == "-") {
-        --target.charge;
+    // Charges and map numbers stop at the limits of their integers.
+    if (key == "+" || key == "-") {
+        const int limit = key == "+" ? INT_MAX : INT_MIN;
+        if (target.charge == limit)
+            return {-1, -1};
+        target.charge += key == "+" ? 1 : -1;
         return spot;
     }
     if (key == ".") {
@@ -202,6 +203,8 @@ Hotspot atomKey(Document& doc, Hotspot spot, const QString& key)
             int largest = 0;
             for (const Atom& other : doc.atoms)
                 largest = std::max(largest, other.map);
+            if (largest == INT_MAX)
+                return {-1, -1};
             target.map = largest + 1;
         }
         return spot;
@@ -276,10 +279,13 @@ Hotspot bondKey(Document& doc, Hotspot spot, const QString& key)
 Hotspot hotkey(Document& doc, Hotspot spot, const QString& key)
 {
     // An index outside the drawing names nothing to act on.
-    if (spot.atom >= 0)
-        return spot.atom < int(doc.atoms.size()) ? atomKey(doc, spot, key) : Hotspot{};
+    if (spot.atom >= 0) {
+        if (spot.atom >= int(doc.atoms.size()))
+            return {};
+        return finiteEdit(doc, Hotspot{}, [&] { return atomKey(doc, spot, key); });
+    }
     if (spot.bond >= 0 && spot.bond < int(doc.bonds.size()))
-        return bondKey(doc, spot, key);
+        return finiteEdit(doc, Hotspot{}, [&] { return bondKey(doc, spot, key); });
     return {};
 }
 

@@ -1,6 +1,16 @@
 #include "chem/elements.h"
 
+#include "chem/analysis.h"
+#include "chem/cleanup.h"
+#include "chem/formats.h"
+
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
 
 TEST(Elements, NamesCoverTheTableAndNothingElse)
 {
@@ -40,4 +50,33 @@ TEST(Elements, NumbersOutsideTheTableAreNoElement)
     EXPECT_TRUE(chem::knownAtomicNumber(118));
     EXPECT_EQ(chem::symbol(0), "*");
     EXPECT_EQ(chem::symbol(118), "Og");
+}
+
+TEST(Elements, ChemistryOutputsRefuseNumbersOutsideTheTable)
+{
+    using Output = std::function<void(const Document&)>;
+    const std::vector<std::pair<const char*, Output>> outputs = {
+        {"smiles", [](const Document& d) { chem::toSmiles(d); }},
+        {"molblock", [](const Document& d) { chem::toMolBlock(d, false); }},
+        {"inchi", [](const Document& d) { chem::toInchi(d); }},
+        {"properties", [](const Document& d) { chem::properties(d); }},
+        {"clean", [](const Document& d) { chem::clean2D(d, {}); }},
+    };
+    for (int z : {-1, 119, 255, 262, 300}) {
+        // Ethane whose second carbon carries the number, so the message names atom 1.
+        Document doc;
+        doc.addAtom({0, 0}, 6);
+        doc.addAtom({14.4, 0}, z);
+        doc.bonds.push_back({0, 1, 1, BondStereo::None, BondPosition::Auto, QColor()});
+        const std::string message =
+            "atom 1 has atomic number " + std::to_string(z) + ", which names no element";
+        for (const auto& [name, output] : outputs) {
+            try {
+                output(doc);
+                ADD_FAILURE() << name << " took " << z;
+            } catch (const std::invalid_argument& e) {
+                EXPECT_EQ(e.what(), message) << name;
+            }
+        }
+    }
 }

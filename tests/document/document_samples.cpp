@@ -118,6 +118,8 @@ std::string ruleViolation(const Document& doc)
             broken += "override atoms;";
     }
     for (const Atom& a : doc.atoms) {
+        if (!finite(a.pos))
+            broken += "atom position;";
         if (a.map < 0 || a.lonePairs < 0 || a.lonePairs > 4 || a.radicals < 0 || a.radicals > 2 ||
             a.partial < -1 || a.partial > 1)
             broken += "atom values;";

@@ -244,6 +244,8 @@ TEST_P(ReaderRejects, WholeDocument)
 INSTANTIATE_TEST_SUITE_P(
     Cases, ReaderRejects,
     testing::Values(
+        RejectCase{"atomXNull", R"("atoms": [{}, {"x": null, "y": 1}])"},
+        RejectCase{"atomYNull", R"("atoms": [{"x": 1, "y": null}])"},
         RejectCase{"bondToItself", ATOMS3 R"("bonds": [{"a": 1, "b": 1}])"},
         RejectCase{"bondPastLastAtom", ATOMS3 R"("bonds": [{"a": 0, "b": 3}])"},
         RejectCase{"bondNegative", ATOMS3 R"("bonds": [{"a": -1, "b": 0}])"},
@@ -406,6 +408,8 @@ TEST(RuleChecker, NamesEveryBrokenRule)
             d.texts.push_back(Text{{0, HUGE_VAL}, {}, 1, {}});
         },
         [](Document& d) { d.page.y = std::nan(""); },
+        [](Document& d) { d.atoms[1].pos.setY(std::nan("")); },
+        [](Document& d) { d.atoms[2].pos.setX(-HUGE_VAL); },
     };
     for (std::size_t i = 0; i < breakers.size(); ++i) {
         Document d;

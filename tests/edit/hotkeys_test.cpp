@@ -8,6 +8,7 @@
 
 #include <QLineF>
 
+#include <climits>
 #include <cmath>
 
 namespace {
@@ -344,6 +345,60 @@ TEST(Hotkey, KeysThatDoNotApplyChangeNothing)
         EXPECT_EQ(result.bond, -1) << key.toStdString();
     }
     EXPECT_EQ(doc.toJson(), before);
+}
+
+TEST(Hotkey, ChargesAndMapNumbersStopAtTheirLimits)
+{
+    struct Case {
+        const char* name;
+        int charge;
+        int largestMap; // held by the second atom
+        QString key;
+    };
+    const Case cases[] = {
+        {"plusAtTheTop", INT_MAX, 0, "+"},
+        {"minusAtTheBottom", INT_MIN, 0, "-"},
+        {"mapPastTheLargest", 0, INT_MAX, "'"},
+    };
+    for (const Case& c : cases) {
+        Document doc = carbon();
+        doc.addAtom({30, 0}, 7);
+        doc.atoms[0].charge = c.charge;
+        doc.atoms[1].map = c.largestMap;
+        const QByteArray before = doc.toJson();
+        const edit::Hotspot spot = edit::hotkey(doc, {0, -1}, c.key);
+        EXPECT_EQ(spot.atom, -1) << c.name;
+        EXPECT_EQ(spot.bond, -1) << c.name;
+        EXPECT_EQ(doc.toJson(), before) << c.name;
+    }
+    // One step short of the limits the keys still apply, and the atom holding the largest map clears it.
+    Document doc = carbon();
+    doc.addAtom({30, 0}, 7);
+    doc.atoms[0].charge = INT_MAX - 1;
+    doc.atoms[1].map = INT_MAX;
+    EXPECT_EQ(type(doc, {0, -1}, "+").atom, 0);
+    EXPECT_EQ(doc.atoms[0].charge, INT_MAX);
+    EXPECT_EQ(type(doc, {1, -1}, "'").atom, 1);
+    EXPECT_EQ(doc.atoms[1].map, 0);
+}
+
+TEST(Hotkey, EditsThatWouldLeaveAPositionNotFiniteChangeNothing)
+{
+    // A bond across the range of a double: directions taken from it overflow.
+    Document doc;
+    doc.addAtom({-1.5e308, 0}, 6);
+    doc.addAtom({1.5e308, 0}, 6);
+    edit::link(doc, 0, 1, 1, BondStereo::None);
+    const QByteArray before = doc.toJson();
+    const std::vector<std::pair<edit::Hotspot, QString>> cases = {
+        {{1, -1}, "1"}, {{1, -1}, "z"}, {{1, -1}, "K"}, {{-1, 0}, "6"}};
+    for (const auto& [spot, key] : cases) {
+        const edit::Hotspot result = edit::hotkey(doc, spot, key);
+        EXPECT_EQ(result.atom, -1) << key.toStdString();
+        EXPECT_EQ(result.bond, -1) << key.toStdString();
+        EXPECT_EQ(doc.toJson(), before) << key.toStdString();
+    }
+    EXPECT_EQ(edit::hotkey(doc, {1, -1}, "+").atom, 1);
 }
 
 TEST(Hotkey, BothIndicesSetMeansAnAtomHotspot)

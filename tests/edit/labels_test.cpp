@@ -83,6 +83,21 @@ TEST(ApplyLabel, FragmentBondsItsAtomsToTheTarget)
     }
 }
 
+TEST(ApplyLabel, TextsLongerThanTheLimitDoNotApply)
+{
+    // A SMILES chain of the longest length still grafts; one character more is refused before any parsing.
+    Document doc = labelTarget();
+    ASSERT_TRUE(edit::applyLabel(doc, 0, QString(edit::maxLabelLength, 'C'), false));
+    EXPECT_EQ(doc.atoms.size(), 1u + edit::maxLabelLength);
+    for (bool freeText : {false, true}) {
+        Document other = labelTarget();
+        const QByteArray before = other.toJson();
+        EXPECT_FALSE(edit::applyLabel(other, 0, QString(edit::maxLabelLength + 1, 'C'), freeText));
+        EXPECT_FALSE(edit::applyLabel(other, 0, "Xx" + QString(edit::maxLabelLength, ' '), freeText));
+        EXPECT_EQ(other.toJson(), before);
+    }
+}
+
 TEST(ApplyLabel, AnIndexOutsideTheDrawingChangesNothing)
 {
     Document doc = labelTarget();

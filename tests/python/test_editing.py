@@ -44,7 +44,7 @@ def test_add_atom_labels(label, symbol, atoms):
     assert len(doc.atoms) == 1 + atoms
 
 
-@pytest.mark.parametrize("label", ["Xx", "", "  ", "C(("])
+@pytest.mark.parametrize("label", ["Xx", "", "  ", "C((", "C" * 257])
 def test_add_atom_refuses_unknown_labels_and_leaves_the_drawing(label):
     doc = carbon()
     with pytest.raises(ValueError) as error:

@@ -1,4 +1,5 @@
 """Chemical text outputs, formula and masses, repr, and from_smiles."""
+import json
 import math
 
 import pytest
@@ -104,3 +105,15 @@ def test_from_smiles_lays_out_independent_drawings():
                for b in second.bonds]
     assert sum(lengths) / len(lengths) == pytest.approx(14.4)
     assert sorted(b.order for b in second.bonds) == [1, 1, 1, 2, 2, 2]
+
+
+@pytest.mark.parametrize("z", [-1, 119, 255, 262, 300])
+def test_atomic_numbers_outside_the_table_never_become_another_element(z):
+    # The reader keeps the atom (RDKit would keep 262 as carbon, 300 as ruthenium); outputs refuse it.
+    doc = _vorlane.from_json(json.dumps({"format": "vorlane", "version": 1, "atoms": [{"x": 0, "y": 0, "z": z}]}))
+    assert (doc.atoms[0].symbol, repr(doc.atoms[0]), repr(doc)) == ("?", "<Atom ?>", "<vorlane.Document 1 atoms>")
+    message = f"atom 0 has atomic number {z}, which names no element"
+    for output in (doc.to_smiles, doc.to_molblock, doc.to_inchi, doc.to_inchikey, lambda: doc.formula):
+        with pytest.raises(ValueError) as error:
+            output()
+        assert str(error.value) == message
