@@ -1,13 +1,11 @@
 // Native .vorl JSON reader.
-#include "document/document.h"
+#include "fuzz/fuzz_targets.h"
 
 #include <cstddef>
 #include <cstdint>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    const auto doc = Document::fromJson(QByteArray(reinterpret_cast<const char*>(data), int(size)));
-    if (doc)
-        (void)doc->toJson();
+    fuzz::readNativeJson(QByteArray(reinterpret_cast<const char*>(data), qsizetype(size)));
     return 0;
 }

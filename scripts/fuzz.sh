@@ -5,7 +5,7 @@
 # the shared folder; new crashes land in ${FUZZ_BUILD_DIR}/crashes/<driver>/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/setup.sh
+bash scripts/setup.sh fuzz
 build=${FUZZ_BUILD_DIR:-build-fuzz}
 seconds=${1:-60}
 shift || true
@@ -18,7 +18,7 @@ drivers=("$@")
 if [ ${#drivers[@]} -eq 0 ]; then
   mapfile -t drivers < <(sed -n 's/^vorlane_fuzzer(\([a-z_0-9]*\) .*/\1/p' fuzz/CMakeLists.txt)
 fi
-cmake --build "$build" --target "${drivers[@]}"
+cmake --build "$build" -j"${FUZZ_JOBS:-3}" --target "${drivers[@]}"
 status=0
 for driver in "${drivers[@]}"; do
   corpus="$build/corpus/$driver"

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what building, testing and the drawing fonts need. Quick when everything is present.
+# Installs what building, testing and the drawing fonts need; with the argument "fuzz" also clang and its
+# sanitizer and libFuzzer runtimes (scripts/fuzz.sh). Quick when everything is present.
 set -euo pipefail
 
 packages=(
@@ -11,6 +12,9 @@ packages=(
   fontconfig fonts-liberation2
   qpdf poppler-utils
 )
+if [ "${1:-}" = fuzz ]; then
+  packages+=(clang libclang-rt-dev)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

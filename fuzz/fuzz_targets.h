@@ -1,0 +1,58 @@
+#pragma once
+
+// What each fuzz driver does with one input. The drivers and the replay of kept inputs under ctest share
+// these, so an input that once failed goes through exactly the same calls again.
+
+#include "chem/files.h"
+#include "chem/formats.h"
+#include "document/document.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <string>
+
+namespace fuzz {
+
+inline void readNativeJson(const QByteArray& data)
+{
+    if (const auto doc = Document::fromJson(data))
+        (void)doc->toJson();
+}
+
+inline void readEmbedded(const QByteArray& data)
+{
+    if (const auto doc = Document::fromEmbedded(data))
+        (void)doc->toJson();
+}
+
+inline void readSmiles(const QByteArray& data)
+{
+    if (const auto doc = chem::fromSmiles(data.toStdString()))
+        (void)doc->toJson();
+}
+
+inline void readMolBlock(const QByteArray& data)
+{
+    if (const auto doc = chem::fromMolBlock(data.toStdString()))
+        (void)doc->toJson();
+}
+
+// The records of the input as the content of an SD file.
+inline void readSdRecords(const QByteArray& data)
+{
+    static const QTemporaryDir folder;
+    const QString path = folder.filePath("input.sdf");
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return;
+    file.write(data);
+    file.close();
+    for (const chem::NamedRecord& record : chem::readRecords(path)) {
+        if (record.doc)
+            (void)record.doc->toJson();
+    }
+}
+
+} // namespace fuzz

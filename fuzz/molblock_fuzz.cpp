@@ -1,0 +1,11 @@
+// MOL block reader.
+#include "fuzz/fuzz_targets.h"
+
+#include <cstddef>
+#include <cstdint>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    fuzz::readMolBlock(QByteArray(reinterpret_cast<const char*>(data), qsizetype(size)));
+    return 0;
+}

@@ -1,0 +1,11 @@
+// SMILES reader.
+#include "fuzz/fuzz_targets.h"
+
+#include <cstddef>
+#include <cstdint>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    fuzz::readSmiles(QByteArray(reinterpret_cast<const char*>(data), qsizetype(size)));
+    return 0;
+}
