@@ -5,6 +5,7 @@
 #include <QImageReader>
 #include <QRegularExpression>
 #include <QSet>
+#include <QtEndian>
 
 #include <zlib.h>
 
@@ -16,11 +17,25 @@ namespace {
 // a 20000-atom drawing.
 constexpr qsizetype inflateLimit = qsizetype(64) << 20;
 
+// The PNG up to the first chunk whose stated length runs past the end of the bytes: the PNG library would
+// allocate that length, up to 2 GiB, before it found the data missing.
+QByteArray wholeChunks(const QByteArray& png)
+{
+    qsizetype p = 8; // past the signature
+    while (p + 12 <= png.size()) {
+        const quint32 length = qFromBigEndian<quint32>(png.constData() + p);
+        if (length > quint64(png.size() - p - 12))
+            break;
+        p += 12 + qsizetype(length); // length, type, data and CRC
+    }
+    return png.left(p);
+}
+
 // The native text of a PNG's "vorlane" text entry.
 std::optional<Document> fromPng(const QByteArray& bytes)
 {
     QBuffer buffer;
-    buffer.setData(bytes);
+    buffer.setData(wholeChunks(bytes));
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer, "png");
     // Text entries come before the pixels, so a picture too large to decode still gives its text, though with
