@@ -6,13 +6,6 @@
 #include <cstdint>
 #include <string>
 
-// RDKit 2022.09's MOL block parser leaks the molecule and bond queries it was building when it throws on a
-// malformed block.
-extern "C" const char* __lsan_default_suppressions()
-{
-    return "leak:libRDKitFileParsers.so\nleak:makeBondIsInRingQuery\n";
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const std::string text(reinterpret_cast<const char*>(data), size);
