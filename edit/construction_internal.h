@@ -4,8 +4,6 @@
 
 #include <QPointF>
 
-#include <algorithm>
-#include <cmath>
 #include <utility>
 #include <vector>
 
@@ -23,18 +21,5 @@ std::pair<QPointF, QPointF> branchDirections(const Document& doc, int atom);
 int farthestAtom(const Document& doc, const std::vector<int>& atoms, int from);
 // 0 isolated or terminal, 1 chain or saturated ring atom, 2 branch point, 3 unsaturated ring atom.
 int atomSiteClass(const Document& doc, int atom);
-
-// The result of edit on doc; when the edit leaves an atom at a position that is not finite (geometry near the
-// limits of a double overflows), doc as it was before and failed.
-template <typename Result, typename Edit> Result finiteEdit(Document& doc, Result failed, Edit edit)
-{
-    Document before = doc;
-    const Result result = edit();
-    if (std::all_of(doc.atoms.begin(), doc.atoms.end(),
-                    [](const Atom& a) { return std::isfinite(a.pos.x()) && std::isfinite(a.pos.y()); }))
-        return result;
-    doc = std::move(before);
-    return failed;
-}
 
 } // namespace edit

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 
 namespace edit {
 
@@ -279,13 +280,18 @@ Hotspot bondKey(Document& doc, Hotspot spot, const QString& key)
 Hotspot hotkey(Document& doc, Hotspot spot, const QString& key)
 {
     // An index outside the drawing names nothing to act on.
-    if (spot.atom >= 0) {
-        if (spot.atom >= int(doc.atoms.size()))
-            return {};
-        return finiteEdit(doc, Hotspot{}, [&] { return atomKey(doc, spot, key); });
-    }
-    if (spot.bond >= 0 && spot.bond < int(doc.bonds.size()))
-        return finiteEdit(doc, Hotspot{}, [&] { return bondKey(doc, spot, key); });
+    const bool atAtom = spot.atom >= 0 && spot.atom < int(doc.atoms.size());
+    const bool atBond = spot.atom < 0 && spot.bond >= 0 && spot.bond < int(doc.bonds.size());
+    if (!atAtom && !atBond)
+        return {};
+    // Geometry near the limits of a double overflows; a key that would leave an atom at a position that is
+    // not finite does not apply.
+    const Document before = doc;
+    const Hotspot next = atAtom ? atomKey(doc, spot, key) : bondKey(doc, spot, key);
+    if (std::all_of(doc.atoms.begin(), doc.atoms.end(),
+                    [](const Atom& a) { return std::isfinite(a.pos.x()) && std::isfinite(a.pos.y()); }))
+        return next;
+    doc = before;
     return {};
 }
 
