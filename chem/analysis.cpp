@@ -68,6 +68,54 @@ std::vector<std::pair<std::string, double>> composition(const RDKit::ROMol& mol)
     return result;
 }
 
+// Implicit hydrogens of the first count atoms of an unsanitised molecule, or a valence error for an atom
+// alone.
+std::vector<AtomInfo> atomInfoOf(RDKit::RWMol& mol, size_t count)
+{
+    std::vector<AtomInfo> result(count);
+    for (RDKit::Atom* atom : mol.atoms()) {
+        const unsigned int i = atom->getIdx();
+        if (i >= count)
+            break;
+        try {
+            atom->updatePropertyCache(true);
+            result[i].implicitHs = std::int32_t(atom->getNumImplicitHs());
+        } catch (...) {
+            result[i].valenceError = true;
+        }
+    }
+    return result;
+}
+
+std::vector<std::vector<int>> aromaticRingsOf(const RDKit::ROMol& prepared, const Document& drawing)
+{
+    return drawingRings(prepared, int(drawing.atoms.size()),
+                        [](const RDKit::Atom& atom) { return atom.getIsAromatic(); });
+}
+
+// CIP labels of a prepared molecule's drawing atoms, then of its drawing bonds.
+std::vector<StereoLabel> stereoLabelsOf(RDKit::RWMol& prepared, const Document& drawing)
+{
+    try {
+        RDKit::CIPLabeler::assignCIPLabels(prepared);
+    } catch (...) {
+        return {};
+    }
+    const unsigned int count = drawing.atoms.size();
+    std::vector<StereoLabel> result;
+    std::string code;
+    for (const RDKit::Atom* atom : prepared.atoms())
+        if (atom->getIdx() < count && atom->getPropIfPresent(RDKit::common_properties::_CIPCode, code))
+            result.push_back({std::int32_t(atom->getIdx()), -1, QString::fromStdString(code)});
+    for (const RDKit::Bond* bond : prepared.bonds()) {
+        const unsigned int a = bond->getBeginAtomIdx();
+        const unsigned int b = bond->getEndAtomIdx();
+        if (a < count && b < count && bond->getPropIfPresent(RDKit::common_properties::_CIPCode, code))
+            result.push_back({-1, drawing.bondBetween(int(a), int(b)), QString::fromStdString(code)});
+    }
+    return result;
+}
+
 } // namespace
 
 std::optional<MoleculeProperties> properties(const Document& drawing)
@@ -112,22 +160,9 @@ std::optional<MoleculeProfile> profile(const Document& drawing)
 
 std::vector<AtomInfo> atomInfo(const Document& drawing)
 {
-    std::vector<AtomInfo> result(drawing.atoms.size());
     if (drawing.atoms.empty())
-        return result;
-    const auto mol = moleculeFromDocument(drawing, true);
-    for (RDKit::Atom* atom : mol->atoms()) {
-        const unsigned int i = atom->getIdx();
-        if (i >= result.size())
-            break;
-        try {
-            atom->updatePropertyCache(true);
-            result[i].implicitHs = std::int32_t(atom->getNumImplicitHs());
-        } catch (...) {
-            result[i].valenceError = true;
-        }
-    }
-    return result;
+        return {};
+    return atomInfoOf(*moleculeFromDocument(drawing, true), drawing.atoms.size());
 }
 
 std::vector<std::vector<int>> aromaticRings(const Document& drawing)
@@ -135,10 +170,7 @@ std::vector<std::vector<int>> aromaticRings(const Document& drawing)
     if (drawing.atoms.empty())
         return {};
     const auto mol = preparedMolecule(drawing);
-    if (!mol)
-        return {};
-    return drawingRings(*mol, int(drawing.atoms.size()),
-                        [](const RDKit::Atom& atom) { return atom.getIsAromatic(); });
+    return mol ? aromaticRingsOf(*mol, drawing) : std::vector<std::vector<int>>();
 }
 
 std::vector<std::vector<int>> rings(const Document& drawing)
@@ -159,25 +191,25 @@ std::vector<StereoLabel> stereoLabels(const Document& drawing)
     if (drawing.atoms.empty())
         return {};
     const auto mol = preparedMolecule(drawing);
-    if (!mol)
-        return {};
-    try {
-        RDKit::CIPLabeler::assignCIPLabels(*mol);
-    } catch (...) {
-        return {};
+    return mol ? stereoLabelsOf(*mol, drawing) : std::vector<StereoLabel>();
+}
+
+DrawingAnalysis drawingAnalysis(const Document& drawing, bool withRings, bool withStereo)
+{
+    DrawingAnalysis result;
+    if (drawing.atoms.empty())
+        return result;
+    const auto mol = moleculeFromDocument(drawing, true);
+    if (withRings || withStereo) {
+        RDKit::RWMol prepared(*mol);
+        if (prepareMolecule(prepared, true)) {
+            if (withRings)
+                result.aromaticRings = aromaticRingsOf(prepared, drawing);
+            if (withStereo)
+                result.stereoLabels = stereoLabelsOf(prepared, drawing);
+        }
     }
-    const unsigned int count = drawing.atoms.size();
-    std::vector<StereoLabel> result;
-    std::string code;
-    for (const RDKit::Atom* atom : mol->atoms())
-        if (atom->getIdx() < count && atom->getPropIfPresent(RDKit::common_properties::_CIPCode, code))
-            result.push_back({std::int32_t(atom->getIdx()), -1, QString::fromStdString(code)});
-    for (const RDKit::Bond* bond : mol->bonds()) {
-        const unsigned int a = bond->getBeginAtomIdx();
-        const unsigned int b = bond->getEndAtomIdx();
-        if (a < count && b < count && bond->getPropIfPresent(RDKit::common_properties::_CIPCode, code))
-            result.push_back({-1, drawing.bondBetween(int(a), int(b)), QString::fromStdString(code)});
-    }
+    result.atoms = atomInfoOf(*mol, drawing.atoms.size());
     return result;
 }
 

@@ -48,6 +48,14 @@ struct StereoLabel {
     QString label;
 };
 
+// What a paint asks of a drawing, found on one molecule: per-atom hydrogens and valence, and the aromatic
+// rings and stereo labels when asked for (empty otherwise).
+struct DrawingAnalysis {
+    std::vector<AtomInfo> atoms;
+    std::vector<std::vector<int>> aromaticRings;
+    std::vector<StereoLabel> stereoLabels;
+};
+
 // Formula, average and monoisotopic mass; empty without atoms or when the drawing does not sanitise.
 std::optional<MoleculeProperties> properties(const Document& drawing);
 // Properties, descriptors, elemental composition and rule checks; empty in the same cases.
@@ -60,5 +68,7 @@ std::vector<std::vector<int>> aromaticRings(const Document& drawing);
 std::vector<std::vector<int>> rings(const Document& drawing);
 // CIP labels of drawing atoms, then of drawing bonds.
 std::vector<StereoLabel> stereoLabels(const Document& drawing);
+// atomInfo, and aromaticRings and stereoLabels when asked for, from one expansion of the drawing's labels.
+DrawingAnalysis drawingAnalysis(const Document& drawing, bool withRings, bool withStereo);
 
 } // namespace chem
