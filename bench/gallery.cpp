@@ -3,12 +3,11 @@
 #include "document/document.h"
 #include "render/bounds.h"
 #include "render/drawing_style.h"
-#include "render/painter.h"
+#include "render/export.h"
 
 #include <QDir>
 #include <QGuiApplication>
 #include <QImage>
-#include <QPainter>
 
 #include <cmath>
 #include <cstdio>
@@ -16,8 +15,6 @@
 namespace {
 
 constexpr double pi = 3.14159265358979323846;
-// Pixels per printed point: 300 dots per inch.
-constexpr double pixelsPerPoint = 300.0 / 72;
 
 int addBond(Document& doc, int a, int b, int order = 1, BondStereo stereo = BondStereo::None,
             BondPosition position = BondPosition::Auto)
@@ -311,21 +308,79 @@ Document aromaticPage()
     return page;
 }
 
+// Charged atoms, heavy atoms between bonds, numbers, stereo labels and partial charges: the figures that once
+// showed another species than drawn.
+Document speciesPage()
+{
+    Document page;
+    struct Sample {
+        const char* smiles;
+        const char* caption;
+    };
+    const Sample samples[] = {
+        {"CC[NH3+]", "ethylammonium"},
+        {"[NH4+]", "ammonium"},
+        {"c1ccc(cc1)[N+](=O)[O-]", "nitrobenzene"},
+        {"C[N+](C)(C)C", "tetramethylammonium"},
+        {"C[n+]1ccccc1", "N-methylpyridinium"},
+        {"[O-][n+]1ccccc1", "pyridine N-oxide"},
+        {"C[P+](C)(C)c1ccccc1", "PhPMe3+"},
+        {"[NH3+]CC(=O)[O-]", "glycine zwitterion"},
+        {"[O-]S(=O)(=O)[O-]", "sulfate"},
+        {"C[S+2]([O-])([O-])C", "S 2+"},
+        {"C[Mg]C", "flanked Mg"},
+        {"N[Pt](N)(Cl)Cl", "cisplatin"},
+        {"Cl[Pd](Cl)(P(c1ccccc1)(c1ccccc1)c1ccccc1)P(c1ccccc1)(c1ccccc1)c1ccccc1", "(PPh3)2PdCl2"},
+        {"ClCCBr", "Cl and Br"},
+        {"[CH2-][P+](c1ccccc1)(c1ccccc1)c1ccccc1", "ylide"},
+        {"CC(=O)[O-].[Na+]", "sodium acetate"},
+    };
+    int i = 0;
+    for (const Sample& sample : samples) {
+        place(page, smiles(sample.smiles), QPointF(110 * (i % 4), 100 * (i / 4)), sample.caption);
+        ++i;
+    }
+    return page;
+}
+
+// Atom and map numbers, stereo labels, electrons, a bracket and an unknown element, all shown at once.
+Document annotatedPage()
+{
+    Document page;
+    page.showAtomNumbers = true;
+    page.showStereo = true;
+    Document paracetamol = smiles("CC(=O)Nc1ccc(O)cc1");
+    paracetamol.atoms[3].map = 1;
+    place(page, paracetamol, QPointF(0, 0), "paracetamol");
+    Document alanine = smiles("C[C@H](N)C(=O)O");
+    alanine.atoms[2].map = 2;
+    alanine.atoms[0].radicals = 1;
+    place(page, alanine, QPointF(130, 0), "L-alanine, radical");
+    Document acetone = smiles("CC(C)=O");
+    acetone.atoms[1].partial = 1;
+    acetone.atoms[3].partial = -1;
+    place(page, acetone, QPointF(240, 0), "partial charges");
+    Document unknown = smiles("CCO");
+    unknown.atoms[2].z = 999;
+    place(page, unknown, QPointF(0, 110), "z 999");
+    Document salt = smiles("CC(=O)[O-]");
+    Bracket bracket;
+    bracket.atoms = {0, 1, 2, 3};
+    bracket.label = "n";
+    salt.brackets.push_back(bracket);
+    place(page, salt, QPointF(100, 110), "bracket and O-");
+    place(page, smiles("C/C=C/C(=O)[O-]"), QPointF(200, 110), "(E)-crotonate");
+    return page;
+}
+
 void render(const Document& doc, const QString& path)
 {
-    const QRectF bounds = documentBounds(doc).adjusted(-12, -12, 12, 12);
-    const double scale = exportScale(doc) * pixelsPerPoint;
-    QImage image(QSize(int(std::ceil(bounds.width() * scale)), int(std::ceil(bounds.height() * scale))),
-                 QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::white);
-    image.setDotsPerMeterX(int(300 / 0.0254));
-    image.setDotsPerMeterY(int(300 / 0.0254));
-    QPainter painter(&image);
-    painter.scale(scale, scale);
-    painter.translate(-bounds.topLeft());
-    paintDocument(painter, doc, RenderStyle());
-    painter.end();
-    if (!image.save(path))
+    ExportOptions options;
+    options.dpi = 300;
+    options.background = Qt::white;
+    options.margin = 12;
+    const QImage image = renderImage(doc, options);
+    if (image.isNull() || !image.save(path))
         std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
 }
 
@@ -346,6 +401,13 @@ int main(int argc, char** argv)
     render(arrowsPage(), out.filePath("arrows.png"));
     render(aromaticPage(), out.filePath("aromatic.png"));
     for (const DrawingStyle& style : drawingStyles()) {
+        Document species = speciesPage();
+        species.style = style.name;
+        QString speciesName = style.name;
+        render(species, out.filePath("species-" + speciesName.replace(' ', '-') + ".png"));
+        Document annotated = annotatedPage();
+        annotated.style = style.name;
+        render(annotated, out.filePath("annotated-" + speciesName + ".png"));
         Document doc = smiles("CC(C)Cc1ccc(cc1)[C@H](C)C(=O)O");
         doc.style = style.name;
         doc.showStereo = true;

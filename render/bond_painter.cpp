@@ -1,7 +1,10 @@
 #include "render/bond_painter.h"
 
 #include "document/document.h"
+#include "render/clearance.h"
 #include "render/drawing_style.h"
+#include "render/geometry.h"
+#include "render/paint_context.h"
 
 #include <QLineF>
 #include <QPainter>
@@ -15,12 +18,16 @@
 
 namespace {
 
-// Half of the gap cut into a bond where a later bond crosses it.
-constexpr double halfGap = 2.592;
+// Half of the gap cut into a bond where a later bond crosses it, wider than a second line's offset.
+constexpr double halfGap = 0.18 * internalBondLength;
 // How far the second line of a double bond stops short of an unlabelled end.
-constexpr double secondLineInset = 2.16;
-// Upper bound on hash lines and wavy arches, so an absurdly long bond cannot stall a paint.
-constexpr double maxStrokes = 100000;
+constexpr double secondLineInset = 0.15 * internalBondLength;
+// Height of a wavy bond's arches (their control points) and length of one arch.
+constexpr double waveHeight = 2.6;
+constexpr double waveLength = 3;
+// Space between a label's glyphs and the end of a bond that stops at them.
+constexpr double glyphGap = 0.1 * internalBondLength;
+static_assert(glyphGap >= lineClearance, "a bond stops no nearer to a glyph than marks keep from bonds");
 
 double length(QPointF v)
 {
@@ -39,10 +46,60 @@ QPointF unitBetween(QPointF a, QPointF b)
     return len > 1e-9 ? (b - a) / len : QPointF(1, 0);
 }
 
-// value limited to [low, maxStrokes]; low for NaN.
+// value limited to [low, mostSamples]; low for NaN.
 int strokeCount(double value, double low)
 {
-    return int(value >= low ? std::min(value, maxStrokes) : low);
+    return int(value >= low ? std::min(value, double(mostSamples)) : low);
+}
+
+// Largest t >= 0 at which origin + t * direction lies in box; -1 when the ray misses it or only grazes it.
+double rayExit(QPointF origin, QPointF direction, const QRectF& box)
+{
+    double t0 = -1e300, t1 = 1e300;
+    const double o[2] = {origin.x(), origin.y()};
+    const double d[2] = {direction.x(), direction.y()};
+    const double low[2] = {box.left(), box.top()};
+    const double high[2] = {box.right(), box.bottom()};
+    for (int axis = 0; axis < 2; ++axis) {
+        if (std::abs(d[axis]) < 1e-12) {
+            if (o[axis] < low[axis] || o[axis] > high[axis])
+                return -1;
+            continue;
+        }
+        const double a = (low[axis] - o[axis]) / d[axis];
+        const double b = (high[axis] - o[axis]) / d[axis];
+        t0 = std::max(t0, std::min(a, b));
+        t1 = std::min(t1, std::max(a, b));
+    }
+    return t0 < t1 && t1 >= 0 ? t1 : -1;
+}
+
+// How far from an atom's centre, along direction, the bands of a bond leave the atom's glyphs behind, by the
+// glyph gap; at least the style's label margin, 0 at an atom without a label. A band meets a glyph when it
+// comes nearer than the clearance that placed marks keep, so a charge placed beside a bond does not cut it
+// short.
+double endMargin(const PaintContext& ctx, const AtomMarks& marks, int atom, QPointF direction, QPointF normal,
+                 const std::vector<BondBand>& bands, bool atB)
+{
+    if (!ctx.labelShown[atom])
+        return 0;
+    const QPointF centre = ctx.doc.atoms[atom].pos;
+    double margin = ctx.style.labelMargin;
+    for (const BondBand& band : bands) {
+        const double reach = (atB ? band.halfWidthB : band.halfWidthA) + lineClearance;
+        const QPointF origin = centre + band.offset * normal;
+        const auto stopAt = [&](const QRectF& box) {
+            if (box.isNull())
+                return;
+            const double exit = rayExit(origin, direction, box.adjusted(-reach, -reach, reach, reach));
+            if (exit >= 0)
+                margin = std::max(margin, exit + glyphGap - lineClearance);
+        };
+        for (const Glyphs& glyphs : marks.label)
+            stopAt(glyphs.box);
+        stopAt(marks.charge.box);
+    }
+    return margin;
 }
 
 QRectF bondBox(const Document& doc, const Bond& bond)
@@ -93,20 +150,60 @@ std::vector<std::vector<QPointF>> bondCrossings(const Document& doc)
     return crossings;
 }
 
-void paintBond(QPainter& painter, const Document& doc, const Bond& bond, const DrawingStyle& style,
-               const std::vector<bool>& labelShown, const std::vector<std::vector<int>>& bondTable,
+std::vector<BondBand> bondBands(const Bond& bond, int side, const DrawingStyle& style, double lineWidth)
+{
+    const double stroke = lineWidth / 2;
+    const double m = style.bondSpacing * internalBondLength;
+    switch (bond.stereo) {
+    case BondStereo::Wedge:
+    case BondStereo::Hash:
+        return {{0, stroke, style.wedgeWidth / 2 + stroke}};
+    case BondStereo::Wavy:
+        return {{0, waveHeight / 2 + stroke, waveHeight / 2 + stroke}};
+    case BondStereo::Interaction:
+        return {{0, stroke, stroke}};
+    case BondStereo::None:
+    case BondStereo::Bold:
+    case BondStereo::Dashed:
+    case BondStereo::Partial:
+        break;
+    }
+    const double main = bond.stereo == BondStereo::Bold ? std::max(style.boldWidth / 2, stroke) : stroke;
+    if (bond.order == 3)
+        return {{0, stroke, stroke}, {m, stroke, stroke}, {-m, stroke, stroke}};
+    if (bond.order == 2 && side == 0)
+        return {{m / 2, main, main}, {-m / 2, stroke, stroke}};
+    if (bond.order == 2)
+        return {{0, main, main}, {side * m, stroke, stroke}};
+    return {{0, main, main}};
+}
+
+std::pair<QPointF, QPointF> bondEnds(const PaintContext& ctx, const std::vector<AtomMarks>& marks,
+                                     const Bond& bond, const std::vector<BondBand>& bands)
+{
+    const QPointF a = ctx.doc.atoms[bond.a].pos;
+    const QPointF b = ctx.doc.atoms[bond.b].pos;
+    const QPointF u = unitBetween(a, b);
+    const QPointF n(-u.y(), u.x());
+    return {a + endMargin(ctx, marks[bond.a], bond.a, u, n, bands, false) * u,
+            b - endMargin(ctx, marks[bond.b], bond.b, -u, n, bands, true) * u};
+}
+
+void paintBond(QPainter& painter, const PaintContext& ctx, const Bond& bond,
                const std::vector<QPointF>& crossings)
 {
+    const Document& doc = ctx.doc;
+    const DrawingStyle& style = ctx.style;
     const QPointF u = unitBetween(doc.atoms[bond.a].pos, doc.atoms[bond.b].pos);
     const QPointF n(-u.y(), u.x());
-    const bool labelA = labelShown[bond.a];
-    const bool labelB = labelShown[bond.b];
-    QPointF p = doc.atoms[bond.a].pos;
-    QPointF q = doc.atoms[bond.b].pos;
-    if (labelA)
-        p += style.labelMargin * u;
-    if (labelB)
-        q -= style.labelMargin * u;
+    const bool labelA = ctx.labelShown[bond.a];
+    const bool labelB = ctx.labelShown[bond.b];
+    const int side = bond.order == 2 ? doubleBondSide(doc, bond, ctx.bondTable) : 0;
+    const std::vector<BondBand> bands = bondBands(bond, side, style, ctx.lineWidth);
+    const auto [p, q] = bondEnds(ctx, ctx.labels.atoms, bond, bands);
+    // Labels that leave no room between them hide the bond, which would otherwise run back through both.
+    if (dot(q - p, u) <= 0 && (labelA || labelB))
+        return;
     const double len = length(q - p);
     const double halfWidth = style.wedgeWidth / 2;
     const QPen pen = painter.pen();
@@ -130,13 +227,13 @@ void paintBond(QPainter& painter, const Document& doc, const Bond& bond, const D
         return;
     }
     case BondStereo::Wavy: {
-        const int k = strokeCount(std::round(len / 3), 2);
+        const int k = strokeCount(std::round(len / waveLength), 2);
         QPainterPath path(p);
         for (int c = 0; c < k; ++c) {
             const QPointF from = p + (double(c) / k) * (q - p);
             const QPointF to = p + (double(c + 1) / k) * (q - p);
             const double s = c % 2 == 0 ? 1 : -1;
-            path.quadTo((from + to) / 2 + s * 2.6 * n, to);
+            path.quadTo((from + to) / 2 + s * waveHeight * n, to);
         }
         painter.drawPath(path);
         return;
@@ -156,14 +253,13 @@ void paintBond(QPainter& painter, const Document& doc, const Bond& bond, const D
         break;
     }
 
-    const double m = style.bondSpacing * 14.4;
+    const double m = style.bondSpacing * internalBondLength;
     const BondLineContext line{pen, bond, style, painter, crossings};
     if (bond.order == 3) {
         painter.drawLine(QLineF(p, q));
         painter.drawLine(QLineF(p + m * n, q + m * n));
         painter.drawLine(QLineF(p - m * n, q - m * n));
     } else if (bond.order == 2) {
-        const int side = doubleBondSide(doc, bond, bondTable);
         if (side == 0) {
             strokeBondLine(line, true, p + m / 2 * n, q + m / 2 * n);
             strokeBondLine(line, false, p - m / 2 * n, q - m / 2 * n);

@@ -3,12 +3,15 @@
 #include <QPen>
 #include <QPointF>
 
+#include <utility>
 #include <vector>
 
 class QPainter;
+struct AtomMarks;
 struct Bond;
 struct Document;
 struct DrawingStyle;
+struct PaintContext;
 
 // What strokeBondLine needs to draw one line of a bond.
 struct BondLineContext {
@@ -19,11 +22,25 @@ struct BondLineContext {
     const std::vector<QPointF>& crossings;
 };
 
+// One line or band that a bond draws parallel to its axis: its offset along the bond's right-hand normal and
+// its half width, stroke included, at atom a and at atom b (they differ for wedges only).
+struct BondBand {
+    double offset;
+    double halfWidthA;
+    double halfWidthB;
+};
+
 // For each bond, the points where bonds of higher index cross it.
 std::vector<std::vector<QPointF>> bondCrossings(const Document& doc);
-// Draws one bond by its stereo kind and order with the painter's pen, which must be the bond pen.
-void paintBond(QPainter& painter, const Document& doc, const Bond& bond, const DrawingStyle& style,
-               const std::vector<bool>& labelShown, const std::vector<std::vector<int>>& bondTable,
+// The bands a bond draws with strokes of lineWidth; side is its double-bond side (used for order 2 only).
+std::vector<BondBand> bondBands(const Bond& bond, int side, const DrawingStyle& style, double lineWidth);
+// Where a bond's lines start and end: at an atom that shows a label, the style's label margin from its
+// centre, or farther where the bands would otherwise come near the atom's glyphs in marks.
+std::pair<QPointF, QPointF> bondEnds(const PaintContext& ctx, const std::vector<AtomMarks>& marks,
+                                     const Bond& bond, const std::vector<BondBand>& bands);
+// Draws one bond by its stereo kind and order with the painter's pen, which must be the bond pen, between its
+// bondEnds.
+void paintBond(QPainter& painter, const PaintContext& ctx, const Bond& bond,
                const std::vector<QPointF>& crossings);
 // Strokes one straight line of a bond with its bold or dashed variant and gaps at its crossings.
 void strokeBondLine(const BondLineContext& line, bool main, QPointF start, QPointF end);

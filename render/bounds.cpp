@@ -3,6 +3,7 @@
 #include "document/document.h"
 #include "render/drawing_style.h"
 #include "render/geometry.h"
+#include "render/paint_context.h"
 
 #include <QPolygonF>
 
@@ -11,35 +12,33 @@
 
 namespace {
 
+// Atom boxes in font sizes: the width of one label character, the least half width, the half height of an
+// atom that shows a label between bonds.
 constexpr double labelCharWidth = 0.7;
 constexpr double leastAtomHalfWidth = 1.5;
 constexpr double labelledAtomHalfHeight = 2.2;
 constexpr double arrowGrowth = 4;
 constexpr double textGrowth = 2;
-// Bracket box growth: left, up, right, down.
-constexpr double bracketLeft = 10.08;
-constexpr double bracketUp = 10.08;
-constexpr double bracketRight = 17.28;
-constexpr double bracketDown = 12.96;
-
-// Whether an atom with two or more bonds shows a label.
-bool labelShown(const Document& doc, const Atom& atom)
-{
-    if (atom.z == 0)
-        return !atom.label.isEmpty();
-    if (atom.z != 6)
-        return true;
-    return !atom.label.isEmpty() || doc.carbonLabels == CarbonLabels::All;
-}
+// Bracket box growth, left, up, right and down, in proportion to the bonds that brackets enclose.
+constexpr double bracketLeft = 0.7 * internalBondLength;
+constexpr double bracketUp = 0.7 * internalBondLength;
+constexpr double bracketRight = 1.2 * internalBondLength;
+constexpr double bracketDown = 0.9 * internalBondLength;
 
 } // namespace
 
 QRectF documentBounds(const Document& doc)
 {
+    return preparedBounds(preparePaint(doc, drawingStyle(doc.style).lineWidth));
+}
+
+QRectF preparedBounds(const PaintContext& ctx)
+{
+    const Document& doc = ctx.doc;
     if (doc.atoms.empty() && doc.arrows.empty() && doc.texts.empty())
         return QRectF(0, 0, 0, 0);
 
-    const DrawingStyle& style = drawingStyle(doc.style);
+    const DrawingStyle& style = ctx.style;
     const double fs = style.fontSize;
 
     std::vector<int> degree(doc.atoms.size(), 0);
@@ -63,7 +62,7 @@ QRectF documentBounds(const Document& doc)
     for (size_t i = 0; i < doc.atoms.size(); ++i) {
         const Atom& atom = doc.atoms[i];
         const double halfWidth = fs * std::max(labelCharWidth * atom.label.size(), leastAtomHalfWidth);
-        const double k = degree[i] >= 2 && labelShown(doc, atom) ? labelledAtomHalfHeight : 1;
+        const double k = degree[i] >= 2 && ctx.labelShown[i] ? labelledAtomHalfHeight : 1;
         const double halfHeight = fs * k;
         extend(atom.pos.x() - halfWidth, atom.pos.y() - halfHeight, atom.pos.x() + halfWidth,
                atom.pos.y() + halfHeight);
@@ -78,6 +77,10 @@ QRectF documentBounds(const Document& doc)
     }
     for (const Text& text : doc.texts)
         extendGrown(textPath(text, style).boundingRect(), textGrowth, textGrowth, textGrowth, textGrowth);
+    // Whatever the labels and decorations reach beyond the boxes above, as they are painted.
+    const QRectF marks = layoutBounds(ctx.labels, ctx.lineWidth);
+    if (!marks.isNull())
+        extend(marks.left(), marks.top(), marks.right(), marks.bottom());
 
     return QRectF(left, top, right - left, bottom - top);
 }

@@ -6,8 +6,6 @@
 
 namespace {
 
-constexpr double internalBondLength = 14.4;
-
 // First entry whose name equals name exactly, else nullptr.
 template <typename T> const T* findByName(const std::vector<T>& table, const QString& name)
 {
@@ -22,7 +20,7 @@ const std::vector<DrawingStyle>& drawingStyles()
     // name, bondLength, lineWidth, boldWidth, wedgeWidth, hashSpacing, bondSpacing, labelMargin,
     // fontFamily, fontWeight, fontSize
     static const std::vector<DrawingStyle> styles = {
-        {"ACS 1996", 14.4, 0.6, 2.0, 4.5, 2.2, 0.18, 5.5, "Arial", 400, 10.0},
+        {"ACS 1996", internalBondLength, 0.6, 2.0, 4.5, 2.2, 0.18, 5.5, "Arial", 400, 10.0},
         {"KLV", 14.17, 0.8932674664784757, 1.8434438955539874, 4.1477487649964715, 1.6222306280875092, 0.18,
          5.144163726182074, "IBM Plex Sans", 300, 10.162314749470713},
         {"RSC", 12.2, 0.5299672131147543, 1.8908852459016399, 4.25449180327869, 1.8177049180327876, 0.2,

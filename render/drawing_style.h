@@ -8,10 +8,15 @@
 
 struct Document;
 
+// Bond length of every drawing in drawing units: construction and painting use it, and a style's bondLength
+// only sets the printed size. Fixed distances of the painter are written as fractions of it, so that they
+// keep their proportion to the bonds.
+constexpr double internalBondLength = 14.4;
+
 // How a drawing looks in print; every length but bondLength is in drawing units.
 struct DrawingStyle {
     QString name;
-    double bondLength = 14.4;
+    double bondLength = internalBondLength;
     double lineWidth = 0;
     double boldWidth = 0;
     double wedgeWidth = 0;

@@ -4,6 +4,7 @@
 #include "document/document.h"
 #include "render/bounds.h"
 #include "render/drawing_style.h"
+#include "render/paint_context.h"
 #include "render/painter.h"
 
 #include <QBuffer>
@@ -14,6 +15,7 @@
 #include <QSaveFile>
 #include <QSvgGenerator>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 
@@ -27,15 +29,45 @@ bool isEmptyDrawing(const Document& doc)
     return doc.atoms.empty() && doc.arrows.empty() && doc.texts.empty();
 }
 
-// Pixels along one frame side: at least 1, or -1 when the size is not a usable int.
-int pixelDimension(double units, double scale, double dpi)
+// Pixels along one frame side: at least 1, halves rounded away from zero.
+double pixelDimension(double units, double scale, double dpi)
 {
     const double pixels = units * scale * dpi / pointsPerInch;
-    if (pixels < 1)
-        return 1;
-    if (!(pixels < double(INT_MAX)))
-        return -1;
-    return qRound(pixels);
+    return pixels < 1 ? 1 : std::round(pixels);
+}
+
+// An SVG size in whole points, held within int.
+int svgDimension(double points)
+{
+    return points < double(INT_MAX) ? qRound(points) : INT_MAX;
+}
+
+// Every export paints with the drawing style's line width.
+PaintContext prepareExport(const Document& doc)
+{
+    return preparePaint(doc, drawingStyle(doc.style).lineWidth);
+}
+
+ExportFrame frameOf(const PaintContext& ctx, const ExportOptions& options)
+{
+    const double s = exportScale(ctx.doc) * options.scale;
+    const QRectF page = pageRect(ctx.doc);
+    if (page.width() > 0 && page.height() > 0)
+        return {page, s};
+    const QRectF b = preparedBounds(ctx);
+    const double m = options.margin / s;
+    return {QRectF(b.x() - m, b.y() - m, b.width() + 2 * m, b.height() + 2 * m), s};
+}
+
+void paintFramed(QPainter& painter, const PaintContext& ctx, const ExportFrame& frame,
+                 const ExportOptions& options, double deviceFactor)
+{
+    painter.scale(frame.scale * deviceFactor, frame.scale * deviceFactor);
+    painter.translate(-frame.source.x(), -frame.source.y());
+    if (options.background.alpha() != 0)
+        painter.fillRect(frame.source, options.background);
+    const RenderStyle exportStyle{Qt::black, QColor(220, 40, 40), 0};
+    paintPrepared(painter, ctx, exportStyle);
 }
 
 // PNG bytes of an image; empty when it cannot be encoded.
@@ -53,42 +85,42 @@ QByteArray pngBytes(const QImage& image)
 
 ExportFrame exportFrame(const Document& doc, const ExportOptions& options)
 {
-    const double s = exportScale(doc) * options.scale;
-    const QRectF page = pageRect(doc);
-    if (page.width() > 0 && page.height() > 0)
-        return {page, s};
-    const QRectF b = documentBounds(doc);
-    const double m = options.margin / s;
-    return {QRectF(b.x() - m, b.y() - m, b.width() + 2 * m, b.height() + 2 * m), s};
+    return frameOf(prepareExport(doc), options);
+}
+
+QSizeF rasterSize(const ExportFrame& frame, double dpi)
+{
+    return QSizeF(pixelDimension(frame.source.width(), frame.scale, dpi),
+                  pixelDimension(frame.source.height(), frame.scale, dpi));
+}
+
+bool withinPixelBudget(const QSizeF& pixels)
+{
+    return pixels.width() * pixels.height() <= maxRasterPixels;
 }
 
 void paintForExport(QPainter& painter, const Document& doc, const ExportOptions& options, double deviceFactor)
 {
-    const ExportFrame frame = exportFrame(doc, options);
-    painter.scale(frame.scale * deviceFactor, frame.scale * deviceFactor);
-    painter.translate(-frame.source.x(), -frame.source.y());
-    if (options.background.alpha() != 0)
-        painter.fillRect(frame.source, options.background);
-    const RenderStyle exportStyle{Qt::black, QColor(220, 40, 40), 0};
-    paintDocument(painter, doc, exportStyle);
+    const PaintContext ctx = prepareExport(doc);
+    paintFramed(painter, ctx, frameOf(ctx, options), options, deviceFactor);
 }
 
 QImage renderImage(const Document& doc, const ExportOptions& options)
 {
-    const ExportFrame frame = exportFrame(doc, options);
-    const int width = pixelDimension(frame.source.width(), frame.scale, options.dpi);
-    const int height = pixelDimension(frame.source.height(), frame.scale, options.dpi);
-    const double dotsPerMetre = options.dpi / metresPerInch;
-    if (width < 0 || height < 0 || !(std::abs(dotsPerMetre) < double(INT_MAX)))
+    const PaintContext ctx = prepareExport(doc);
+    const ExportFrame frame = frameOf(ctx, options);
+    const QSizeF pixels = rasterSize(frame, options.dpi);
+    if (!withinPixelBudget(pixels))
         return QImage();
-    QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
+    QImage image(int(pixels.width()), int(pixels.height()), QImage::Format_ARGB32_Premultiplied);
     if (image.isNull())
         return image;
-    image.setDotsPerMeterX(int(dotsPerMetre));
-    image.setDotsPerMeterY(int(dotsPerMetre));
+    const int dotsPerMetre = int(std::clamp(options.dpi / metresPerInch, double(INT_MIN), double(INT_MAX)));
+    image.setDotsPerMeterX(dotsPerMetre);
+    image.setDotsPerMeterY(dotsPerMetre);
     image.fill(Qt::transparent);
     QPainter painter(&image);
-    paintForExport(painter, doc, options, options.dpi / pointsPerInch);
+    paintFramed(painter, ctx, frame, options, options.dpi / pointsPerInch);
     painter.end();
     image.setText("vorlane", QString::fromUtf8(doc.toJson()));
     return image;
@@ -96,18 +128,19 @@ QImage renderImage(const Document& doc, const ExportOptions& options)
 
 QByteArray renderSvg(const Document& doc, const ExportOptions& options)
 {
-    const ExportFrame frame = exportFrame(doc, options);
+    const PaintContext ctx = prepareExport(doc);
+    const ExportFrame frame = frameOf(ctx, options);
     const double width = frame.source.width() * frame.scale;
     const double height = frame.source.height() * frame.scale;
     QBuffer buffer;
     QSvgGenerator generator;
     generator.setOutputDevice(&buffer);
-    generator.setSize(QSize(qRound(width), qRound(height)));
+    generator.setSize(QSize(svgDimension(width), svgDimension(height)));
     generator.setViewBox(QRectF(0, 0, width, height));
     generator.setResolution(int(pointsPerInch));
     generator.setTitle(QStringLiteral("Vorlane"));
     QPainter painter(&generator);
-    paintForExport(painter, doc, options, 1);
+    paintFramed(painter, ctx, frame, options, 1);
     painter.end();
 
     QByteArray svg = buffer.data();
@@ -120,7 +153,8 @@ QByteArray renderSvg(const Document& doc, const ExportOptions& options)
 
 QByteArray renderPdf(const Document& doc, const ExportOptions& options)
 {
-    const ExportFrame frame = exportFrame(doc, options);
+    const PaintContext ctx = prepareExport(doc);
+    const ExportFrame frame = frameOf(ctx, options);
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
@@ -141,7 +175,7 @@ QByteArray renderPdf(const Document& doc, const ExportOptions& options)
                                          QStringLiteral("chemical/x-mdl-molfile"));
         }
         QPainter painter(&writer);
-        paintForExport(painter, doc, options, 1);
+        paintFramed(painter, ctx, frame, options, 1);
         painter.end();
     }
     return bytes;

@@ -99,9 +99,10 @@ std::vector<QPointF> arrowPolyline(const Arrow& arrow)
     if (sweep > 0 && offset < 0)
         sweep -= 2 * M_PI;
 
-    int n = int(radius * std::abs(sweep) / arcSegmentLength);
-    if (n <= fewestArcSegments)
-        n = fewestArcSegments;
+    const double wanted = radius * std::abs(sweep) / arcSegmentLength;
+    int n = fewestArcSegments;
+    if (wanted > fewestArcSegments)
+        n = wanted < mostSamples ? int(wanted) : mostSamples;
     std::vector<QPointF> points;
     points.reserve(n + 1);
     for (int i = 0; i <= n; ++i) {
@@ -136,6 +137,14 @@ void drawArrowHead(QPainter& painter, int side, QPointF tip, QPointF direction)
 
 QPainterPath textPath(const Text& text, const DrawingStyle& style)
 {
+    QPainterPath path;
+    for (const QPainterPath& line : textLinePaths(text, style))
+        path.addPath(line);
+    return path;
+}
+
+std::vector<QPainterPath> textLinePaths(const Text& text, const DrawingStyle& style)
+{
     const QFont mainFont = labelFont(style, text.scale);
     const QFont subFont = labelFont(style, text.scale * subscriptFactor);
     const QFontMetricsF mainMetrics(mainFont);
@@ -144,9 +153,10 @@ QPainterPath textPath(const Text& text, const DrawingStyle& style)
     const double tabWidth = spacesPerTab * spaceWidth;
     const double drop = subscriptDrop * mainMetrics.capHeight();
 
-    QPainterPath path;
     const QStringList lines = text.text.split(u'\n', Qt::KeepEmptyParts);
+    std::vector<QPainterPath> paths(lines.size());
     for (int row = 0; row < lines.size(); ++row) {
+        QPainterPath& path = paths[row];
         const QString& line = lines[row];
         const double baseline = text.pos.y() + row * mainMetrics.lineSpacing();
         const int n = line.size();
@@ -185,5 +195,5 @@ QPainterPath textPath(const Text& text, const DrawingStyle& style)
             i = end;
         }
     }
-    return path;
+    return paths;
 }

@@ -10,6 +10,11 @@ struct Arrow;
 struct DrawingStyle;
 struct Text;
 
+// Most segments, lines or arches sampled along one drawn arc or bond. A convex curve inside an A0 page is
+// shorter than the page's perimeter (11509 points, 7673 arc segments of 1.5 points), so every curve that fits
+// such a page, at any resolution, keeps its full sampling; only longer ones are sampled more coarsely.
+constexpr int mostSamples = 8192;
+
 // Centre line of an arrow or line, or the outline of a box, rounded box or ellipse.
 QPainterPath arrowPath(const Arrow& arrow);
 // Points of the arrow's centre line from start to end, sampled along the arc when bent.
@@ -18,3 +23,5 @@ std::vector<QPointF> arrowPolyline(const Arrow& arrow);
 void drawArrowHead(QPainter& painter, int side, QPointF tip, QPointF direction);
 // Glyph outlines of a free text with automatic subscripts and tab stops.
 QPainterPath textPath(const Text& text, const DrawingStyle& style);
+// The same outlines line by line, so that each line can be filled on its own.
+std::vector<QPainterPath> textLinePaths(const Text& text, const DrawingStyle& style);

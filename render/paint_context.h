@@ -1,6 +1,7 @@
 #pragma once
 
-#include "render/painter.h"
+#include "chem/analysis.h"
+#include "render/label_layout.h"
 
 #include <QColor>
 #include <QPen>
@@ -8,23 +9,27 @@
 
 #include <vector>
 
-struct DrawingStyle;
 struct Document;
-namespace chem {
-struct AtomInfo;
-}
+struct DrawingStyle;
 
-// What every layer of one paint shares: the drawing, its style and the per-atom facts found once.
+// Highest atomic number painted as its element; others paint as "?".
+constexpr int heaviestElement = 118;
+
+// Everything one paint works out before it draws: the drawing's per-atom facts, its chemistry (found once)
+// and where every label and decoration goes. Painting and bounds read the same context.
 struct PaintContext {
     const Document& doc;
     const DrawingStyle& style;
-    const RenderStyle& render;
     double lineWidth;
-    const std::vector<std::vector<int>>& bondTable;
-    const std::vector<bool>& labelShown;
-    const std::vector<chem::AtomInfo>& atomInfo;
+    std::vector<std::vector<int>> bondTable;
+    std::vector<bool> labelShown;
+    chem::DrawingAnalysis chemistry; // one atom entry per atom
     QPointF centroid;
+    LabelLayout labels;
 };
+
+// Prepares a paint of doc with strokes of lineWidth; doc must outlive the context.
+PaintContext preparePaint(const Document& doc, double lineWidth);
 
 // The record's colour when it is valid, else the ink.
 inline QColor ownColor(const QColor& color, const QColor& ink)

@@ -1,6 +1,5 @@
 #include "render/painter.h"
 
-#include "chem/analysis.h"
 #include "document/document.h"
 #include "render/bond_painter.h"
 #include "render/drawing_style.h"
@@ -8,7 +7,6 @@
 #include "render/label_painter.h"
 #include "render/paint_context.h"
 
-#include <QFont>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPolygonF>
@@ -20,33 +18,12 @@
 namespace {
 
 constexpr double pi = 3.14159265358979323846;
+// An aromatic circle's radius as a fraction of the inscribed radius of its ring.
+constexpr double circleFraction = 0.62;
 
 double length(QPointF v)
 {
     return std::hypot(v.x(), v.y());
-}
-
-// Whether each atom is drawn with a text label.
-std::vector<bool> labelFlags(const Document& doc)
-{
-    std::vector<int> degree(doc.atoms.size());
-    for (const Bond& bond : doc.bonds) {
-        ++degree[bond.a];
-        if (bond.b != bond.a)
-            ++degree[bond.b];
-    }
-    std::vector<bool> shown(doc.atoms.size());
-    for (size_t i = 0; i < doc.atoms.size(); ++i) {
-        const Atom& atom = doc.atoms[i];
-        if (atom.z == 0)
-            shown[i] = !atom.label.isEmpty();
-        else if (atom.z != 6)
-            shown[i] = true;
-        else
-            shown[i] = degree[i] == 0 || !atom.label.isEmpty() || doc.carbonLabels == CarbonLabels::All ||
-                       (doc.carbonLabels == CarbonLabels::Terminal && degree[i] == 1);
-    }
-    return shown;
 }
 
 // Saves the painter's state and restores it on every way out, an exception from an analysis included.
@@ -59,18 +36,17 @@ struct SavedPainterState {
 };
 
 // Aromatic rings that get a circle: those the drawing circles unless overridden, or circles by override.
-std::vector<std::vector<int>> circledRings(const Document& doc)
+std::vector<std::vector<int>> circledRings(const PaintContext& ctx)
 {
+    const Document& doc = ctx.doc;
     std::vector<std::vector<int>> circled;
-    if (!doc.aromaticCircles && doc.aromaticCircleOverrides.empty())
-        return circled;
-    for (std::vector<int>& ring : chem::aromaticRings(doc)) {
+    for (const std::vector<int>& ring : ctx.chemistry.aromaticRings) {
         std::vector<int> sorted = ring;
         std::sort(sorted.begin(), sorted.end());
         const auto& overrides = doc.aromaticCircleOverrides;
         const bool overridden = std::find(overrides.begin(), overrides.end(), sorted) != overrides.end();
         if (doc.aromaticCircles != overridden)
-            circled.push_back(std::move(ring));
+            circled.push_back(ring);
     }
     return circled;
 }
@@ -159,23 +135,19 @@ void paintArrow(QPainter& painter, const Arrow& arrow)
 
 } // namespace
 
-void fillText(QPainter& painter, const QString& text, const QFont& font, double x, double y)
-{
-    QPainterPath path;
-    path.addText(x, y, font, text);
-    painter.fillPath(path, QBrush(painter.pen().color()));
-}
-
 void paintDocument(QPainter& painter, const Document& doc, const RenderStyle& render)
 {
     const DrawingStyle& style = drawingStyle(doc.style);
-    const double lineWidth = render.lineWidth > 0 ? render.lineWidth : style.lineWidth;
+    paintPrepared(painter, preparePaint(doc, render.lineWidth > 0 ? render.lineWidth : style.lineWidth),
+                  render);
+}
+
+void paintPrepared(QPainter& painter, const PaintContext& ctx, const RenderStyle& render)
+{
+    const Document& doc = ctx.doc;
+    const double lineWidth = ctx.lineWidth;
     const SavedPainterState saved(painter);
     painter.setRenderHint(QPainter::Antialiasing);
-    const std::vector<std::vector<int>> bondTable = doc.bondsAt();
-    const std::vector<bool> labelShown = labelFlags(doc);
-    std::vector<chem::AtomInfo> atomInfo = chem::atomInfo(doc);
-    atomInfo.resize(doc.atoms.size());
     painter.setPen(Qt::NoPen);
 
     for (const Fill& fill : doc.fills) {
@@ -187,7 +159,7 @@ void paintDocument(QPainter& painter, const Document& doc, const RenderStyle& re
     }
     painter.setBrush(Qt::NoBrush);
 
-    const std::vector<std::vector<int>> rings = circledRings(doc);
+    const std::vector<std::vector<int>> rings = circledRings(ctx);
     std::set<int> ringBonds;
     for (const std::vector<int>& ring : rings) {
         for (size_t i = 0; i < ring.size(); ++i)
@@ -201,9 +173,9 @@ void paintDocument(QPainter& painter, const Document& doc, const RenderStyle& re
         if (bond.order == 2 && bond.stereo == BondStereo::None && ringBonds.count(int(i))) {
             Bond single = bond;
             single.order = 1;
-            paintBond(painter, doc, single, style, labelShown, bondTable, crossings[i]);
+            paintBond(painter, ctx, single, crossings[i]);
         } else {
-            paintBond(painter, doc, bond, style, labelShown, bondTable, crossings[i]);
+            paintBond(painter, ctx, bond, crossings[i]);
         }
     }
 
@@ -214,17 +186,11 @@ void paintDocument(QPainter& painter, const Document& doc, const RenderStyle& re
         for (int atom : ring)
             centre += doc.atoms[atom].pos;
         centre /= k;
-        const double radius = 14.4 / (2 * std::tan(pi / k)) * 0.62;
+        const double radius = internalBondLength / (2 * std::tan(pi / k)) * circleFraction;
         painter.drawEllipse(centre, radius, radius);
     }
 
-    QPointF centroid;
-    for (const Atom& atom : doc.atoms)
-        centroid += atom.pos;
-    if (!doc.atoms.empty())
-        centroid /= double(doc.atoms.size());
-    const PaintContext ctx{doc, style, render, lineWidth, bondTable, labelShown, atomInfo, centroid};
-    paintAtomLayer(painter, ctx);
+    paintAtomLayer(painter, ctx, render);
 
     for (const Arrow& arrow : doc.arrows) {
         QPen pen = solidPen(ownColor(arrow.color, render.ink), lineWidth, Qt::FlatCap, Qt::MiterJoin);
@@ -234,11 +200,17 @@ void paintDocument(QPainter& painter, const Document& doc, const RenderStyle& re
         paintArrow(painter, arrow);
     }
 
-    for (const Text& text : doc.texts)
-        painter.fillPath(textPath(text, style), QBrush(ownColor(text.color, render.ink)));
+    // Line by line: one path of many lines would cost time growing with the square of their number to fill.
+    for (const Text& text : doc.texts) {
+        const QBrush brush(ownColor(text.color, render.ink));
+        for (const QPainterPath& line : textLinePaths(text, ctx.style)) {
+            if (!line.isEmpty())
+                painter.fillPath(line, brush);
+        }
+    }
 
-    paintElectronLayer(painter, ctx);
-    paintBracketLayer(painter, ctx);
-    paintNumberLayer(painter, ctx);
-    paintStereoLayer(painter, ctx);
+    paintElectronLayer(painter, ctx, render);
+    paintBracketLayer(painter, ctx, render);
+    paintNumberLayer(painter, ctx, render);
+    paintStereoLayer(painter, ctx, render);
 }

@@ -1,0 +1,152 @@
+#include "render/clearance.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+// A grid cell is one bond long: a mark looks at the few cells around it.
+constexpr double cellSize = internalBondLength;
+// Lines and boxes that would cover more cells than this are checked against every look-up instead.
+constexpr std::int64_t mostCells = 64;
+
+double distanceToPoint(const QLineF& line, QPointF p)
+{
+    const QPointF d = line.p2() - line.p1();
+    const double len2 = d.x() * d.x() + d.y() * d.y();
+    double t = 0;
+    if (len2 > 0)
+        t = std::clamp(((p.x() - line.x1()) * d.x() + (p.y() - line.y1()) * d.y()) / len2, 0.0, 1.0);
+    const QPointF nearest = line.p1() + t * d;
+    return std::hypot(p.x() - nearest.x(), p.y() - nearest.y());
+}
+
+double distanceFromRect(const QRectF& rect, QPointF p)
+{
+    const double dx = std::max({rect.left() - p.x(), 0.0, p.x() - rect.right()});
+    const double dy = std::max({rect.top() - p.y(), 0.0, p.y() - rect.bottom()});
+    return std::hypot(dx, dy);
+}
+
+// Whether the segment passes through the rectangle (clipping its parameter range to each slab).
+bool crosses(const QLineF& line, const QRectF& rect)
+{
+    double t0 = 0, t1 = 1;
+    const double origin[2] = {line.x1(), line.y1()};
+    const double delta[2] = {line.dx(), line.dy()};
+    const double low[2] = {rect.left(), rect.top()};
+    const double high[2] = {rect.right(), rect.bottom()};
+    for (int axis = 0; axis < 2; ++axis) {
+        if (delta[axis] == 0) {
+            if (origin[axis] < low[axis] || origin[axis] > high[axis])
+                return false;
+            continue;
+        }
+        double a = (low[axis] - origin[axis]) / delta[axis];
+        double b = (high[axis] - origin[axis]) / delta[axis];
+        if (a > b)
+            std::swap(a, b);
+        t0 = std::max(t0, a);
+        t1 = std::min(t1, b);
+        if (t0 > t1)
+            return false;
+    }
+    return true;
+}
+
+std::int64_t cellKey(std::int64_t x, std::int64_t y)
+{
+    return (x << 32) ^ (y & 0xffffffff);
+}
+
+} // namespace
+
+double distanceToRect(const QLineF& line, const QRectF& rect)
+{
+    if (crosses(line, rect))
+        return 0;
+    double best = std::min(distanceFromRect(rect, line.p1()), distanceFromRect(rect, line.p2()));
+    for (QPointF corner : {rect.topLeft(), rect.topRight(), rect.bottomLeft(), rect.bottomRight()})
+        best = std::min(best, distanceToPoint(line, corner));
+    return best;
+}
+
+Clearance::Clearance(double lineGap, double boxGap) : lineGap(lineGap), boxGap(boxGap) {}
+
+bool Clearance::cellsOf(const QRectF& rect, std::vector<std::int64_t>& cells) const
+{
+    cells.clear();
+    const double limit = double(std::numeric_limits<std::int32_t>::max());
+    const double x0 = std::floor(rect.left() / cellSize), x1 = std::floor(rect.right() / cellSize);
+    const double y0 = std::floor(rect.top() / cellSize), y1 = std::floor(rect.bottom() / cellSize);
+    if (!(std::abs(x0) < limit && std::abs(x1) < limit && std::abs(y0) < limit && std::abs(y1) < limit))
+        return false;
+    if ((x1 - x0 + 1) * (y1 - y0 + 1) > double(mostCells))
+        return false;
+    for (auto x = std::int64_t(x0); x <= std::int64_t(x1); ++x)
+        for (auto y = std::int64_t(y0); y <= std::int64_t(y1); ++y)
+            cells.push_back(cellKey(x, y));
+    return true;
+}
+
+void Clearance::file(const QRectF& reach, int index, std::unordered_map<std::int64_t, std::vector<int>>& grid,
+                     std::vector<int>& wide)
+{
+    std::vector<std::int64_t> cells;
+    if (!cellsOf(reach, cells)) {
+        wide.push_back(index);
+        return;
+    }
+    for (std::int64_t cell : cells)
+        grid[cell].push_back(index);
+}
+
+template <typename Test>
+bool Clearance::anyNear(const QRectF& reach, const std::unordered_map<std::int64_t, std::vector<int>>& grid,
+                        const std::vector<int>& wide, Test test) const
+{
+    if (std::any_of(wide.begin(), wide.end(), test))
+        return true;
+    std::vector<std::int64_t> cells;
+    if (!cellsOf(reach, cells)) {
+        // A mark too large for the grid is checked against everything.
+        for (const auto& entry : grid)
+            if (std::any_of(entry.second.begin(), entry.second.end(), test))
+                return true;
+        return false;
+    }
+    for (std::int64_t cell : cells) {
+        const auto found = grid.find(cell);
+        if (found != grid.end() && std::any_of(found->second.begin(), found->second.end(), test))
+            return true;
+    }
+    return false;
+}
+
+void Clearance::addLine(const QLineF& line, double halfWidth)
+{
+    lines.push_back({line, halfWidth});
+    const double reach = halfWidth + lineGap;
+    file(QRectF(line.p1(), line.p2()).normalized().adjusted(-reach, -reach, reach, reach),
+         int(lines.size()) - 1, lineCells, wideLines);
+}
+
+void Clearance::addBox(const QRectF& box, int owner)
+{
+    boxes.push_back(box);
+    owners.push_back(owner);
+    file(box.adjusted(-boxGap, -boxGap, boxGap, boxGap), int(boxes.size()) - 1, boxCells, wideBoxes);
+}
+
+bool Clearance::isFree(const QRectF& box, int closeOwner) const
+{
+    const auto hitsLine = [&](int i) {
+        return distanceToRect(lines[i].line, box) < lines[i].halfWidth + lineGap;
+    };
+    const auto hitsBox = [&](int i) {
+        const double gap = closeOwner >= 0 && owners[i] == closeOwner ? 0 : boxGap;
+        return boxes[i].adjusted(-gap, -gap, gap, gap).intersects(box);
+    };
+    return !anyNear(box, lineCells, wideLines, hitsLine) && !anyNear(box, boxCells, wideBoxes, hitsBox);
+}

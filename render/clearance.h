@@ -1,0 +1,54 @@
+#pragma once
+
+#include "render/drawing_style.h"
+
+#include <QLineF>
+#include <QRectF>
+
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
+// Space that a placed mark keeps from a bond line beyond the line's half width.
+constexpr double lineClearance = 0.05 * internalBondLength;
+
+// The bond lines and placed marks that a new mark must keep clear of, filed on a square grid so that a
+// look-up only meets what lies near it.
+class Clearance {
+public:
+    // lineGap: least distance from a mark to a line, beyond the line's half width; boxGap: between two marks.
+    Clearance(double lineGap, double boxGap);
+
+    void addLine(const QLineF& line, double halfWidth);
+    // Files a mark; owner is the atom it belongs to, or -1.
+    void addBox(const QRectF& box, int owner = -1);
+    // Whether box keeps its gaps to every line and box filed so far; the boxes of closeOwner it need only not
+    // overlap, for marks laid out against them.
+    bool isFree(const QRectF& box, int closeOwner = -1) const;
+
+private:
+    struct Line {
+        QLineF line;
+        double halfWidth;
+    };
+    // Cells covered by a rectangle, or none (filed as wide) when it covers too many or is not finite.
+    bool cellsOf(const QRectF& rect, std::vector<std::int64_t>& cells) const;
+    void file(const QRectF& reach, int index, std::unordered_map<std::int64_t, std::vector<int>>& grid,
+              std::vector<int>& wide);
+    template <typename Test>
+    bool anyNear(const QRectF& reach, const std::unordered_map<std::int64_t, std::vector<int>>& grid,
+                 const std::vector<int>& wide, Test test) const;
+
+    double lineGap;
+    double boxGap;
+    std::vector<Line> lines;
+    std::vector<QRectF> boxes;
+    std::vector<int> owners;
+    std::unordered_map<std::int64_t, std::vector<int>> lineCells;
+    std::unordered_map<std::int64_t, std::vector<int>> boxCells;
+    std::vector<int> wideLines;
+    std::vector<int> wideBoxes;
+};
+
+// Distance from a line segment to a rectangle; 0 when they meet.
+double distanceToRect(const QLineF& line, const QRectF& rect);

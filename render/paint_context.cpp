@@ -1,0 +1,71 @@
+#include "render/paint_context.h"
+
+#include "document/document.h"
+#include "render/drawing_style.h"
+
+#include <algorithm>
+
+namespace {
+
+bool unknownElement(const Atom& atom)
+{
+    return atom.z < 0 || atom.z > heaviestElement;
+}
+
+// Whether each atom is drawn with a text label.
+std::vector<bool> labelFlags(const Document& doc)
+{
+    std::vector<int> degree(doc.atoms.size());
+    for (const Bond& bond : doc.bonds) {
+        ++degree[bond.a];
+        if (bond.b != bond.a)
+            ++degree[bond.b];
+    }
+    std::vector<bool> shown(doc.atoms.size());
+    for (size_t i = 0; i < doc.atoms.size(); ++i) {
+        const Atom& atom = doc.atoms[i];
+        if (atom.z == 0)
+            shown[i] = !atom.label.isEmpty();
+        else if (atom.z != 6)
+            shown[i] = true;
+        else
+            shown[i] = degree[i] == 0 || !atom.label.isEmpty() || doc.carbonLabels == CarbonLabels::All ||
+                       (doc.carbonLabels == CarbonLabels::Terminal && degree[i] == 1);
+    }
+    return shown;
+}
+
+// The chemistry the paint needs. Atoms of unknown elements stand in as pseudo atoms, so that one of them
+// leaves the rest of the picture as it is.
+chem::DrawingAnalysis analysis(const Document& doc)
+{
+    const bool rings = doc.aromaticCircles || !doc.aromaticCircleOverrides.empty();
+    chem::DrawingAnalysis result;
+    if (std::none_of(doc.atoms.begin(), doc.atoms.end(), unknownElement)) {
+        result = chem::drawingAnalysis(doc, rings, doc.showStereo);
+    } else {
+        Document known = doc;
+        for (Atom& atom : known.atoms) {
+            if (unknownElement(atom))
+                atom.z = 0;
+        }
+        result = chem::drawingAnalysis(known, rings, doc.showStereo);
+    }
+    result.atoms.resize(doc.atoms.size());
+    return result;
+}
+
+} // namespace
+
+PaintContext preparePaint(const Document& doc, double lineWidth)
+{
+    QPointF centroid;
+    for (const Atom& atom : doc.atoms)
+        centroid += atom.pos;
+    if (!doc.atoms.empty())
+        centroid /= double(doc.atoms.size());
+    PaintContext ctx{
+        doc, drawingStyle(doc.style), lineWidth, doc.bondsAt(), labelFlags(doc), analysis(doc), centroid, {}};
+    ctx.labels = layoutLabels(ctx);
+    return ctx;
+}
