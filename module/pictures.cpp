@@ -26,6 +26,21 @@ ExportOptions exportOptions(double dpi)
     return options;
 }
 
+// Why no raster picture was made: over the pixel budget (ValueError) or out of memory (MemoryError); prefix
+// leads the message.
+[[noreturn]] void raiseRasterFailure(const Document& doc, const ExportOptions& options,
+                                     const std::string& prefix)
+{
+    const QSizeF pixels = rasterSize(exportFrame(doc, options), options.dpi);
+    const std::string size = QString::number(pixels.width(), 'g', 15).toStdString() + " x " +
+                             QString::number(pixels.height(), 'g', 15).toStdString() + " pixels";
+    if (!withinPixelBudget(pixels))
+        throw py::value_error(prefix + "picture of " + size + " is larger than the limit of " +
+                              QString::number(maxRasterPixels, 'g', 15).toStdString() + " pixels");
+    PyErr_SetString(PyExc_MemoryError, (prefix + "cannot allocate a picture of " + size).c_str());
+    throw py::error_already_set();
+}
+
 // The bytes save writes for the path's suffix.
 QByteArray savedBytes(const Document& doc, const QString& path)
 {
@@ -54,10 +69,14 @@ std::string documentSvg(const Document& doc)
 
 py::bytes documentPng(const Document& doc, double dpi)
 {
+    const ExportOptions options = exportOptions(dpi);
+    const QImage image = renderImage(doc, options);
+    if (image.isNull())
+        raiseRasterFailure(doc, options, "");
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
-    renderImage(doc, exportOptions(dpi)).save(&buffer, "PNG", -1);
+    image.save(&buffer, "PNG", -1);
     return py::bytes(bytes.constData(), size_t(bytes.size()));
 }
 
@@ -71,8 +90,14 @@ void saveDocument(const Document& doc, const std::string& path)
 
 void exportPicture(const Document& doc, const std::string& path)
 {
-    if (!replaceable(path) || !exportDocument(doc, QString::fromStdString(path), exportOptions(300.0)))
-        throw py::value_error("cannot export " + path);
+    const QString target = QString::fromStdString(path);
+    const ExportOptions options = exportOptions(300.0);
+    if (replaceable(path) && exportDocument(doc, target, options))
+        return;
+    if (QFileInfo(target).suffix().toLower() == u"png" &&
+        !withinPixelBudget(rasterSize(exportFrame(doc, options), options.dpi)))
+        raiseRasterFailure(doc, options, "cannot export " + path + ": ");
+    throw py::value_error("cannot export " + path);
 }
 
 std::string styleName(const Document& doc)
