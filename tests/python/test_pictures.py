@@ -1,5 +1,6 @@
 """Pictures, files and the drawing style of a Document."""
 import base64
+import json
 import os
 import re
 import resource
@@ -7,6 +8,7 @@ import signal
 import stat
 import struct
 import subprocess
+import sys
 import xml.etree.ElementTree as ET
 import zlib
 
@@ -165,8 +167,73 @@ def test_png_of_an_empty_drawing_is_one_pixel():
     assert png_texts(data)["vorlane"] == _vorlane.Document().to_json()
 
 
-def test_png_too_large_to_make_gives_empty_bytes(doc):
-    assert doc.to_png(1e12) == b""
+def drawing(**records):
+    """A drawing from native records: atoms, bonds, arrows, texts."""
+    return _vorlane.from_json(json.dumps({"format": "vorlane", "version": 1, "atoms": [], "bonds": [], **records}))
+
+
+# One straight line whose frame is 100 x 50 points (the line grown by 4 on every side).
+FRAME = {"arrows": [{"x1": 0, "y1": 0, "x2": 92, "y2": 42, "kind": "line"}]}
+BUDGET = r"is larger than the limit of 100000000 pixels$"
+
+
+@pytest.mark.parametrize("dpi", [10183, 1e5, 1e12])
+def test_png_over_the_pixel_budget_names_its_size(dpi):
+    width, height = round(100 * dpi / 72), round(50 * dpi / 72)
+    with pytest.raises(ValueError, match=rf"^picture of {width} x {height} pixels " + BUDGET):
+        drawing(**FRAME).to_png(dpi)
+
+
+@pytest.mark.parametrize("records, dpi", [
+    # Two atoms ten million points apart, and one text at a thousand times the label size.
+    ({"atoms": [{"x": 0, "y": 0, "z": 6}, {"x": 1e7, "y": 0, "z": 6}]}, 300),
+    ({"texts": [{"x": 0, "y": 0, "text": "CH3CO2H", "scale": 1000}]}, 72),
+])
+def test_huge_drawings_meet_the_same_budget(records, dpi, tmp_path):
+    doc = drawing(**records)
+    with pytest.raises(ValueError, match=r"^picture of \d+ x \d+ pixels " + BUDGET):
+        doc.to_png(dpi)
+    path = str(tmp_path / "huge.png")
+    with pytest.raises(ValueError, match="^cannot export " + re.escape(path) + r": picture of \d+ x \d+ pixels "):
+        doc.export(path)
+    assert os.listdir(tmp_path) == []
+    assert svg_metadata(doc.to_svg()) == doc.to_json()
+
+
+def test_png_that_cannot_be_allocated_raises_memory_error():
+    # 90 million pixels are within the budget, but not within an address space that leaves 150 MB free.
+    code = f"""
+import json, resource, sys
+import _vorlane
+doc = _vorlane.from_json(json.dumps({json.dumps({"format": "vorlane", "version": 1, **FRAME})}))
+doc.to_png(100)
+with open("/proc/self/statm") as statm:
+    used = int(statm.read().split()[0]) * resource.getpagesize()
+resource.setrlimit(resource.RLIMIT_AS, (used + 150 * 2 ** 20, resource.RLIM_INFINITY))
+try:
+    doc.to_png(9660)
+except MemoryError as error:
+    print(error)
+"""
+    done = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True, timeout=120)
+    assert done.returncode == 0, done.stderr
+    assert re.fullmatch(r"cannot allocate a picture of 13417 x 6708 pixels\n", done.stdout)
+
+
+@pytest.mark.parametrize("arrow", [
+    {"x1": 0, "y1": 0, "x2": 1e9, "y2": 0, "bend": 5},
+    {"x1": 0, "y1": 0, "x2": 10, "y2": 0, "bend": 1e9},
+])
+def test_curved_arrows_are_sampled_a_bounded_number_of_times(arrow):
+    root = ET.fromstring(drawing(arrows=[arrow]).to_svg().encode())
+    points = [len(line.attrib["points"].split()) for line in root.iter(SVG_NS + "polyline")]
+    assert points and max(points) <= 8193
+
+
+def test_unknown_elements_paint_as_question_marks():
+    doc = drawing(atoms=[{"x": 0, "y": 0, "z": 6}, {"x": 14.4, "y": 0, "z": 999}], bonds=[{"a": 0, "b": 1}])
+    assert svg_metadata(doc.to_svg()) == doc.to_json()
+    assert png_texts(doc.to_png(72))["vorlane"] == doc.to_json()
 
 
 # --- export --------------------------------------------------------------------------------------------

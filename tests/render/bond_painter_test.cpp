@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -69,7 +70,19 @@ TEST_P(HashedWedge, LinesWidenFromAtomAToTheWedgeWidth)
 }
 
 INSTANTIATE_TEST_SUITE_P(BondPainter, HashedWedge,
-                         ::testing::Values(CountCase{14.4, 7}, CountCase{5, 4}, CountCase{1, 4}));
+                         ::testing::Values(CountCase{14.4, 7}, CountCase{5, 4}, CountCase{1, 4}),
+                         [](const auto& info) {
+                             return "length" + std::to_string(int(info.param.length * 10));
+                         });
+
+TEST(BondPainter, HashesAndWavesOfAHugeBondStopAtTheCap)
+{
+    // A bond a million points long would take 450000 hash lines and 330000 arches.
+    EXPECT_EQ(linesOf(recordPaint(oneBond(1e6, 1, BondStereo::Hash))).size(), 8193u);
+    const auto waves = ofKind(recordPaint(oneBond(1e6, 1, BondStereo::Wavy)), Kind::Path);
+    ASSERT_EQ(waves.size(), 1u);
+    EXPECT_EQ(waves[0].path.elementCount(), 1 + 3 * 8192);
+}
 
 class WavyBond : public ::testing::TestWithParam<CountCase> {};
 
@@ -93,7 +106,10 @@ TEST_P(WavyBond, ArchesAlternateStartingOnTheRight)
 }
 
 INSTANTIATE_TEST_SUITE_P(BondPainter, WavyBond,
-                         ::testing::Values(CountCase{14.4, 5}, CountCase{4, 2}, CountCase{7.5, 3}));
+                         ::testing::Values(CountCase{14.4, 5}, CountCase{4, 2}, CountCase{7.5, 3}),
+                         [](const auto& info) {
+                             return "length" + std::to_string(int(info.param.length * 10));
+                         });
 
 TEST(BondPainter, WedgeIsAFilledTriangleNarrowAtAtomA)
 {
@@ -402,6 +418,66 @@ TEST(BondPainter, GapInsideALabelMarginNeverDrawsPastTheLineEnd)
     const auto lines = linesOf(recordPaint(doc));
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_TRUE(sameLine(lines[0], QLineF(0, 0, 23.3, 0)));
+}
+
+struct MarginCase {
+    const char* symbol;
+    int z;
+    const char* style;
+    bool wider; // whether the glyphs reach beyond the style's label margin
+};
+
+class SymbolMargin : public ::testing::TestWithParam<MarginCase> {};
+
+// An element between two bonds along x: each bond stops at the style's label margin, or where wide glyphs
+// end, by the gap of 1.44 points beyond its round cap, so that no bond enters a letter of the symbol.
+TEST_P(SymbolMargin, BondsStopClearOfTheGlyphs)
+{
+    const MarginCase& c = GetParam();
+    Document doc;
+    doc.style = c.style;
+    doc.hideImplicitH = true;
+    doc.addAtom(QPointF(-14.4, 0), 6);
+    doc.addAtom(QPointF(0, 0), c.z);
+    doc.addAtom(QPointF(14.4, 0), 6);
+    addBond(doc, 0, 1);
+    addBond(doc, 1, 2);
+    const auto items = recordPaint(doc);
+    const auto lines = linesOf(items);
+    const auto glyphs = ofKind(items, Kind::Path);
+    ASSERT_EQ(lines.size(), 2u);
+    ASSERT_EQ(glyphs.size(), 1u);
+    const QRectF box = glyphs[0].path.boundingRect();
+    const DrawingStyle& style = drawingStyle(c.style);
+    const double stroke = style.lineWidth / 2;
+    const double left = std::max(style.labelMargin, -box.left() + stroke + 1.44);
+    const double right = std::max(style.labelMargin, box.right() + stroke + 1.44);
+    EXPECT_TRUE(sameLine(lines[0], QLineF(-14.4, 0, -left, 0)));
+    EXPECT_TRUE(sameLine(lines[1], QLineF(right, 0, 14.4, 0)));
+    EXPECT_EQ(std::max(left, right) > style.labelMargin + 1e-9, c.wider);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BondPainter, SymbolMargin,
+    ::testing::Values(MarginCase{"N", 7, "ACS 1996", false}, MarginCase{"Mg", 12, "ACS 1996", true},
+                      MarginCase{"Pd", 46, "ACS 1996", true}, MarginCase{"Pt", 78, "ACS 1996", true},
+                      MarginCase{"Cl", 17, "ACS 1996", true}, MarginCase{"Br", 35, "ACS 1996", true},
+                      MarginCase{"Mg", 12, "KLV", true}, MarginCase{"Mg", 12, "RSC", true},
+                      MarginCase{"N", 7, "RSC", false}),
+    [](const auto& info) {
+        std::string style = info.param.style;
+        style.erase(std::remove(style.begin(), style.end(), ' '), style.end());
+        return std::string(info.param.symbol) + "_" + style;
+    });
+
+TEST(BondPainter, BondBetweenLabelsThatLeaveNoRoomIsHidden)
+{
+    // Nitrogens 9 apart: their margins of 5.5 overlap, and a line between the moved ends would run back
+    // through both symbols. With room between them the bond is drawn.
+    for (double apart : {9.0, 14.4}) {
+        const Document doc = oneBond(apart, 1, BondStereo::None, true, true);
+        EXPECT_EQ(linesOf(recordPaint(doc)).size(), apart > 11 ? 1u : 0u) << apart;
+    }
 }
 
 TEST(StrokeBondLine, ZeroLengthLineIsDrawnOnceAndThePenRestored)

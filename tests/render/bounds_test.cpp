@@ -2,6 +2,7 @@
 #include "render/bounds.h"
 #include "render/drawing_style.h"
 #include "render/geometry.h"
+#include "support/test_names.h"
 
 #include <gtest/gtest.h>
 
@@ -68,7 +69,8 @@ INSTANTIATE_TEST_SUITE_P(
                     AtomBoxCase{"pseudo atom without label", 0, "", 2, CarbonLabels::None, 15, 10},
                     AtomBoxCase{"pseudo atom with label", 0, "R", 2, CarbonLabels::None, 15, 22},
                     // Length counts UTF-16 code units: one character outside the BMP is two.
-                    AtomBoxCase{"astral label", 0, "\xF0\x9D\x90\x80xx", 0, CarbonLabels::None, 28, 10}));
+                    AtomBoxCase{"astral label", 0, "\xF0\x9D\x90\x80xx", 0, CarbonLabels::None, 28, 10}),
+    [](const auto& info) { return testName(info.param.what); });
 
 TEST(DocumentBounds, EmptyDrawingIsTheNullRectangle)
 {

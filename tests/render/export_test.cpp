@@ -2,6 +2,7 @@
 #include "document/document.h"
 #include "render/drawing_style.h"
 #include "render/export.h"
+#include "support/test_names.h"
 #include "tests/render/recording_device.h"
 
 #include <QBuffer>
@@ -17,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <csignal>
 #include <sys/resource.h>
 
@@ -151,7 +153,8 @@ INSTANTIATE_TEST_SUITE_P(
                     // 10 picture points at zoom 2 are 5 drawing units.
                     FrameCase{"margin and zoom", "", 2, 10, "", {-9, -9, 110, 60}, 2},
                     FrameCase{"page ignores margin", "", 1, 10, "A4", {3, 4, 595.3, 841.9}, 1},
-                    FrameCase{"unknown page", "", 1, 0, "a4", {-4, -4, 100, 50}, 1}));
+                    FrameCase{"unknown page", "", 1, 0, "a4", {-4, -4, 100, 50}, 1}),
+    [](const auto& info) { return testName(info.param.what); });
 
 TEST(PaintForExport, ScalesTranslatesAndFillsTheFrame)
 {
@@ -227,7 +230,12 @@ INSTANTIATE_TEST_SUITE_P(Sizes, RenderImageSize,
                          testing::Values(ImageCase{"", 300, 417, 208, 11811},
                                          ImageCase{"", 72, 100, 50, 2834},
                                          ImageCase{"RSC", 300, 353, 177, 11811},
-                                         ImageCase{"", 72.5, 101, 50, 2854}, ImageCase{"", 0.1, 1, 1, 3}));
+                                         ImageCase{"", 72.5, 101, 50, 2854}, ImageCase{"", 0.1, 1, 1, 3}),
+                         [](const auto& info) {
+                             const std::string style = *info.param.style ? info.param.style : "ACS 1996";
+                             return testName(style + " " + QString::number(info.param.dpi).toStdString() +
+                                             "dpi");
+                         });
 
 TEST(RenderImage, EmptyDrawingIsOneTransparentPixelCarryingTheDrawing)
 {
@@ -253,13 +261,55 @@ TEST(RenderImage, BackgroundFillsTheWholePicture)
     EXPECT_LT(darkest, 128);
 }
 
-TEST(RenderImage, OversizedPicturesGiveANullImageAndNoFile)
+struct BudgetCase {
+    const char* name;
+    double dpi;
+    double width; // pixels asked for
+    double height;
+    bool made;
+};
+
+class PixelBudget : public testing::TestWithParam<BudgetCase> {};
+
+// The 100 x 50 point frame at these resolutions asks for pictures just under and just over 100 million
+// pixels, and for sizes no int holds.
+TEST_P(PixelBudget, RefusesLargerPicturesBeforeAllocating)
 {
+    const BudgetCase& c = GetParam();
     const Document doc = frameDrawing();
-    EXPECT_TRUE(renderImage(doc, options(1e12)).isNull());
+    const QSizeF pixels = rasterSize(exportFrame(doc, options(c.dpi)), c.dpi);
+    if (std::isfinite(c.width)) {
+        EXPECT_DOUBLE_EQ(pixels.width(), c.width);
+        EXPECT_DOUBLE_EQ(pixels.height(), c.height);
+    }
+    EXPECT_EQ(withinPixelBudget(pixels), c.made);
+    if (c.made)
+        return; // a picture of that size takes 400 MB: its making is not repeated here
+    EXPECT_TRUE(renderImage(doc, options(c.dpi)).isNull());
     QTemporaryDir dir;
-    EXPECT_FALSE(exportDocument(doc, dir.filePath("huge.png"), options(1e12)));
+    EXPECT_FALSE(exportDocument(doc, dir.filePath("huge.png"), options(c.dpi)));
     EXPECT_FALSE(QFile::exists(dir.filePath("huge.png")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Rasters, PixelBudget,
+                         testing::Values(BudgetCase{"justUnder", 10182.24, 14142, 7071, true},
+                                         BudgetCase{"justOver", 10183, 14143, 7072, false},
+                                         BudgetCase{"farOver", 1.5e7, 20833333, 10416667, false},
+                                         BudgetCase{"beyondInt", 1e12, 1388888888889, 694444444444, false},
+                                         BudgetCase{"notANumber", std::nan(""), std::nan(""), 0, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(RenderImage, HugeDrawingsAndZoomsMeetTheSameBudget)
+{
+    // Two atoms ten million points apart, or a zoom of a million, at the default resolution.
+    Document apart;
+    apart.addAtom({0, 0}, 6);
+    apart.addAtom({1e7, 0}, 6);
+    EXPECT_FALSE(withinPixelBudget(rasterSize(exportFrame(apart, options()), 300)));
+    EXPECT_TRUE(renderImage(apart, options()).isNull());
+    EXPECT_TRUE(renderImage(frameDrawing(), options(300, 1e6)).isNull());
+    // A small one is made as before.
+    EXPECT_FALSE(renderImage(frameDrawing(), options(300, 2)).isNull());
 }
 
 struct SvgCase {
@@ -293,7 +343,8 @@ TEST_P(RenderSvgSize, SizeViewBoxAndMetadata)
 
 INSTANTIATE_TEST_SUITE_P(Sizes, RenderSvgSize,
                          testing::Values(SvgCase{"", 100, 50, 100, 50},
-                                         SvgCase{"RSC", 85, 42, 84.72222222222221, 42.36111111111111}));
+                                         SvgCase{"RSC", 85, 42, 84.72222222222221, 42.36111111111111}),
+                         [](const auto& info) { return testName(info.param.style, "ACS1996"); });
 
 TEST(RenderSvg, RewrittenMetadataIsNotRecognised)
 {
@@ -326,7 +377,8 @@ TEST_P(EmbeddedRoundTrip, PictureReopensAsTheDrawing)
     EXPECT_EQ(back->toJson(), doc.toJson());
 }
 
-INSTANTIATE_TEST_SUITE_P(Containers, EmbeddedRoundTrip, testing::Values("svg", "png", "pdf"));
+INSTANTIATE_TEST_SUITE_P(Containers, EmbeddedRoundTrip, testing::Values("svg", "png", "pdf"),
+                         [](const auto& info) { return std::string(info.param); });
 
 TEST(ExportedFiles, ViewersAcceptThem)
 {
@@ -409,7 +461,13 @@ INSTANTIATE_TEST_SUITE_P(Pages, RenderPdfPage,
                                          PdfPageCase{"", "", 2, "200 x 100 pts"},
                                          // A4 prints at its own size in every style; near-A4 snaps onto it.
                                          PdfPageCase{"RSC", "A4", 1, "595 x 842 pts (A4)"},
-                                         PdfPageCase{"", "US Letter", 1, "612 x 792 pts (letter)"}));
+                                         PdfPageCase{"", "US Letter", 1, "612 x 792 pts (letter)"}),
+                         [](const auto& info) {
+                             const std::string style = *info.param.style ? info.param.style : "ACS 1996";
+                             const std::string page = *info.param.page ? info.param.page : "bounds";
+                             return testName(style + " " + page + " zoom " +
+                                             std::to_string(int(info.param.scale)));
+                         });
 
 struct SuffixCase {
     const char* name;
@@ -438,7 +496,8 @@ INSTANTIATE_TEST_SUITE_P(Suffixes, ExportSuffix,
                                          SuffixCase{"picture.pdf", "%PDF"},
                                          SuffixCase{"picture.svgz", nullptr}, SuffixCase{"picture", nullptr},
                                          SuffixCase{"picture.png.bak", nullptr},
-                                         SuffixCase{"picture.vorl", nullptr}));
+                                         SuffixCase{"picture.vorl", nullptr}),
+                         NamedCase());
 
 TEST(ExportDocument, FailureLeavesTheOldFileIntact)
 {

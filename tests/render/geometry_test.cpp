@@ -1,6 +1,7 @@
 #include "document/document.h"
 #include "render/drawing_style.h"
 #include "render/geometry.h"
+#include "support/test_names.h"
 #include "tests/render/recording_device.h"
 
 #include <QFontMetricsF>
@@ -80,6 +81,7 @@ TEST(ArrowPath, EveryLineKindFollowsItsBend)
 }
 
 struct ArcCase {
+    const char* name;
     QPointF end;
     double bend;
     double radius;
@@ -115,12 +117,13 @@ TEST_P(ArrowArc, SamplesTheCircleThroughTheApex)
 
 INSTANTIATE_TEST_SUITE_P(
     Bends, ArrowArc,
-    testing::Values(ArcCase{{28.8, 0}, 14.4, 14.4, 30, {14.4, -14.4}},  // half circle, bulging up (left)
-                    ArcCase{{28.8, 0}, -14.4, 14.4, 30, {14.4, 14.4}},  // bulging down (right)
-                    ArcCase{{14.4, 0}, 1, 26.42, 9, {7.2, -1}},         // shallow arc
-                    ArcCase{{7.2, 0}, 0.5, 13.21, 8, {3.6, -0.5}},      // the count rule gives 4: minimum 8
-                    ArcCase{{28.8, 0}, 40, 22.592, 73, {14.4, -40}},    // more than a half circle
-                    ArcCase{{0, 28.8}, 14.4, 14.4, 30, {14.4, 14.4}})); // downwards: left is +x
+    testing::Values(ArcCase{"halfCircleBulgingLeft", {28.8, 0}, 14.4, 14.4, 30, {14.4, -14.4}},
+                    ArcCase{"halfCircleBulgingRight", {28.8, 0}, -14.4, 14.4, 30, {14.4, 14.4}},
+                    ArcCase{"shallow", {14.4, 0}, 1, 26.42, 9, {7.2, -1}},
+                    ArcCase{"fewestSegments", {7.2, 0}, 0.5, 13.21, 8, {3.6, -0.5}}, // the rule gives 4
+                    ArcCase{"moreThanAHalfCircle", {28.8, 0}, 40, 22.592, 73, {14.4, -40}},
+                    ArcCase{"downwardsLeftIsPlusX", {0, 28.8}, 14.4, 14.4, 30, {14.4, 14.4}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ArrowArc, LongSweepTurnsThroughTheApex)
 {
@@ -131,6 +134,19 @@ TEST(ArrowArc, LongSweepTurnsThroughTheApex)
     EXPECT_NEAR(top, -40, 0.05);
     // The arc leaves the chord outwards: it first goes left of x = 0, away from the end.
     EXPECT_LT(points[5].x(), 0);
+}
+
+TEST(ArrowArc, SegmentsStopAtTheCap)
+{
+    // A half circle of radius 3820 (8000 steps of 1.5) is longer than any arc that fits an A0 page: sampled
+    // in full. A huge bend on a short chord, or a huge chord with a small bend, stops at 8192 segments.
+    EXPECT_EQ(arrowPolyline(arrow({0, 0}, {7640, 0}, 3820)).size(), 8001u);
+    for (const Arrow& huge : {arrow({0, 0}, {10, 0}, 1e9), arrow({0, 0}, {1e9, 0}, 5)}) {
+        const std::vector<QPointF> points = arrowPolyline(huge);
+        ASSERT_EQ(points.size(), 8193u);
+        EXPECT_EQ(points.front(), huge.start);
+        EXPECT_EQ(points.back(), huge.end);
+    }
 }
 
 TEST(ArrowArc, StraightOrDegenerateArrowsAreTheirEndPoints)
@@ -179,7 +195,15 @@ INSTANTIATE_TEST_SUITE_P(
                     HeadCase{-1, {1, 0}, {{10, 0}, {5.2, 0}, {4, -2.2}}},
                     HeadCase{5, {25, 0}, {{10, 0}, {4, 2.2}, {5.2, 0}}}, // only the direction counts
                     HeadCase{0, {0, 0}, {{10, 0}, {4, 2.2}, {5.2, 0}, {4, -2.2}}}, // zero vector: +x
-                    HeadCase{0, {0, 2}, {{10, 0}, {7.8, -6}, {10, -4.8}, {12.2, -6}}}));
+                    HeadCase{0, {0, 2}, {{10, 0}, {7.8, -6}, {10, -4.8}, {12.2, -6}}}),
+    [](const auto& info) {
+        const HeadCase& c = info.param;
+        const std::string side = c.side == 0  ? "full"
+                                 : c.side > 0 ? "right" + std::to_string(c.side)
+                                              : "left";
+        return testName(side + " towards " + std::to_string(int(c.direction.x())) + " " +
+                        std::to_string(int(c.direction.y())));
+    });
 
 namespace {
 
@@ -235,7 +259,8 @@ INSTANTIATE_TEST_SUITE_P(
                     SubscriptCase{"[Cu]2+", {{"[Cu]", false}, {"2", true}, {"+", false}}},
                     SubscriptCase{"C10H22", {{"C", false}, {"10", true}, {"H", false}, {"22", true}}},
                     // Non-ASCII letters and digits count too.
-                    SubscriptCase{"Ä٣", {{"Ä", false}, {"٣", true}}}));
+                    SubscriptCase{"Ä٣", {{"Ä", false}, {"٣", true}}}),
+    [](const auto& info) { return testName(info.param.text, "nonAscii"); });
 
 TEST(TextPath, SubscriptsUseTheSmallerFontBelowTheBaseline)
 {

@@ -1,11 +1,13 @@
 #include "recording_device.h"
 
 #include "document/document.h"
+#include "render/clearance.h"
 #include "render/drawing_style.h"
 #include "render/geometry.h"
-#include "render/label_painter.h"
+#include "render/label_layout.h"
 #include "render/painter.h"
 #include "support/records.h"
+#include "support/test_names.h"
 
 #include <QFontMetricsF>
 
@@ -108,7 +110,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ReversalCase{"notInTheTable", "Boc", {QPointF(14.4, 0)}, "Boc", true},
                       ReversalCase{"subscript", "CO2H", {QPointF(12.47, 7.2)}, "HO2C", true},
                       ReversalCase{"caseMatters", "ome", {QPointF(14.4, 0)}, "ome", true}),
-    [](const auto& info) { return std::string(info.param.name); });
+    NamedCase());
 
 TEST(LabelPainter, ReversalTableHoldsFourteenEntries)
 {
@@ -120,6 +122,7 @@ TEST(LabelPainter, ReversalTableHoldsFourteenEntries)
 }
 
 struct SidesCase {
+    const char* name;
     std::vector<QPointF> neighbours;
     bool right, left, above, flanked, reversed;
 };
@@ -139,12 +142,14 @@ TEST_P(NeighbourAnalysis, FlagsFollowTheOffsetsStrictly)
 
 INSTANTIATE_TEST_SUITE_P(
     LabelPainter, NeighbourAnalysis,
-    ::testing::Values(SidesCase{{}, false, false, false, false, false},
-                      SidesCase{{QPointF(4.32, -4.32)}, false, false, false, false, true},
-                      SidesCase{{QPointF(4.33, -4.33)}, true, false, true, false, true},
-                      SidesCase{{QPointF(-14.4, 0), QPointF(14.4, 0)}, true, true, false, true, false},
-                      SidesCase{{QPointF(-14.4, 0), QPointF(14.5, -9)}, true, true, true, true, false},
-                      SidesCase{{QPointF(0.1, 14.4)}, false, false, false, false, false}));
+    ::testing::Values(
+        SidesCase{"alone", {}, false, false, false, false, false},
+        SidesCase{"atTheThreshold", {QPointF(4.32, -4.32)}, false, false, false, false, true},
+        SidesCase{"justPastIt", {QPointF(4.33, -4.33)}, true, false, true, false, true},
+        SidesCase{"flanked", {QPointF(-14.4, 0), QPointF(14.4, 0)}, true, true, false, true, false},
+        SidesCase{"flankedAndAbove", {QPointF(-14.4, 0), QPointF(14.5, -9)}, true, true, true, true, false},
+        SidesCase{"nearlyStraightDown", {QPointF(0.1, 14.4)}, false, false, false, false, false}),
+    NamedCase());
 
 struct ChargeCase {
     int charge;
@@ -161,7 +166,13 @@ TEST_P(ChargeText, MagnitudeBeforeTheSign)
 INSTANTIATE_TEST_SUITE_P(LabelPainter, ChargeText,
                          ::testing::Values(ChargeCase{0, ""}, ChargeCase{1, "+"}, ChargeCase{-1, "\u2212"},
                                            ChargeCase{2, "2+"}, ChargeCase{-3, "3\u2212"},
-                                           ChargeCase{INT_MIN, "2147483648\u2212"}));
+                                           ChargeCase{INT_MIN, "2147483648\u2212"}),
+                         [](const auto& info) {
+                             const long long charge = info.param.charge;
+                             return charge == 0  ? std::string("zero")
+                                    : charge > 0 ? "plus" + std::to_string(charge)
+                                                 : "minus" + std::to_string(-charge);
+                         });
 
 TEST(LabelPainter, HydrogensStandLeftOfASymbolWhoseBondIsOnTheRight)
 {
@@ -219,6 +230,97 @@ TEST(LabelPainter, ChargeOfAnUnlabelledCarbonSitsUpAndRight)
     const auto paths = pathsOf(recordPaint(doc));
     ASSERT_EQ(paths.size(), 1u);
     EXPECT_TRUE(samePath(paths[0], textAt("\u2212", 0.7, 2, -3)));
+}
+
+// Offsets at 14.4 from the origin at the given angles in degrees (clockwise on the page).
+std::vector<QPointF> bondsAt(std::initializer_list<double> degrees)
+{
+    std::vector<QPointF> offsets;
+    for (double d : degrees)
+        offsets.push_back(14.4 * QPointF(std::cos(d * 3.14159265358979323846 / 180),
+                                         std::sin(d * 3.14159265358979323846 / 180)));
+    return offsets;
+}
+
+enum class Place { UpperRight, UpperLeft, LowerRight, LowerLeft, Above, Below };
+
+struct ChargePlaceCase {
+    const char* name;
+    int z; // 6 for an unlabelled vertex, else a labelled element
+    std::vector<QPointF> neighbours;
+    Place place;
+};
+
+class ChargePlacement : public ::testing::TestWithParam<ChargePlaceCase> {};
+
+// A charge takes the upper right unless a bond or the label is there, then the first free place of upper
+// left, lower right, lower left, above and below: mirrors of the upper right about the atom, or centred
+// beside the symbol.
+TEST_P(ChargePlacement, FirstFreePlaceOfAFixedList)
+{
+    const ChargePlaceCase& c = GetParam();
+    Document doc = atomWithNeighbours(c.z, c.neighbours);
+    doc.hideImplicitH = true;
+    doc.atoms[0].charge = 1;
+    const auto paths = pathsOf(recordPaint(doc));
+    const bool labelled = c.z != 6;
+    ASSERT_EQ(paths.size(), labelled ? 2u : 1u);
+    const QPainterPath& charge = paths.back();
+
+    const double cap = capHeight(1);
+    const QRectF symbol = labelled ? paths[0].boundingRect() : QRectF();
+    const QPainterPath preferred =
+        labelled ? textAt("+", 0.7, advance("N", 1) / 2, cap / 2 - 0.7 * cap) : textAt("+", 0.7, 2, -3);
+    const QRectF b = preferred.boundingRect();
+    const double left = -b.right() - b.left();
+    const double low = -b.bottom() - b.top();
+    const double gap = labelled ? 0.72 : -b.bottom();
+    const double top = labelled ? symbol.top() : 0;
+    const double bottom = labelled ? symbol.bottom() : 0;
+    const QPointF shifts[] = {QPointF(0, 0),
+                              QPointF(left, 0),
+                              QPointF(0, low),
+                              QPointF(left, low),
+                              QPointF(-b.center().x(), top - gap - b.bottom()),
+                              QPointF(-b.center().x(), bottom + gap - b.top())};
+    EXPECT_TRUE(samePath(charge, preferred.translated(shifts[int(c.place)])))
+        << charge.boundingRect().x() << ", " << charge.boundingRect().y();
+    for (QPointF n : c.neighbours)
+        EXPECT_GT(distanceToRect(QLineF(QPointF(0, 0), n), charge.boundingRect()), 0.3)
+            << n.x() << ", " << n.y();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    LabelPainter, ChargePlacement,
+    ::testing::Values(ChargePlaceCase{"freeUpperRight", 7, bondsAt({180}), Place::UpperRight},
+                      ChargePlaceCase{"bondUpRight", 7, bondsAt({-30, 180}), Place::UpperLeft},
+                      ChargePlaceCase{"bondsUpOnBothSides", 7, bondsAt({-30, -150}), Place::LowerRight},
+                      ChargePlaceCase{"onlyTheLowerLeftFree", 7, bondsAt({-30, -150, 30}), Place::LowerLeft},
+                      ChargePlaceCase{"onlyAboveFree", 7, bondsAt({-30, -150, 30, 150}), Place::Above},
+                      ChargePlaceCase{"onlyBelowFree", 7, bondsAt({-30, -150, 30, 150, -90}), Place::Below},
+                      ChargePlaceCase{"vertexFree", 6, bondsAt({150, 30}), Place::UpperRight},
+                      ChargePlaceCase{"vertexBondUpRight", 6, bondsAt({-30, 180}), Place::UpperLeft},
+                      ChargePlaceCase{"terminalVertexBondFromTheLowerLeft", 6, bondsAt({135}),
+                                      Place::UpperRight}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(LabelPainter, CrowdedChargeGoesIntoTheWidestGapNearItsAtom)
+{
+    // Four bonds leave none of the six places free round a sulfur carrying 2+.
+    Document doc = atomWithNeighbours(16, bondsAt({-120, -30, 60, 150}));
+    doc.hideImplicitH = true;
+    doc.atoms[0].charge = 2;
+    const auto paths = pathsOf(recordPaint(doc));
+    ASSERT_EQ(paths.size(), 2u);
+    const QRectF charge = paths[1].boundingRect();
+    for (const Atom& n : doc.atoms) {
+        if (n.pos == QPointF(0, 0))
+            continue;
+        EXPECT_GT(distanceToRect(QLineF(QPointF(0, 0), n.pos), charge), 0.3 + 0.72);
+        EXPECT_LT(std::hypot(charge.center().x(), charge.center().y()),
+                  1.35 * std::hypot(charge.center().x() - n.pos.x(), charge.center().y() - n.pos.y()));
+    }
+    EXPECT_FALSE(charge.intersects(paths[0].boundingRect()));
 }
 
 TEST(LabelPainter, ValenceErrorColoursALabelButNotItsElectronsOrNumbers)
@@ -396,11 +498,16 @@ TEST(NumberLayer, AtomAndMapNumbersAwayFromTheBond)
     const auto items = recordPaint(doc);
     const auto paths = ofKind(items, Kind::Path);
     ASSERT_EQ(paths.size(), 5u);
-    const QString text = "5 :2";
-    EXPECT_TRUE(
-        samePath(paths[4].path, textAt(text, 0.6, 57.6 + 5.76 - advance(text, 0.6) / 2, capHeight(0.6) / 2)));
-    EXPECT_EQ(paths[4].brush.color(), QColor(Qt::darkBlue));
+    // "1" fits at its place beyond the chain's end.
     EXPECT_TRUE(samePath(paths[0].path, textAt("1", 0.6, -5.76 - advance("1", 0.6) / 2, capHeight(0.6) / 2)));
+    // "5 :2" is too wide for its place beyond the chain's end, where it would cover the bond's end: it goes
+    // to the first free place round the atom at the same distance, above it, clear of the bond.
+    const QString text = "5 :2";
+    const QPainterPath preferred =
+        textAt(text, 0.6, 57.6 + 5.76 - advance(text, 0.6) / 2, capHeight(0.6) / 2);
+    EXPECT_TRUE(samePath(paths[4].path, preferred.translated(-5.76, -5.76)));
+    EXPECT_GT(distanceToRect(QLineF(43.2, 0, 57.6, 0), paths[4].path.boundingRect()), 0.3 + 0.72);
+    EXPECT_EQ(paths[4].brush.color(), QColor(Qt::darkBlue));
 }
 
 TEST(NumberLayer, EqualGapsChooseTheOneFacingAwayFromTheCentroid)
@@ -422,34 +529,56 @@ TEST(NumberLayer, EqualGapsChooseTheOneFacingAwayFromTheCentroid)
     }
 }
 
-TEST(StereoLayer, AtomLabelLiesAlongTheFreeDirectionInInk)
+// (R/S)-CHFClBr with a wedge to the fluorine, the halogens at the offsets.
+Document halomethane(const std::vector<QPointF>& offsets)
 {
-    // (R/S)-CHFClBr with a wedge to the fluorine.
     Document doc;
     doc.showStereo = true;
     doc.hideImplicitH = true;
     doc.addAtom(QPointF(0, 0), 6);
-    const QPointF offsets[] = {QPointF(0, 14.4), QPointF(-12.47, -7.2), QPointF(12.47, -7.2)};
     const int elements[] = {9, 17, 35};
     for (int i = 0; i < 3; ++i)
         addBond(doc, 0, doc.addAtom(offsets[i], elements[i]));
     doc.bonds[0].stereo = BondStereo::Wedge;
+    return doc;
+}
+
+// The stereo label's text placed with its advance and cap height centred on at, whichever label it is.
+bool stereoLabelAt(const QPainterPath& path, QPointF at)
+{
+    for (const QString text : {"(R)", "(S)"}) {
+        const double w = QFontMetricsF(font(0.7, true)).horizontalAdvance(text);
+        if (samePath(path, textAt(text, 0.7, at.x() - w / 2, at.y() + capHeight(0.7, true) / 2, true)))
+            return true;
+    }
+    return false;
+}
+
+TEST(StereoLayer, AtomLabelLiesAlongTheFreeDirectionInInk)
+{
+    // All three bonds point down: the label goes straight up.
+    Document doc = halomethane({QPointF(0, 14.4), QPointF(-12.47, 7.2), QPointF(12.47, 7.2)});
     RenderStyle style;
     style.ink = QColor(1, 2, 3);
     const auto paths = ofKind(recordPaint(doc, style), Kind::Path);
     ASSERT_EQ(paths.size(), 4u);
-    const QPointF at = 7.92 * doc.awayDirection(0);
-    bool matched = false;
-    for (const QString text : {"(R)", "(S)"}) {
-        const double w = QFontMetricsF(font(0.7, true)).horizontalAdvance(text);
-        matched = matched || samePath(paths[3].path, textAt(text, 0.7, at.x() - w / 2,
-                                                            at.y() + capHeight(0.7, true) / 2, true));
-    }
-    EXPECT_TRUE(matched);
+    EXPECT_TRUE(stereoLabelAt(paths[3].path, 7.92 * doc.awayDirection(0)));
     EXPECT_EQ(paths[3].brush.color(), style.ink);
 
     doc.showStereo = false;
     EXPECT_EQ(ofKind(recordPaint(doc), Kind::Path).size(), 3u);
+}
+
+TEST(StereoLayer, AtomLabelMovesOffTheWedge)
+{
+    // Bonds 120 degrees apart, the wedge down: the free direction (down and to the right, in the widest gap
+    // by a hair) lies beside the wide end of the wedge, and so does the gap down and to the left; the label
+    // takes the gap above, between the two halogens, at the same distance.
+    const Document doc = halomethane({QPointF(0, 14.4), QPointF(-12.47, -7.2), QPointF(12.47, -7.2)});
+    const auto paths = ofKind(recordPaint(doc), Kind::Path);
+    ASSERT_EQ(paths.size(), 4u);
+    EXPECT_GT(doc.awayDirection(0).y(), 0);
+    EXPECT_TRUE(stereoLabelAt(paths[3].path, QPointF(0, -7.92)));
 }
 
 TEST(StereoLayer, BondLabelLiesAwayFromTheSecondLine)

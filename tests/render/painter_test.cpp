@@ -4,9 +4,12 @@
 #include "render/drawing_style.h"
 #include "render/geometry.h"
 #include "render/painter.h"
+#include "render/text_painting.h"
 #include "support/records.h"
+#include "support/test_names.h"
 
 #include <QFont>
+#include <QFontMetricsF>
 #include <QPainter>
 
 #include <gtest/gtest.h>
@@ -112,7 +115,12 @@ TEST_P(LineWidth, EveryStrokeUsesTheRenderWidthOrTheStyles)
 }
 
 INSTANTIATE_TEST_SUITE_P(PaintDocument, LineWidth,
-                         ::testing::Values(WidthCase{0, 0.6}, WidthCase{-1, 0.6}, WidthCase{1.5, 1.5}));
+                         ::testing::Values(WidthCase{0, 0.6}, WidthCase{-1, 0.6}, WidthCase{1.5, 1.5}),
+                         [](const auto& info) {
+                             const double given = info.param.given;
+                             return testName((given < 0 ? "given minus " : "given ") +
+                                             QString::number(std::abs(given)).toStdString());
+                         });
 
 struct StyleCase {
     const char* name;
@@ -131,7 +139,11 @@ TEST_P(StyleLookup, DocumentStyleNameSelectsTheBondSpacing)
 INSTANTIATE_TEST_SUITE_P(PaintDocument, StyleLookup,
                          ::testing::Values(StyleCase{"RSC", 2.88}, StyleCase{"rsc", 2.592},
                                            StyleCase{"RSC ", 2.592}, StyleCase{"", 2.592},
-                                           StyleCase{"KLV", 2.592}));
+                                           StyleCase{"KLV", 2.592}),
+                         [](const auto& info) {
+                             // The index keeps apart names that differ only in case or spaces.
+                             return testName(info.param.name) + "_" + std::to_string(info.index);
+                         });
 
 struct CircleCase {
     const char* name;
@@ -223,6 +235,12 @@ struct CarbonCase {
 
 class CarbonLabel : public ::testing::TestWithParam<CarbonCase> {};
 
+std::string carbonCaseName(const ::testing::TestParamInfo<CarbonCase>& info)
+{
+    const char* modes[] = {"none", "terminal", "all"};
+    return std::string(modes[int(info.param.mode)]) + "_degree" + std::to_string(info.param.degree);
+}
+
 TEST_P(CarbonLabel, CarbonShowsItsSymbolByDegreeAndMode)
 {
     Document doc;
@@ -240,13 +258,13 @@ TEST_P(CarbonLabel, CarbonShowsItsSymbolByDegreeAndMode)
     EXPECT_EQ(labels, GetParam().shown ? 1 : 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(PaintDocument, CarbonLabel,
-                         ::testing::Values(CarbonCase{CarbonLabels::None, 0, true},
-                                           CarbonCase{CarbonLabels::None, 1, false},
-                                           CarbonCase{CarbonLabels::Terminal, 1, true},
-                                           CarbonCase{CarbonLabels::Terminal, 2, false},
-                                           CarbonCase{CarbonLabels::All, 2, true},
-                                           CarbonCase{CarbonLabels::All, 3, true}));
+INSTANTIATE_TEST_SUITE_P(
+    PaintDocument, CarbonLabel,
+    ::testing::Values(CarbonCase{CarbonLabels::None, 0, true}, CarbonCase{CarbonLabels::None, 1, false},
+                      CarbonCase{CarbonLabels::Terminal, 1, true},
+                      CarbonCase{CarbonLabels::Terminal, 2, false}, CarbonCase{CarbonLabels::All, 2, true},
+                      CarbonCase{CarbonLabels::All, 3, true}),
+    carbonCaseName);
 
 TEST(PaintDocument, PseudoAtomShowsOnlyItsLabel)
 {
@@ -553,6 +571,12 @@ TEST(PaintDocument, BentResonanceArrowAimsBothHeadsAlongTheArc)
 
 class Shape : public ::testing::TestWithParam<ArrowKind> {};
 
+std::string shapeName(const ::testing::TestParamInfo<ArrowKind>& info)
+{
+    const char* kinds[] = {"line", "box", "roundedBox", "ellipse"};
+    return kinds[int(info.param) - int(ArrowKind::Line)];
+}
+
 TEST_P(Shape, IsOneUnfilledOutline)
 {
     Document doc;
@@ -570,7 +594,8 @@ TEST_P(Shape, IsOneUnfilledOutline)
 
 INSTANTIATE_TEST_SUITE_P(PaintDocument, Shape,
                          ::testing::Values(ArrowKind::Line, ArrowKind::Box, ArrowKind::RoundedBox,
-                                           ArrowKind::Ellipse));
+                                           ArrowKind::Ellipse),
+                         shapeName);
 
 TEST(PaintDocument, FreeTextIsFilledInItsColourOrInk)
 {
@@ -588,6 +613,21 @@ TEST(PaintDocument, FreeTextIsFilledInItsColourOrInk)
     EXPECT_EQ(items[0].brush, QBrush(Qt::black));
     EXPECT_TRUE(samePath(items[0].path, textPath(plain, drawingStyle(""))));
     EXPECT_EQ(items[1].brush, QBrush(Qt::red));
+}
+
+TEST(PaintDocument, TextsAreFilledLineByLine)
+{
+    Document doc;
+    Text text;
+    text.text = "CH3\nOH\n\nNa";
+    doc.texts = {text};
+    const auto paths = ofKind(recordPaint(doc), Kind::Path);
+    // One fill per line that has glyphs; together they are the text's outline.
+    ASSERT_EQ(paths.size(), 3u);
+    QPainterPath all;
+    for (const Recorded& item : paths)
+        all.addPath(item.path);
+    EXPECT_TRUE(samePath(all, textPath(text, drawingStyle(""))));
 }
 
 TEST(FillText, FillsOutlinesInThePenColourAndKeepsTheBrush)
@@ -609,17 +649,35 @@ TEST(FillText, FillsOutlinesInThePenColourAndKeepsTheBrush)
     EXPECT_EQ(device.items[0].pen.style(), Qt::NoPen);
 }
 
-TEST(PaintDocument, PainterIsRestoredWhenAnAnalysisThrows)
+TEST(PaintDocument, UnknownElementsPaintAsQuestionMarks)
 {
+    // Atomic numbers the periodic table lacks, one of them past what the toolkit holds in a byte.
     Document doc;
-    doc.addAtom(QPointF(0, 0), 150); // no such element
+    doc.addAtom(QPointF(0, 0), 6);
+    doc.addAtom(QPointF(14.4, 0), 999);
+    doc.addAtom(QPointF(-14.4, 0), 150);
+    doc.addAtom(QPointF(0, 14.4), 300);
+    for (int i = 1; i < 4; ++i)
+        addBond(doc, 0, i);
     RecordingDevice device;
     QPainter painter(&device);
     const QPen pen(Qt::red);
     painter.setPen(pen);
-    EXPECT_ANY_THROW(paintDocument(painter, doc, RenderStyle()));
+    paintDocument(painter, doc, RenderStyle());
     EXPECT_EQ(painter.pen(), pen);
-    EXPECT_FALSE(painter.testRenderHint(QPainter::Antialiasing));
+    painter.end();
+    const auto paths = ofKind(device.items, Kind::Path);
+    ASSERT_EQ(paths.size(), 3u);
+    const QFont f = labelFont(drawingStyle(""), 1);
+    const QFontMetricsF metrics(f);
+    for (int i = 0; i < 3; ++i) {
+        QPainterPath mark;
+        mark.addText(doc.atoms[i + 1].pos +
+                         QPointF(-metrics.horizontalAdvance("?") / 2, metrics.capHeight() / 2),
+                     f, "?");
+        EXPECT_TRUE(samePath(paths[i].path, mark)) << i;
+    }
+    EXPECT_EQ(ofKind(device.items, Kind::Line).size(), 3u);
 }
 
 } // namespace

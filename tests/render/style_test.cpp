@@ -1,5 +1,6 @@
 #include "document/document.h"
 #include "render/drawing_style.h"
+#include "support/test_names.h"
 
 #include <gtest/gtest.h>
 
@@ -78,7 +79,11 @@ INSTANTIATE_TEST_SUITE_P(Names, DrawingStyleLookup,
                          testing::Values(StyleLookup{"", "ACS 1996"}, StyleLookup{"acs 1996", "ACS 1996"},
                                          StyleLookup{"RSC ", "ACS 1996"}, StyleLookup{"rsc", "ACS 1996"},
                                          StyleLookup{"RSC", "RSC"}, StyleLookup{"KLV", "KLV"},
-                                         StyleLookup{"ACS 1996", "ACS 1996"}));
+                                         StyleLookup{"ACS 1996", "ACS 1996"}),
+                         [](const auto& info) {
+                             // The index keeps apart names that differ only in case or spaces.
+                             return testName(info.param.asked) + "_" + std::to_string(info.index);
+                         });
 
 TEST(DrawingStyles, LookupsReturnReferencesIntoTheTable)
 {
@@ -108,7 +113,11 @@ INSTANTIATE_TEST_SUITE_P(Factors, LabelFont,
                          testing::Values(FontCase{"KLV", 0.6, 6}, FontCase{"KLV", 1, 10},
                                          FontCase{"RSC", 1, 8}, FontCase{"RSC", 0.7, 5},
                                          FontCase{"ACS 1996", 0.7, 7}, FontCase{"ACS 1996", 0.6, 6},
-                                         FontCase{"ACS 1996", 1, 10}));
+                                         FontCase{"ACS 1996", 1, 10}),
+                         [](const auto& info) {
+                             return testName(std::string(info.param.style) + " " +
+                                             QString::number(info.param.factor).toStdString());
+                         });
 
 TEST(PageSizes, TableHoldsTheSixPresets)
 {
