@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numeric>
+#include <optional>
 
 namespace {
 
@@ -178,15 +179,19 @@ std::vector<BondBand> bondBands(const Bond& bond, int side, const DrawingStyle& 
     return {{0, main, main}};
 }
 
-std::pair<QPointF, QPointF> bondEnds(const PaintContext& ctx, const std::vector<AtomMarks>& marks,
-                                     const Bond& bond, const std::vector<BondBand>& bands)
+std::optional<std::pair<QPointF, QPointF>> bondEnds(const PaintContext& ctx, const std::vector<AtomMarks>& marks,
+                                                    const Bond& bond, const std::vector<BondBand>& bands)
 {
     const QPointF a = ctx.doc.atoms[bond.a].pos;
     const QPointF b = ctx.doc.atoms[bond.b].pos;
     const QPointF u = unitBetween(a, b);
     const QPointF n(-u.y(), u.x());
-    return {a + endMargin(ctx, marks[bond.a], bond.a, u, n, bands, false) * u,
-            b - endMargin(ctx, marks[bond.b], bond.b, -u, n, bands, true) * u};
+    const QPointF start = a + endMargin(ctx, marks[bond.a], bond.a, u, n, bands, false) * u;
+    const QPointF end = b - endMargin(ctx, marks[bond.b], bond.b, -u, n, bands, true) * u;
+    // Labels that leave no room between them hide the bond, which would otherwise run back through both.
+    if (dot(end - start, u) <= 0 && (ctx.labelShown[bond.a] || ctx.labelShown[bond.b]))
+        return std::nullopt;
+    return std::pair(start, end);
 }
 
 void paintBond(QPainter& painter, const PaintContext& ctx, const Bond& bond,
@@ -200,10 +205,10 @@ void paintBond(QPainter& painter, const PaintContext& ctx, const Bond& bond,
     const bool labelB = ctx.labelShown[bond.b];
     const int side = bond.order == 2 ? doubleBondSide(doc, bond, ctx.bondTable) : 0;
     const std::vector<BondBand> bands = bondBands(bond, side, style, ctx.lineWidth);
-    const auto [p, q] = bondEnds(ctx, ctx.labels.atoms, bond, bands);
-    // Labels that leave no room between them hide the bond, which would otherwise run back through both.
-    if (dot(q - p, u) <= 0 && (labelA || labelB))
+    const auto ends = bondEnds(ctx, ctx.labels.atoms, bond, bands);
+    if (!ends)
         return;
+    const auto [p, q] = *ends;
     const double len = length(q - p);
     const double halfWidth = style.wedgeWidth / 2;
     const QPen pen = painter.pen();

@@ -398,8 +398,8 @@ ChargeAnchor vertexCharge(const Atom& a, const Fonts& fonts)
             a.pos.y() - preferred.box.bottom(), true};
 }
 
-// Files every line of every bond: from centre to centre, or where it is drawn when the labels are given.
-void fileBonds(const PaintContext& ctx, const std::vector<AtomMarks>* labels, Clearance& clearance)
+// Files every line of every bond where it is drawn, stopped at the labels laid out so far.
+void fileBonds(const PaintContext& ctx, const std::vector<AtomMarks>& labels, Clearance& clearance)
 {
     for (const Bond& bond : ctx.doc.bonds) {
         const QPointF p = ctx.doc.atoms[bond.a].pos;
@@ -409,10 +409,24 @@ void fileBonds(const PaintContext& ctx, const std::vector<AtomMarks>* labels, Cl
         const QPointF n(-u.y(), u.x());
         const int side = bond.order == 2 ? doubleBondSide(ctx.doc, bond, ctx.bondTable) : 0;
         const std::vector<BondBand> bands = bondBands(bond, side, ctx.style, ctx.lineWidth);
-        const auto [start, end] = labels ? bondEnds(ctx, *labels, bond, bands) : std::pair(p, q);
-        for (const BondBand& band : bands)
-            clearance.addLine(QLineF(start + band.offset * n, end + band.offset * n),
-                              std::max(band.halfWidthA, band.halfWidthB));
+        const auto ends = bondEnds(ctx, labels, bond, bands);
+        if (!ends)
+            continue;
+        const auto [start, end] = *ends;
+        const double stroke = ctx.lineWidth / 2;
+        for (const BondBand& band : bands) {
+            const QPointF from = start + band.offset * n;
+            const QPointF to = end + band.offset * n;
+            if (band.halfWidthA == band.halfWidthB) {
+                clearance.addLine(QLineF(from, to), band.halfWidthA);
+                continue;
+            }
+            // A wedge widens along the bond: its edges and lines between them, no farther apart than a dot.
+            for (double k : {-1.0, -0.5, 0.0, 0.5, 1.0})
+                clearance.addLine(QLineF(from + k * (band.halfWidthA - stroke) * n,
+                                         to + k * (band.halfWidthB - stroke) * n),
+                                  stroke);
+        }
     }
 }
 
@@ -420,9 +434,9 @@ void layoutAtoms(const PaintContext& ctx, const Fonts& fonts, Clearance& clearan
                  std::vector<TakenAngles>& taken)
 {
     const int count = int(ctx.doc.atoms.size());
-    // Symbols and custom labels first; then the hydrogens, clear of the bonds' axes and of the other labels.
+    // Symbols and custom labels first; then the hydrogens, clear of the bonds (stopped at the symbols) and of
+    // the other labels.
     Clearance crowd(lineClearance, markClearance);
-    fileBonds(ctx, nullptr, crowd);
     for (int i = 0; i < count; ++i) {
         const Atom& a = ctx.doc.atoms[i];
         if (ctx.labelShown[i] && !a.label.isEmpty()) {
@@ -434,6 +448,7 @@ void layoutAtoms(const PaintContext& ctx, const Fonts& fonts, Clearance& clearan
         for (const Glyphs& glyphs : layout.atoms[i].label)
             crowd.addBox(glyphs.box, i);
     }
+    fileBonds(ctx, layout.atoms, crowd);
     std::vector<ChargeAnchor> anchors(count);
     for (int i = 0; i < count; ++i) {
         const Atom& a = ctx.doc.atoms[i];
@@ -464,7 +479,7 @@ void layoutAtoms(const PaintContext& ctx, const Fonts& fonts, Clearance& clearan
             clearance.addBox(glyphs.box, i);
     }
     // The bonds stop at the labels; the charges go once every label and bond stands, clear of all of them.
-    fileBonds(ctx, &layout.atoms, clearance);
+    fileBonds(ctx, layout.atoms, clearance);
     for (int i = 0; i < count; ++i) {
         const Atom& a = ctx.doc.atoms[i];
         if (a.charge == 0 || !anchors[i].drawn)
