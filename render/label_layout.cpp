@@ -59,8 +59,9 @@ constexpr double bracketClearance = 0.1 * internalBondLength;
 // When a place is taken, a mark moves outwards by this step, at most this many times.
 constexpr double stepOut = 0.1 * internalBondLength;
 constexpr int farthestStep = 8;
-// A mark reads as its atom's while it is at most this many times farther from it than from a neighbour.
-constexpr double ownAtomSlack = 1.35;
+// A number or stereo label reads as its atom's while it is at most this many times farther from it than from
+// a neighbour, as in the angle between two bonds; a charge must be nearer to its atom than to any neighbour.
+constexpr double annotationSlack = 1.35;
 // Valence-error ring round a bare vertex.
 constexpr double errorRingRadius = 3;
 
@@ -170,33 +171,40 @@ std::vector<QPointF> outwardShifts(const std::vector<QPointF>& directions)
     return shifts;
 }
 
-// Whether a mark centred on point reads as the atom's: not much farther from its centre than from any of its
-// neighbours', so that it may sit in the angle between two of its bonds.
-bool nearestToOwnAtom(const PaintContext& ctx, int atom, QPointF point)
+// The atom a mark belongs to (or -1 for none) and how a place is judged to read as that atom's.
+struct Owner {
+    int atom = -1;
+    double slack = 1;            // how many times farther from the atom than from a neighbour the mark may be
+    bool trustPreferred = false; // whether the preferred place needs only to be free
+};
+
+// Whether a mark centred on point reads as its owner's.
+bool readsAsOwn(const PaintContext& ctx, const Owner& owner, QPointF point)
 {
-    const QPointF a = ctx.doc.atoms[atom].pos;
+    if (owner.atom < 0)
+        return true;
+    const QPointF a = ctx.doc.atoms[owner.atom].pos;
     const double own = std::hypot(point.x() - a.x(), point.y() - a.y());
-    for (int n : neighborsVia(ctx.doc, ctx.bondTable, atom)) {
+    for (int n : neighborsVia(ctx.doc, ctx.bondTable, owner.atom)) {
         const QPointF p = ctx.doc.atoms[n].pos;
-        if (ownAtomSlack * std::hypot(point.x() - p.x(), point.y() - p.y()) < own)
+        if (owner.slack * std::hypot(point.x() - p.x(), point.y() - p.y()) < own)
             return false;
     }
     return true;
 }
 
 // A mark centred on a point at a distance along a direction from centre: the first free place, direction by
-// direction and then farther out, that reads as the atom's when one is given. The preferred place (the first
-// direction at that distance) needs only to be free when it is trusted.
+// direction and then farther out, that reads as its owner's.
 std::optional<Glyphs> placeAround(const PaintContext& ctx, const Clearance& clearance, const Glyphs& centred,
                                   QPointF centre, double distance, const std::vector<QPointF>& directions,
-                                  int atom, bool trustPreferred)
+                                  const Owner& owner)
 {
     for (int step = 0; step <= farthestStep; ++step) {
         for (size_t k = 0; k < directions.size(); ++k) {
             const QPointF at = centre + (distance + step * stepOut) * directions[k];
             const QRectF box = centred.box.translated(at);
-            const bool preferred = trustPreferred && step == 0 && k == 0;
-            if (clearance.isFree(box) && (preferred || atom < 0 || nearestToOwnAtom(ctx, atom, box.center())))
+            const bool preferred = owner.trustPreferred && step == 0 && k == 0;
+            if (clearance.isFree(box) && (preferred || readsAsOwn(ctx, owner, box.center())))
                 return moved(centred, at);
         }
     }
@@ -282,8 +290,8 @@ ChargePlace placeCharge(const PaintContext& ctx, const Clearance& clearance, int
     const QPointF offset = b.center() - a;
     const Glyphs centred = moved(preferred, -b.center());
     const std::vector<QPointF> directions = freeDirections(occupiedAngles(ctx, atom, taken, false));
-    if (const auto placed = placeAround(ctx, clearance, centred, a, std::hypot(offset.x(), offset.y()),
-                                        directions, atom, false)) {
+    if (const auto placed =
+            placeAround(ctx, clearance, centred, a, std::hypot(offset.x(), offset.y()), directions, {atom})) {
         const QPointF d = placed->box.center() - a;
         return {*placed, std::atan2(d.y(), d.x())};
     }
@@ -592,8 +600,9 @@ void layoutBrackets(const PaintContext& ctx, const Fonts& fonts, Clearance& clea
         double t = box.top() - bracketVerticalMargin;
         double b = box.bottom() + bracketVerticalMargin;
         if (!marks.isNull()) {
-            l = std::min(l, marks.left() - reach);
-            r = std::max(r, marks.right() + reach);
+            // A round bracket bows in to its ticks at both ends: the sides keep a tick more.
+            l = std::min(l, marks.left() - reach - bracketTick);
+            r = std::max(r, marks.right() + reach + bracketTick);
             t = std::min(t, marks.top() - reach);
             b = std::max(b, marks.bottom() + reach);
         }
@@ -675,8 +684,9 @@ void layoutNumbers(const PaintContext& ctx, const Fonts& fonts, Clearance& clear
         const double distance = ctx.labelShown[i] ? labelledNumberDistance : vertexNumberDistance;
         const std::vector<QPointF> directions =
             directionsFrom(numberDirection(ctx, i), occupiedAngles(ctx, i, taken[i]));
-        layout.numbers[i] = placeAround(ctx, clearance, centred, a.pos, distance, directions, i, true)
-                                .value_or(moved(centred, a.pos + distance * directions.front()));
+        layout.numbers[i] =
+            placeAround(ctx, clearance, centred, a.pos, distance, directions, {i, annotationSlack, true})
+                .value_or(moved(centred, a.pos + distance * directions.front()));
         clearance.addBox(layout.numbers[i].box);
     }
 }
@@ -694,7 +704,8 @@ void layoutStereo(const PaintContext& ctx, const Fonts& fonts, Clearance& cleara
             const std::vector<QPointF> directions = directionsFrom(
                 ctx.doc.awayDirection(label.atom), occupiedAngles(ctx, label.atom, taken[label.atom]));
             const QPointF a = ctx.doc.atoms[label.atom].pos;
-            placed = placeAround(ctx, clearance, centred, a, atomStereoDistance, directions, label.atom, true)
+            placed = placeAround(ctx, clearance, centred, a, atomStereoDistance, directions,
+                                 {label.atom, annotationSlack, true})
                          .value_or(moved(centred, a + atomStereoDistance * directions.front()));
         } else if (label.atom < 0 && label.bond >= 0 && label.bond < int(ctx.doc.bonds.size())) {
             const Bond& bond = ctx.doc.bonds[label.bond];
@@ -706,8 +717,9 @@ void layoutStereo(const PaintContext& ctx, const Fonts& fonts, Clearance& cleara
             const double s = doubleBondSide(ctx.doc, bond, ctx.bondTable) == 1 ? 1 : -1;
             // Away from the second line first, then across the bond.
             const QPointF mid = (p + q) / 2;
-            placed = placeAround(ctx, clearance, centred, mid, bondStereoDistance, {-s * n, s * n}, -1, true)
-                         .value_or(moved(centred, mid - bondStereoDistance * s * n));
+            placed =
+                placeAround(ctx, clearance, centred, mid, bondStereoDistance, {-s * n, s * n}, {-1, 1, true})
+                    .value_or(moved(centred, mid - bondStereoDistance * s * n));
         } else {
             continue;
         }

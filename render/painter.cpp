@@ -6,6 +6,7 @@
 #include "render/geometry.h"
 #include "render/label_painter.h"
 #include "render/paint_context.h"
+#include "render/text_painting.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -200,12 +201,11 @@ void paintPrepared(QPainter& painter, const PaintContext& ctx, const RenderStyle
         paintArrow(painter, arrow);
     }
 
-    // Line by line: one path of many lines would cost time growing with the square of their number to fill.
     for (const Text& text : doc.texts) {
         const QBrush brush(ownColor(text.color, render.ink));
         for (const QPainterPath& line : textLinePaths(text, ctx.style)) {
             if (!line.isEmpty())
-                painter.fillPath(line, brush);
+                fillOutlines(painter, line, brush);
         }
     }
 

@@ -630,6 +630,27 @@ TEST(PaintDocument, TextsAreFilledLineByLine)
     EXPECT_TRUE(samePath(all, textPath(text, drawingStyle(""))));
 }
 
+TEST(PaintDocument, LongTextsAreFilledInPiecesOfWholeGlyphs)
+{
+    // 600 letters B of three outlines each: pieces of a few hundred outlines, never a letter split between two.
+    Document doc;
+    Text text;
+    text.text = QString(600, u'B');
+    doc.texts = {text};
+    const auto paths = ofKind(recordPaint(doc), Kind::Path);
+    ASSERT_GT(paths.size(), 4u);
+    QPainterPath all;
+    for (const Recorded& item : paths) {
+        int outlines = 0;
+        for (int i = 0; i < item.path.elementCount(); ++i)
+            outlines += item.path.elementAt(i).isMoveTo() ? 1 : 0;
+        EXPECT_EQ(outlines % 3, 0);
+        EXPECT_LE(outlines, 300);
+        all.addPath(item.path);
+    }
+    EXPECT_TRUE(samePath(all, textPath(text, drawingStyle(""))));
+}
+
 TEST(FillText, FillsOutlinesInThePenColourAndKeepsTheBrush)
 {
     RecordingDevice device;
