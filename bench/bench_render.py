@@ -1,8 +1,9 @@
-"""Times picture rendering: to_svg and to_png over the drug SMILES set.
+"""Times picture rendering: to_svg and to_png over the drug SMILES set, then drawings that once took minutes.
 
 Usage: bench_render.py [smiles file] [count]   (default: ../shared/data/drugs-1000.smi, all records)
 A script, not a test: it prints timings and exits 0.
 """
+import json
 import os
 import sys
 import time
@@ -48,6 +49,34 @@ def main():
     timed("to_svg", docs, lambda d: d.to_svg())
     timed("to_png", docs, lambda d: d.to_png())
     timed("to_png(72)", docs, lambda d: d.to_png(72))
+    hostile()
+
+
+def drawing(**records):
+    return _vorlane.from_json(json.dumps({"format": "vorlane", "version": 1, "atoms": [], "bonds": [], **records}))
+
+
+def hostile():
+    """Drawings whose pictures grew without bound: each call should take well under a second, or refuse at once."""
+    numbered = _vorlane.from_smiles("CC(=O)Nc1ccc(O)cc1")
+    cases = [
+        ("text of 2000 lines", drawing(texts=[{"x": 0, "y": 0, "text": "\n".join(["CH3CO2H"] * 2000)}])),
+        ("arrow to x 1e9", drawing(arrows=[{"x1": 0, "y1": 0, "x2": 1e9, "y2": 0, "bend": 5}])),
+        ("bend 1e9 on 10", drawing(arrows=[{"x1": 0, "y1": 0, "x2": 10, "y2": 0, "bend": 1e9}])),
+        ("atoms 1e7 apart", drawing(atoms=[{"x": 0, "y": 0, "z": 6}, {"x": 1e7, "y": 0, "z": 6}])),
+        ("text scale 1000", drawing(texts=[{"x": 0, "y": 0, "text": "CH3", "scale": 1000}])),
+        ("label of 300 C", drawing(atoms=[{"x": 0, "y": 0, "z": 0, "label": "C" * 300}])),
+        ("paracetamol", numbered),
+    ]
+    for name, doc in cases:
+        for call, render in (("to_svg", lambda d: d.to_svg()), ("to_png(72)", lambda d: d.to_png(72)),
+                             ("to_png(1e5)", lambda d: d.to_png(1e5))):
+            start = time.perf_counter()
+            try:
+                outcome = f"{len(render(doc)) / 1024:.0f} KiB"
+            except ValueError as error:
+                outcome = str(error)
+            print(f"{name:<18} {call:<12} {time.perf_counter() - start:7.3f} s  {outcome}")
 
 
 if __name__ == "__main__":
