@@ -179,8 +179,9 @@ std::vector<BondBand> bondBands(const Bond& bond, int side, const DrawingStyle& 
     return {{0, main, main}};
 }
 
-std::optional<std::pair<QPointF, QPointF>> bondEnds(const PaintContext& ctx, const std::vector<AtomMarks>& marks,
-                                                    const Bond& bond, const std::vector<BondBand>& bands)
+std::optional<std::pair<QPointF, QPointF>> bondEnds(const PaintContext& ctx,
+                                                    const std::vector<AtomMarks>& marks, const Bond& bond,
+                                                    const std::vector<BondBand>& bands)
 {
     const QPointF a = ctx.doc.atoms[bond.a].pos;
     const QPointF b = ctx.doc.atoms[bond.b].pos;

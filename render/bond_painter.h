@@ -4,7 +4,6 @@
 #include <QPointF>
 
 #include <optional>
-#include <optional>
 #include <utility>
 #include <vector>
 
@@ -36,11 +35,12 @@ struct BondBand {
 std::vector<std::vector<QPointF>> bondCrossings(const Document& doc);
 // The bands a bond draws with strokes of lineWidth; side is its double-bond side (used for order 2 only).
 std::vector<BondBand> bondBands(const Bond& bond, int side, const DrawingStyle& style, double lineWidth);
-// Where a bond's lines start and end: at an atom that shows a label, the style's label margin from its centre,
-// or farther where the bands would otherwise come near the atom's glyphs in marks; nullopt when the labels leave
-// no room for the bond.
-std::optional<std::pair<QPointF, QPointF>> bondEnds(const PaintContext& ctx, const std::vector<AtomMarks>& marks,
-                                                    const Bond& bond, const std::vector<BondBand>& bands);
+// Where a bond's lines start and end: at an atom that shows a label, the style's label margin from its
+// centre, or farther where the bands would otherwise come near the atom's glyphs in marks; nullopt when the
+// labels leave no room for the bond.
+std::optional<std::pair<QPointF, QPointF>> bondEnds(const PaintContext& ctx,
+                                                    const std::vector<AtomMarks>& marks, const Bond& bond,
+                                                    const std::vector<BondBand>& bands);
 // Draws one bond by its stereo kind and order with the painter's pen, which must be the bond pen, between its
 // bondEnds.
 void paintBond(QPainter& painter, const PaintContext& ctx, const Bond& bond,

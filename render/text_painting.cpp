@@ -19,8 +19,8 @@ QPainterPath glyphPath(const QString& text, const QFont& font, QPointF origin)
 
 void fillOutlines(QPainter& painter, const QPainterPath& outlines, const QBrush& brush)
 {
-    // A glyph's outlines (a letter and its counters) overlap one another, the next glyph's start apart from them:
-    // pieces break only there, so that every glyph is filled whole.
+    // A glyph's outlines (a letter and its counters) overlap one another, the next glyph's start apart from
+    // them: pieces break only there, so that every glyph is filled whole.
     QPainterPath piece;
     QRectF glyph;
     int count = 0;

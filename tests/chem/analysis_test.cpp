@@ -352,4 +352,38 @@ TEST(StereoLabels, CentreInsideAnExpandedLabelGetsNoLabel)
     EXPECT_TRUE(chem::stereoLabels(doc).empty());
 }
 
+// What one paint asks, from one molecule, is what the three analyses give one by one: for labels, stereo,
+// aromatic rings, an invalid valence and a drawing that does not sanitise.
+TEST(DrawingAnalysis, AgreesWithTheSeparateAnalyses)
+{
+    std::vector<Document> drawings = {smiles("C[C@H](N)C(=O)O"), smiles("c1ccc2ccccc2c1"), smiles("C/C=C/C"),
+                                      star(5), Document{}};
+    Document labelled = star(2);
+    labelled.atoms[1].label = "OMe";
+    labelled.atoms[2].label = "C[C@H](F)c1ccccc1";
+    drawings.push_back(labelled);
+    for (const Document& doc : drawings) {
+        const chem::DrawingAnalysis all = chem::drawingAnalysis(doc, true, true);
+        const std::vector<chem::AtomInfo> atoms = chem::atomInfo(doc);
+        ASSERT_EQ(all.atoms.size(), atoms.size());
+        for (size_t i = 0; i < atoms.size(); ++i) {
+            EXPECT_EQ(all.atoms[i].implicitHs, atoms[i].implicitHs) << i;
+            EXPECT_EQ(all.atoms[i].valenceError, atoms[i].valenceError) << i;
+        }
+        EXPECT_EQ(all.aromaticRings, chem::aromaticRings(doc));
+        const std::vector<chem::StereoLabel> labels = chem::stereoLabels(doc);
+        ASSERT_EQ(all.stereoLabels.size(), labels.size());
+        for (size_t i = 0; i < labels.size(); ++i) {
+            EXPECT_EQ(all.stereoLabels[i].atom, labels[i].atom);
+            EXPECT_EQ(all.stereoLabels[i].bond, labels[i].bond);
+            EXPECT_EQ(all.stereoLabels[i].label, labels[i].label);
+        }
+        // Rings and stereo labels only when asked for.
+        const chem::DrawingAnalysis atomsOnly = chem::drawingAnalysis(doc, false, false);
+        EXPECT_EQ(atomsOnly.atoms.size(), atoms.size());
+        EXPECT_TRUE(atomsOnly.aromaticRings.empty());
+        EXPECT_TRUE(atomsOnly.stereoLabels.empty());
+    }
+}
+
 } // namespace

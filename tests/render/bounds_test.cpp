@@ -3,6 +3,7 @@
 #include "render/drawing_style.h"
 #include "render/geometry.h"
 #include "support/test_names.h"
+#include "tests/render/recording_device.h"
 
 #include <gtest/gtest.h>
 
@@ -123,6 +124,26 @@ TEST(DocumentBounds, BracketsGrowUnevenly)
     doc.bonds.push_back(Bond{0, 1});
     doc.brackets.push_back(Bracket{{0, 1}, true, ""});
     expectSpan(documentBounds(doc), -15, -10.08, 37.28, 22.96);
+}
+
+TEST(DocumentBounds, HoldWhatTheLabelsPaintBeyondTheAtomBoxes)
+{
+    // NH4+ alone: "NH4" and the raised "+" run past the atom's box of 15 on the right; atom and map numbers
+    // and a radical stand beyond it too.
+    Document doc = centreAtom(7, "", 0);
+    doc.atoms[0].charge = 1;
+    doc.atoms[0].map = 12;
+    doc.atoms[0].radicals = 1;
+    doc.showAtomNumbers = true;
+    const QRectF bounds = documentBounds(doc);
+    EXPECT_GT(bounds.right(), 15);
+    const std::vector<Recorded> items = recordPaint(doc);
+    ASSERT_EQ(ofKind(items, Recorded::Kind::Path).size(), 5u); // N, H, 4, +, "1 :12"
+    for (const Recorded& item : items) {
+        const QRectF painted = item.kind == Recorded::Kind::Path ? item.path.boundingRect() : item.rect;
+        EXPECT_TRUE(bounds.contains(painted))
+            << painted.left() << ", " << painted.top() << ", " << painted.right() << ", " << painted.bottom();
+    }
 }
 
 TEST(DocumentBounds, FontSizeComesFromTheDrawingsStyle)

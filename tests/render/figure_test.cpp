@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <sstream>
 
 namespace {
@@ -232,6 +233,29 @@ TEST_P(NamedFigure, MarksInsideTheFrameAndClearOfBonds)
 }
 
 INSTANTIATE_TEST_SUITE_P(Figures, NamedFigure, testing::ValuesIn(figureCases()), figureCaseName);
+
+TEST(LabelFigures, BondsStopAtCustomLabelsOnEitherSideAndBetweenBonds)
+{
+    // A zig-zag of five atoms: labels at both ends (read towards their bond) and, when short enough to stand
+    // between two bonds of a zig-zag, in the middle.
+    for (const char* label : {"OMe", "CO2Me", "NO2", "CF3", "OTs", "Boc", "CO2H", "CN", "Bpin"}) {
+        for (const char* style : styles) {
+            Document doc;
+            doc.style = style;
+            for (int i = 0; i < 5; ++i)
+                doc.addAtom(QPointF(12.47 * i, i % 2 == 0 ? 0 : -7.2), 6);
+            for (int i = 0; i < 4; ++i)
+                doc.bonds.push_back(Bond{i, i + 1});
+            for (int i : {0, 2, 4}) {
+                if (i == 2 && std::strlen(label) > 3)
+                    continue;
+                doc.atoms[i].z = 0;
+                doc.atoms[i].label = label;
+            }
+            EXPECT_EQ(figureFaults(doc), "") << label << " in " << style;
+        }
+    }
+}
 
 TEST(DrugFigures, MarksInsideTheFrameAndClearOfBondsInEveryStyle)
 {

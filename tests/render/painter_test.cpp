@@ -258,13 +258,14 @@ TEST_P(CarbonLabel, CarbonShowsItsSymbolByDegreeAndMode)
     EXPECT_EQ(labels, GetParam().shown ? 1 : 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    PaintDocument, CarbonLabel,
-    ::testing::Values(CarbonCase{CarbonLabels::None, 0, true}, CarbonCase{CarbonLabels::None, 1, false},
-                      CarbonCase{CarbonLabels::Terminal, 1, true},
-                      CarbonCase{CarbonLabels::Terminal, 2, false}, CarbonCase{CarbonLabels::All, 2, true},
-                      CarbonCase{CarbonLabels::All, 3, true}),
-    carbonCaseName);
+INSTANTIATE_TEST_SUITE_P(PaintDocument, CarbonLabel,
+                         ::testing::Values(CarbonCase{CarbonLabels::None, 0, true},
+                                           CarbonCase{CarbonLabels::None, 1, false},
+                                           CarbonCase{CarbonLabels::Terminal, 1, true},
+                                           CarbonCase{CarbonLabels::Terminal, 2, false},
+                                           CarbonCase{CarbonLabels::All, 2, true},
+                                           CarbonCase{CarbonLabels::All, 3, true}),
+                         carbonCaseName);
 
 TEST(PaintDocument, PseudoAtomShowsOnlyItsLabel)
 {
@@ -632,7 +633,8 @@ TEST(PaintDocument, TextsAreFilledLineByLine)
 
 TEST(PaintDocument, LongTextsAreFilledInPiecesOfWholeGlyphs)
 {
-    // 600 letters B of three outlines each: pieces of a few hundred outlines, never a letter split between two.
+    // 600 letters B of three outlines each: pieces of a few hundred outlines, never a letter split between
+    // two.
     Document doc;
     Text text;
     text.text = QString(600, u'B');
