@@ -196,17 +196,10 @@ Document electronsPage()
 
     Document polymer;
     const int first = chain(polymer, QPointF(0, 0), 4);
-    Bracket square;
-    square.atoms = {first + 1, first + 2};
-    square.square = true;
-    square.label = "n";
-    polymer.brackets.push_back(square);
+    polymer.brackets.push_back(Bracket{{first + 1, first + 2}, true, "n"});
     place(page, polymer, QPointF(0, 60), "square bracket");
     Document salt = smiles("CC(=O)[O-].[Na+]");
-    Bracket round;
-    round.atoms = {0, 1, 2, 3};
-    round.label = "2";
-    salt.brackets.push_back(round);
+    salt.brackets.push_back(Bracket{{0, 1, 2, 3}, false, "2"});
     place(page, salt, QPointF(100, 60), "round bracket");
     return page;
 }
@@ -364,10 +357,7 @@ Document annotatedPage()
     unknown.atoms[2].z = 999;
     place(page, unknown, QPointF(0, 110), "z 999");
     Document salt = smiles("CC(=O)[O-]");
-    Bracket bracket;
-    bracket.atoms = {0, 1, 2, 3};
-    bracket.label = "n";
-    salt.brackets.push_back(bracket);
+    salt.brackets.push_back(Bracket{{0, 1, 2, 3}, false, "n"});
     place(page, salt, QPointF(100, 110), "bracket and O-");
     place(page, smiles("C/C=C/C(=O)[O-]"), QPointF(200, 110), "(E)-crotonate");
     return page;

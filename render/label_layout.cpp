@@ -149,26 +149,15 @@ std::vector<QPointF> freeDirections(std::vector<double> occupied)
     return directions;
 }
 
-// The first of the shifts that puts box in a free place; nullopt when none does.
-std::optional<QPointF> firstFree(const Clearance& clearance, const QRectF& box,
-                                 const std::vector<QPointF>& shifts)
+// How far along direction a box moves, step by step, to stand free; not at all when it never does.
+QPointF pushedOut(const Clearance& clearance, const QRectF& box, QPointF direction)
 {
-    for (QPointF shift : shifts) {
+    for (int step = 0; step <= farthestStep; ++step) {
+        const QPointF shift = step * stepOut * direction;
         if (clearance.isFree(box.translated(shift)))
             return shift;
     }
-    return std::nullopt;
-}
-
-// Shifts of a mark first where it stands, then outwards along each direction, ring by ring.
-std::vector<QPointF> outwardShifts(const std::vector<QPointF>& directions)
-{
-    std::vector<QPointF> shifts = {QPointF(0, 0)};
-    for (int step = 1; step <= farthestStep; ++step) {
-        for (QPointF d : directions)
-            shifts.push_back(step * stepOut * d);
-    }
-    return shifts;
+    return QPointF(0, 0);
 }
 
 // The atom a mark belongs to (or -1 for none) and how a place is judged to read as that atom's.
@@ -542,7 +531,7 @@ void layoutElectrons(const PaintContext& ctx, const Fonts& fonts, Clearance& cle
             QRectF group;
             for (const QRectF& box : boxes)
                 group = group.united(box);
-            const QPointF shift = firstFree(clearance, group, outwardShifts({d})).value_or(QPointF(0, 0));
+            const QPointF shift = pushedOut(clearance, group, d);
             clearance.addBox(group.translated(shift));
             return shift;
         };
