@@ -200,13 +200,6 @@ std::optional<Glyphs> placeAround(const PaintContext& ctx, const Clearance& clea
     return std::nullopt;
 }
 
-QString elementText(int z)
-{
-    if (z < 1 || z > heaviestElement)
-        return QStringLiteral("?");
-    return QString::fromStdString(chem::symbol(z));
-}
-
 // Directions from an atom to its hydrogens and to its charge, where it shows them, for the marks placed later
 // to keep out of.
 struct TakenAngles {
@@ -316,7 +309,8 @@ struct SymbolPlace {
 
 SymbolPlace symbolPlace(const Atom& a, const Fonts& fonts)
 {
-    const QString symbol = elementText(a.z);
+    // An atomic number outside the periodic table shows as "?".
+    const QString symbol = QString::fromStdString(chem::symbol(a.z));
     const double w = fonts.m1.horizontalAdvance(symbol);
     return {symbol, a.pos.x() - w / 2, w, a.pos.y() + fonts.m1.capHeight() / 2};
 }

@@ -1,5 +1,6 @@
 #include "render/paint_context.h"
 
+#include "chem/elements.h"
 #include "document/document.h"
 #include "render/drawing_style.h"
 
@@ -9,7 +10,7 @@ namespace {
 
 bool unknownElement(const Atom& atom)
 {
-    return atom.z < 0 || atom.z > heaviestElement;
+    return !chem::knownAtomicNumber(atom.z);
 }
 
 // Whether each atom is drawn with a text label.

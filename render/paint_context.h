@@ -12,9 +12,6 @@
 struct Document;
 struct DrawingStyle;
 
-// Highest atomic number painted as its element; others paint as "?".
-constexpr int heaviestElement = 118;
-
 // Everything one paint works out before it draws: the drawing's per-atom facts, its chemistry (found once)
 // and where every label and decoration goes. Painting and bounds read the same context.
 struct PaintContext {

@@ -356,8 +356,8 @@ TEST(StereoLabels, CentreInsideAnExpandedLabelGetsNoLabel)
 // aromatic rings, an invalid valence and a drawing that does not sanitise.
 TEST(DrawingAnalysis, AgreesWithTheSeparateAnalyses)
 {
-    std::vector<Document> drawings = {smiles("C[C@H](N)C(=O)O"), smiles("c1ccc2ccccc2c1"), smiles("C/C=C/C"),
-                                      star(5), Document{}};
+    std::vector<Document> drawings = {smilesDrawing("C[C@H](N)C(=O)O"), smilesDrawing("c1ccc2ccccc2c1"),
+                                      smilesDrawing("C/C=C/C"), star(5), Document{}};
     Document labelled = star(2);
     labelled.atoms[1].label = "OMe";
     labelled.atoms[2].label = "C[C@H](F)c1ccccc1";
