@@ -38,10 +38,10 @@ void addText(Document& doc, QPointF pos, const QString& text, double scale = 0.8
     doc.texts.push_back(record);
 }
 
-// A point at angle degrees (clockwise on the page) and distance 14.4 from p.
+// A point at angle degrees (clockwise on the page) one bond length from p.
 QPointF step(QPointF p, double degrees)
 {
-    return p + 14.4 * QPointF(std::cos(degrees * pi / 180), std::sin(degrees * pi / 180));
+    return p + internalBondLength * QPointF(std::cos(degrees * pi / 180), std::sin(degrees * pi / 180));
 }
 
 // Zig-zag chain of n carbons starting at p; returns the index of its first atom.

@@ -62,6 +62,10 @@ constexpr int farthestStep = 8;
 // A number or stereo label reads as its atom's while it is at most this many times farther from it than from
 // a neighbour, as in the angle between two bonds; a charge must be nearer to its atom than to any neighbour.
 constexpr double annotationSlack = 1.35;
+// The charge of a bare vertex is at most this many times farther from the vertex than from its bonds, and it
+// moves no nearer to the vertex than this when its places are taken.
+constexpr double vertexSlack = 1.35;
+constexpr double nearestToVertex = 0.25 * internalBondLength;
 // Valence-error ring round a bare vertex.
 constexpr double errorRingRadius = 3;
 
@@ -165,9 +169,11 @@ struct Owner {
     int atom = -1;
     double slack = 1;            // how many times farther from the atom than from a neighbour the mark may be
     bool trustPreferred = false; // whether the preferred place needs only to be free
+    bool vertex = false;         // whether the atom is a bare vertex, which the mark must sit at
 };
 
-// Whether a mark centred on point reads as its owner's.
+// Whether a mark centred on point reads as its owner's. A mark of a bare vertex must also be about as near to
+// the vertex as to any of its bonds, or it reads as the bond's.
 bool readsAsOwn(const PaintContext& ctx, const Owner& owner, QPointF point)
 {
     if (owner.atom < 0)
@@ -177,6 +183,8 @@ bool readsAsOwn(const PaintContext& ctx, const Owner& owner, QPointF point)
     for (int n : neighborsVia(ctx.doc, ctx.bondTable, owner.atom)) {
         const QPointF p = ctx.doc.atoms[n].pos;
         if (owner.slack * std::hypot(point.x() - p.x(), point.y() - p.y()) < own)
+            return false;
+        if (owner.vertex && vertexSlack * distanceToRect(QLineF(a, p), QRectF(point, QSizeF())) < own)
             return false;
     }
     return true;
@@ -236,6 +244,7 @@ struct ChargeAnchor {
     QRectF core;        // label glyphs that the places above and below clear; a point for a bare vertex
     double coreGap = 0; // space between the core and a place above or below it
     bool drawn = false;
+    bool vertex = false; // a bare vertex rather than a label
 };
 
 struct ChargePlace {
@@ -262,18 +271,21 @@ ChargePlace placeCharge(const PaintContext& ctx, const Clearance& clearance, int
         {QPointF(0, 0), -pi / 4},         {QPointF(left, 0), -3 * pi / 4},   {QPointF(0, low), pi / 4},
         {QPointF(left, low), 3 * pi / 4}, {QPointF(centre, above), -pi / 2}, {QPointF(centre, below), pi / 2},
     };
-    // The places round the label are laid out against its own glyphs, which they need only not overlap.
+    // The places round the label are laid out against its own glyphs, which they need only not overlap; round
+    // a bare vertex they must also read as the vertex's.
+    const Owner owner{atom, 1, false, anchor.vertex};
     for (const auto& place : places) {
-        if (clearance.isFree(b.translated(place.shift), atom))
+        const QRectF box = b.translated(place.shift);
+        if (clearance.isFree(box, atom) && (!anchor.vertex || readsAsOwn(ctx, owner, box.center())))
             return {moved(preferred, place.shift), place.angle};
     }
-    // Crowded round the label: the free angles round the atom, from as near as the preferred place and
-    // farther.
+    // Crowded round the label, or no place at the vertex: the free angles round the atom, from as near as the
+    // preferred place (or close to the vertex) and farther.
     const QPointF offset = b.center() - a;
+    const double distance = anchor.vertex ? nearestToVertex : std::hypot(offset.x(), offset.y());
     const Glyphs centred = moved(preferred, -b.center());
     const std::vector<QPointF> directions = freeDirections(occupiedAngles(ctx, atom, taken, false));
-    if (const auto placed =
-            placeAround(ctx, clearance, centred, a, std::hypot(offset.x(), offset.y()), directions, {atom})) {
+    if (const auto placed = placeAround(ctx, clearance, centred, a, distance, directions, owner)) {
         const QPointF d = placed->box.center() - a;
         return {*placed, std::atan2(d.y(), d.x())};
     }
@@ -386,7 +398,7 @@ ChargeAnchor vertexCharge(const Atom& a, const Fonts& fonts)
 {
     const Glyphs preferred = glyphsAt(chargeText(a.charge), fonts.f07, a.pos + vertexChargeOffset);
     return {a.pos + vertexChargeOffset,         a.pos.x(), a.pos.y(), QRectF(a.pos, QSizeF(0, 0)),
-            a.pos.y() - preferred.box.bottom(), true};
+            a.pos.y() - preferred.box.bottom(), true,      true};
 }
 
 // Files every line of every bond where it is drawn, stopped at the labels laid out so far.

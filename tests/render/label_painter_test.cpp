@@ -292,16 +292,18 @@ TEST_P(ChargePlacement, FirstFreePlaceOfAFixedList)
 
 INSTANTIATE_TEST_SUITE_P(
     LabelPainter, ChargePlacement,
-    ::testing::Values(ChargePlaceCase{"freeUpperRight", 7, bondsAt({180}), Place::UpperRight},
-                      ChargePlaceCase{"bondUpRight", 7, bondsAt({-30, 180}), Place::UpperLeft},
-                      ChargePlaceCase{"bondsUpOnBothSides", 7, bondsAt({-30, -150}), Place::LowerRight},
-                      ChargePlaceCase{"onlyTheLowerLeftFree", 7, bondsAt({-30, -150, 30}), Place::LowerLeft},
-                      ChargePlaceCase{"onlyAboveFree", 7, bondsAt({-30, -150, 30, 150}), Place::Above},
-                      ChargePlaceCase{"onlyBelowFree", 7, bondsAt({-30, -150, 30, 150, -90}), Place::Below},
-                      ChargePlaceCase{"vertexFree", 6, bondsAt({150, 30}), Place::UpperRight},
-                      ChargePlaceCase{"vertexBondUpRight", 6, bondsAt({-30, 180}), Place::UpperLeft},
-                      ChargePlaceCase{"terminalVertexBondFromTheLowerLeft", 6, bondsAt({135}),
-                                      Place::UpperRight}),
+    ::testing::Values(
+        ChargePlaceCase{"freeUpperRight", 7, bondsAt({180}), Place::UpperRight},
+        ChargePlaceCase{"bondUpRight", 7, bondsAt({-30, 180}), Place::UpperLeft},
+        ChargePlaceCase{"bondsUpOnBothSides", 7, bondsAt({-30, -150}), Place::LowerRight},
+        ChargePlaceCase{"onlyTheLowerLeftFree", 7, bondsAt({-30, -150, 30}), Place::LowerLeft},
+        ChargePlaceCase{"onlyAboveFree", 7, bondsAt({-30, -150, 30, 150}), Place::Above},
+        ChargePlaceCase{"onlyBelowFree", 7, bondsAt({-30, -150, 30, 150, -90}), Place::Below},
+        ChargePlaceCase{"vertexFree", 6, bondsAt({150, 30}), Place::UpperRight},
+        ChargePlaceCase{"vertexBondUpRight", 6, bondsAt({-30, 180}), Place::UpperLeft},
+        // Upper right of a bond end coming from above reads as the bond's charge, not its end's.
+        ChargePlaceCase{"terminalVertexBondFromAbove", 6, bondsAt({-90}), Place::LowerRight},
+        ChargePlaceCase{"terminalVertexBondFromTheLowerLeft", 6, bondsAt({135}), Place::UpperRight}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(LabelPainter, CrowdedChargeGoesIntoTheWidestGapNearItsAtom)
