@@ -2,6 +2,7 @@
 
 #include "chem/cdx_tags.h"
 
+#include <QHash>
 #include <QString>
 #include <QXmlStreamReader>
 
@@ -552,13 +553,13 @@ std::int64_t masked(std::int64_t v, int width)
 bool decodeEnumeration(const cdx::Enumeration& e, std::int64_t v, int width, QByteArray& text)
 {
     const std::int64_t m = masked(v, width);
-    for (const auto& [value, name] : e.entries)
-        if (masked(value, width) == m) {
+    for (const auto& entry : e.entries)
+        if (masked(entry.first, width) == m) {
             const auto first = std::find_if(e.entries.begin(), e.entries.end(),
-                                            [&](const auto& entry) { return entry.second == name; });
+                                            [&](const auto& other) { return other.second == entry.second; });
             if (masked(first->first, width) != m)
                 return false;
-            text.append(name);
+            text.append(entry.second);
             return true;
         }
     if (!e.bitmask) {
@@ -1152,22 +1153,28 @@ QByteArray encodeFontStyle(const StyleGroup& g, const std::vector<Attribute>& at
 
 // ---- carriers
 
-QByteArray carrierName(std::uint16_t tag)
+// CDX_xxxx; a repeated tag of one element is CDX_xxxx_2, CDX_xxxx_3 and so on.
+QByteArray carrierName(std::uint16_t tag, int occurrence = 1)
 {
     static constexpr char digits[] = "0123456789ABCDEF";
     QByteArray name("CDX_");
     for (int shift = 12; shift >= 0; shift -= 4)
         name.append(digits[(tag >> shift) & 0xF]);
+    if (occurrence > 1)
+        name.append('_').append(QByteArray::number(occurrence));
     return name;
 }
 
-// The tag a CDX_xxxx name stands for; -1 for other names.
 int carrierTag(QByteArrayView name)
 {
-    if (name.size() != 8 || !name.startsWith("CDX_"))
+    if (name.size() < 8 || !name.startsWith("CDX_") ||
+        (name.size() > 8 && (name.size() == 9 || name[8] != '_')))
         return -1;
+    for (const char c : name.sliced(std::min<qsizetype>(9, name.size())))
+        if (c < '0' || c > '9')
+            return -1;
     QByteArray digits;
-    if (!parseHex(name.sliced(4), digits))
+    if (!parseHex(name.sliced(4, 4), digits))
         return -1;
     return std::uint8_t(digits[0]) << 8 | std::uint8_t(digits[1]);
 }
@@ -1503,18 +1510,19 @@ std::vector<Property> encodeAttributes(const std::vector<Attribute>& attributes,
     return out;
 }
 
-// An object tag's TagType from its attributes; -1 when it has none.
+// An object tag's TagType from its attributes, a carrier first; -1 when it has none.
 int tagTypeOf(const std::vector<Attribute>& attributes, std::uint16_t object)
 {
     const PropertyInfo* info = cdx::propertyInfo(tagTypeTag);
-    for (const Attribute& a : attributes) {
-        QByteArray d;
-        const bool read = a.name == carrierName(tagTypeTag) ? parseHex(a.value, d)
-                          : a.name == info->name ? encodeValue(info->type, *info, a.value, Scope{object}, d)
-                                                 : false;
-        if (read && isIntegerSize(d.size()))
-            return int(getInteger(d, true));
-    }
+    for (const bool carrier : {true, false})
+        for (const Attribute& a : attributes) {
+            QByteArray d;
+            const bool read =
+                carrier ? carrierTag(a.name) == tagTypeTag && parseHex(a.value, d)
+                        : a.name == info->name && encodeValue(info->type, *info, a.value, Scope{object}, d);
+            if (read && isIntegerSize(d.size()))
+                return int(getInteger(d, true));
+        }
     return -1;
 }
 
@@ -1657,9 +1665,10 @@ private:
         QByteArray attributes;
         std::vector<bool> isChild; // per item in file order: child element or attribute property
         std::vector<Form> forms;
+        QHash<std::uint16_t, int> carried; // occurrences of each carried tag
         const auto carry = [&](const Item& item) {
             attributes.append("\r ");
-            attributes.append(carrierName(item.tag));
+            attributes.append(carrierName(item.tag, ++carried[item.tag]));
             attributes.append("=\"");
             appendHex(attributes, data(item));
             attributes.append('"');
@@ -1865,13 +1874,16 @@ public:
         out.append(signature, 8);
         out.append(byteOrder, 4);
         out.append(10, '\0');
+        // The document's first font table gives the character sets of texts.
+        bool found = false;
         inOrder(nodes_[0], [&](const Property* p, const Node::Child* c) {
             QByteArray d;
-            if (fonts_.empty() && p && p->tag == fontTableTag)
-                fonts_ = parseFonts(p->data);
-            if (fonts_.empty() && c && c->node < 0 && c->form == Type::FontTable &&
-                encodeElements(c->form, c->elements, {}, d))
-                fonts_ = parseFonts(d);
+            if (found || !(p ? p->tag == fontTableTag
+                             : c->node < 0 && c->form == Type::FontTable &&
+                                   encodeElements(c->form, c->elements, {}, d)))
+                return;
+            fonts_ = parseFonts(p ? QByteArrayView(p->data) : QByteArrayView(d));
+            found = true;
         });
         writeNode(out, 0);
         put16(out, 0);

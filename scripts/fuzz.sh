@@ -29,6 +29,11 @@ for driver in "${drivers[@]}"; do
   mkdir -p "$corpus" "$crashes"
   seeds=()
   [ -d "tests/data/fuzz/$driver" ] && seeds+=("tests/data/fuzz/$driver")
+  # The ChemDraw peer files also seed the CDX codec's drivers.
+  case "$driver" in
+  fuzz_cdx | fuzz_cdxml_to_cdx)
+    for d in ../shared/ref/chemdraw-samples ../shared/ref/chemdraw-more; do [ -d "$d" ] && seeds+=("$d"); done ;;
+  esac
   echo "fuzz: $driver for ${seconds}s"
   if ! "$build/fuzz/$driver" -max_total_time="$seconds" -max_len=65536 -rss_limit_mb=2048 -timeout=10 \
       -artifact_prefix="$crashes/" "$corpus" "${seeds[@]}" >"$build/$driver.log" 2>&1; then
