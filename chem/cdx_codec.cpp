@@ -58,8 +58,6 @@ constexpr char sequenceName[] = "CDX_Sequence";
 constexpr char header[] = "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\r"
                           "<!DOCTYPE CDXML SYSTEM \"http://www.cambridgesoft.com/xml/cdxml.dtd\" >\r";
 
-// ---- bytes
-
 std::uint16_t get16(const char* p)
 {
     return std::uint16_t(std::uint8_t(p[0]) | std::uint8_t(p[1]) << 8);
@@ -122,8 +120,6 @@ void putProperty(QByteArray& out, std::uint16_t tag, QByteArrayView data)
     }
     out.append(data);
 }
-
-// ---- character sets of CDX text
 
 enum class Charset { Windows1252, MacRoman, Utf8, Latin1 };
 
@@ -238,8 +234,6 @@ QString xmlCharacters(QString text)
             out.append(text.at(i));
     return out;
 }
-
-// ---- numbers
 
 // `v` with `decimals` digits after the point, trailing zeros dropped.
 QByteArrayView fixed(char (&buffer)[64], double v, int decimals)
@@ -372,8 +366,6 @@ bool parseCoordinates(QByteArrayView text, int count, std::int64_t* out)
     return !tokens.next(token);
 }
 
-// ---- XML text
-
 void appendEscaped(QByteArray& out, QByteArrayView utf8, bool attribute)
 {
     for (const char c : utf8) {
@@ -441,8 +433,6 @@ bool parseHex(QByteArrayView text, QByteArray& out)
     return true;
 }
 
-// ---- the CDXML side of one value
-
 struct Attribute {
     QByteArray name;
     QByteArray value; // UTF-8
@@ -492,19 +482,29 @@ Charset charsetOfFont(const Scope& scope, std::uint16_t font)
     return Charset::Windows1252;
 }
 
-// The fonts of a font table's bytes (platform, count, then id, character set, name length and name per font).
+// Calls f(id, character set, name) for each font of a font table's bytes (platform, count, then id, character
+// set, name length and name per font); false when the bytes end inside the table.
+template <typename F> bool forEachFont(QByteArrayView d, F f)
+{
+    if (d.size() < 4)
+        return false;
+    qsizetype at = 4;
+    for (int i = 0; i < get16(d.data() + 2); ++i) {
+        if (at + 6 > d.size() || at + 6 + get16(d.data() + at + 4) > d.size())
+            return false;
+        const std::uint16_t length = get16(d.data() + at + 4);
+        f(get16(d.data() + at), get16(d.data() + at + 2), d.sliced(at + 6, length));
+        at += 6 + length;
+    }
+    return true;
+}
+
 Fonts parseFonts(QByteArrayView d)
 {
     Fonts fonts;
-    if (d.size() < 4)
-        return fonts;
-    const int count = get16(d.data() + 2);
-    qsizetype p = 4;
-    for (int i = 0; i < count && p + 6 <= d.size(); ++i) {
-        const std::uint16_t length = get16(d.data() + p + 4);
-        fonts.push_back({get16(d.data() + p), get16(d.data() + p + 2)});
-        p += 6 + length;
-    }
+    forEachFont(d, [&](std::uint16_t id, std::uint16_t charset, QByteArrayView) {
+        fonts.push_back({id, charset});
+    });
     return fonts;
 }
 
@@ -1074,9 +1074,8 @@ bool encodeValue(Type type, const PropertyInfo& info, QByteArrayView text, const
     }
 }
 
-// ---- label and caption styles: one property, four attributes
-
-// The prefix of a font style's attributes ("Label", "Caption"), and the tag of the one property they form.
+// A label or caption style: one CDX property, four CDXML attributes with the prefix ("Label", "Caption"),
+// each also a property of its own.
 struct StyleGroup {
     const char* prefix;
     std::uint16_t style;
@@ -1151,8 +1150,6 @@ QByteArray encodeFontStyle(const StyleGroup& g, const std::vector<Attribute>& at
     return d;
 }
 
-// ---- carriers
-
 // CDX_xxxx; a repeated tag of one element is CDX_xxxx_2, CDX_xxxx_3 and so on.
 QByteArray carrierName(std::uint16_t tag, int occurrence = 1)
 {
@@ -1178,8 +1175,6 @@ int carrierTag(QByteArrayView name)
         return -1;
     return std::uint8_t(digits[0]) << 8 | std::uint8_t(digits[1]);
 }
-
-// ---- properties written as child elements
 
 bool isElementForm(Type type)
 {
@@ -1318,23 +1313,14 @@ bool decodeElements(Type type, QByteArrayView d, const Scope& scope, std::vector
 {
     const char* p = d.data();
     switch (type) {
-    case Type::FontTable: {
-        if (d.size() < 4)
-            return false;
-        qsizetype at = 4;
-        for (int i = 0; i < get16(p + 2); ++i) {
-            if (at + 6 > d.size() || at + 6 + get16(p + at + 4) > d.size())
-                return false;
-            const std::uint16_t charset = get16(p + at + 2);
-            const char* name = cdx::charsetName(charset);
-            out.push_back({{{"id", integerText(get16(p + at))},
-                            {"charset", name ? QByteArray(name) : integerText(charset)},
-                            {"name", xmlUtf8(d.sliced(at + 6, get16(p + at + 4)), Charset::Windows1252)}},
+    case Type::FontTable:
+        return forEachFont(d, [&](std::uint16_t id, std::uint16_t charset, QByteArrayView name) {
+            const char* charsetText = cdx::charsetName(charset);
+            out.push_back({{{"id", integerText(id)},
+                            {"charset", charsetText ? QByteArray(charsetText) : integerText(charset)},
+                            {"name", xmlUtf8(name, Charset::Windows1252)}},
                            {}});
-            at += 6 + get16(p + at + 4);
-        }
-        return true;
-    }
+        });
     case Type::ColorTable:
         if (d.size() < 2 || d.size() < 2 + 6 * qsizetype(get16(p)))
             return false;
@@ -1461,8 +1447,6 @@ void writeElements(QByteArray& out, Type type, const std::vector<Element>& eleme
     }
 }
 
-// ---- the attributes of one element
-
 // Tags of the element's carrier attributes, sorted.
 std::vector<std::uint16_t> carrierTags(const std::vector<Attribute>& attributes)
 {
@@ -1525,8 +1509,6 @@ int tagTypeOf(const std::vector<Attribute>& attributes, std::uint16_t object)
         }
     return -1;
 }
-
-// ---- CDX to CDXML
 
 struct Item {
     std::uint16_t tag = 0;
@@ -1696,18 +1678,29 @@ private:
                 isChild.push_back(false);
                 continue;
             }
-            std::vector<Attribute> standard;
+            // Style parts read back through the reader's joining of them; other values by their type alone.
+            bool exact = false;
             if (info && info->name && alone(item.tag)) {
-                if (info->type == Type::FontStyle) {
-                    if (d.size() == 8)
-                        decodeFontStyle(*styleGroupOf(item.tag), d, standard);
-                } else if (QByteArray text; decodeValue(typeIn(*info, object.tag), *info, d, scope, text)) {
-                    standard.push_back({QByteArray::fromRawData(info->name, qstrlen(info->name)), text});
+                const Type type = typeIn(*info, object.tag);
+                if (type == Type::FontStyle || styleGroupOf(item.tag)) {
+                    std::vector<Attribute> standard;
+                    text_.clear();
+                    if (type == Type::FontStyle) {
+                        if (d.size() == 8)
+                            decodeFontStyle(*styleGroupOf(item.tag), d, standard);
+                    } else if (decodeValue(type, *info, d, scope, text_)) {
+                        standard.push_back({QByteArray::fromRawData(info->name, qstrlen(info->name)), text_});
+                    }
+                    for (const Attribute& a : standard)
+                        appendAttribute(attributes, a.name, a.value, "\r ");
+                    exact = !standard.empty() && readsBack(standard, scope, item.tag, d);
+                } else if (text_.clear(); decodeValue(type, *info, d, scope, text_)) {
+                    appendAttribute(attributes, info->name, text_, "\r ");
+                    back_.clear();
+                    exact = encodeValue(type, *info, text_, scope, back_) && back_ == d;
                 }
             }
-            for (const Attribute& a : standard)
-                appendAttribute(attributes, a.name, a.value, "\r ");
-            if (standard.empty() || !readsBack(standard, scope, item.tag, d))
+            if (!exact)
                 carry(item);
             isChild.push_back(false);
         }
@@ -1768,9 +1761,8 @@ private:
     const std::vector<Item>& items_;
     Fonts fonts_;
     QByteArray out_;
+    QByteArray text_, back_; // scratch for one value
 };
-
-// ---- CDXML to CDX
 
 struct Node {
     struct Child {
