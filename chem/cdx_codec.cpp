@@ -366,35 +366,41 @@ bool parseCoordinates(QByteArrayView text, int count, std::int64_t* out)
     return !tokens.next(token);
 }
 
+// The entity or character reference for a character that XML text cannot hold as it is; null for the others.
+// Line ends and tabs are written as references so that every line end of the text stays a carriage return and
+// attribute values keep them.
+const char* escapeOf(char c, bool attribute)
+{
+    switch (c) {
+    case '&':
+        return "&amp;";
+    case '<':
+        return "&lt;";
+    case '>':
+        return "&gt;";
+    case '\r':
+        return "&#13;";
+    case '\n':
+        return "&#10;";
+    case '"':
+        return attribute ? "&quot;" : nullptr;
+    case '\t':
+        return attribute ? "&#9;" : nullptr;
+    default:
+        return nullptr;
+    }
+}
+
 void appendEscaped(QByteArray& out, QByteArrayView utf8, bool attribute)
 {
-    for (const char c : utf8) {
-        switch (c) {
-        case '&':
-            out.append("&amp;");
-            break;
-        case '<':
-            out.append("&lt;");
-            break;
-        case '>':
-            out.append("&gt;");
-            break;
-        case '"':
-            out.append(attribute ? "&quot;" : "\"");
-            break;
-        case '\r':
-            out.append("&#13;");
-            break;
-        case '\n':
-            out.append("&#10;");
-            break;
-        case '\t':
-            out.append(attribute ? "&#9;" : "\t");
-            break;
-        default:
-            out.append(c);
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < utf8.size(); ++i)
+        if (const char* escape = escapeOf(utf8[i], attribute)) {
+            out.append(utf8.sliced(start, i - start));
+            out.append(escape);
+            start = i + 1;
         }
-    }
+    out.append(utf8.sliced(start));
 }
 
 void appendHex(QByteArray& out, QByteArrayView data)
@@ -630,6 +636,12 @@ bool parseBoolean(QByteArrayView text, bool& yes)
     return yes || text == "no" || text == "false";
 }
 
+// An object tag's value by its TagType: Double, Long, or characters for String and Unknown.
+Type tagValueType(const Scope& scope)
+{
+    return scope.tagType == 1 ? Type::Float64 : scope.tagType == 2 ? Type::Int32 : Type::PlainString;
+}
+
 // The CDXML text of a property written as one attribute; false when its bytes have none.
 bool decodeValue(Type type, const PropertyInfo& info, QByteArrayView d, const Scope& scope, QByteArray& text)
 {
@@ -659,6 +671,7 @@ bool decodeValue(Type type, const PropertyInfo& info, QByteArrayView d, const Sc
         return true;
     }
     case Type::Coordinate:
+    case Type::Degrees:
         if (size != 4)
             return false;
         appendScaled(text, getInt32(p), 65536);
@@ -792,11 +805,6 @@ bool decodeValue(Type type, const PropertyInfo& info, QByteArrayView d, const Sc
             return false;
         appendScaled(text, getInteger(d, true), type == Type::Tenths ? 10 : 20);
         return true;
-    case Type::Degrees:
-        if (size != 4)
-            return false;
-        appendScaled(text, getInt32(p), 65536);
-        return true;
     case Type::Alpha:
         if (size != 2)
             return false;
@@ -832,10 +840,7 @@ bool decodeValue(Type type, const PropertyInfo& info, QByteArrayView d, const Sc
             return false;
         return true;
     case Type::TagValue:
-        return decodeValue(scope.tagType == 1   ? Type::Float64
-                           : scope.tagType == 2 ? Type::Int32
-                                                : Type::PlainString,
-                           info, d, scope, text);
+        return decodeValue(tagValueType(scope), info, d, scope, text);
     default:
         return false;
     }
@@ -1065,10 +1070,7 @@ bool encodeValue(Type type, const PropertyInfo& info, QByteArrayView text, const
         put32(d, std::uint32_t(v));
         return true;
     case Type::TagValue:
-        return encodeValue(scope.tagType == 1   ? Type::Float64
-                           : scope.tagType == 2 ? Type::Int32
-                                                : Type::PlainString,
-                           info, text, scope, d);
+        return encodeValue(tagValueType(scope), info, text, scope, d);
     default:
         return false;
     }
