@@ -60,26 +60,6 @@ Atom atomAt(QPointF p, int z, int charge = 0, const QString& label = {})
     return atom;
 }
 
-Arrow arrowOf(ArrowKind kind, QPointF start, QPointF end, double bend = 0, bool dashed = false)
-{
-    Arrow arrow;
-    arrow.kind = kind;
-    arrow.start = start;
-    arrow.end = end;
-    arrow.bend = bend;
-    arrow.dashed = dashed;
-    return arrow;
-}
-
-Text textOf(QPointF p, const QString& text, double scale = 1)
-{
-    Text t;
-    t.pos = p;
-    t.text = text;
-    t.scale = scale;
-    return t;
-}
-
 // Numbers of a space-separated attribute value.
 std::vector<double> numbers(const std::string& value)
 {
@@ -104,9 +84,9 @@ TEST(CdxmlWriter, SmallDrawingGivesThisExactText)
     Document doc;
     doc.atoms = {atomAt({0, 0}, 6), atomAt({14.4, 0}, 8, -1), atomAt({-14.4, 0}, 0, 1, "R1")};
     doc.bonds = {makeBond(0, 1, 1, BondStereo::Wedge), makeBond(2, 0)};
-    doc.texts = {textOf({0, 30}, "A\nB & <C>", 1.25)};
-    doc.arrows = {arrowOf(ArrowKind::Reaction, {0, 40}, {20, 40}, 5),
-                  arrowOf(ArrowKind::Ellipse, {30, 20}, {10, 10}, 0, true)};
+    doc.texts = {makeText("A\nB & <C>", {0, 30}, 1.25)};
+    doc.arrows = {makeArrow({0, 40}, {20, 40}, ArrowKind::Reaction, 5),
+                  makeArrow({30, 20}, {10, 10}, ArrowKind::Ellipse, 0, true)};
     EXPECT_EQ(
         chem::toCdxml(doc).toStdString(),
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
@@ -191,9 +171,9 @@ TEST(CdxmlWriter, ElementsInRecordOrderAfterTheFragment)
     doc.addAtom({0, 0}, 8);
     doc.addAtom({14.4, 0}, 6);
     addBond(doc, 0, 1);
-    doc.texts = {textOf({0, 20}, "first"), textOf({0, 40}, "second")};
-    doc.arrows = {arrowOf(ArrowKind::Box, {0, 0}, {5, 5}), arrowOf(ArrowKind::Reaction, {0, 0}, {20, 0}),
-                  arrowOf(ArrowKind::Line, {0, 0}, {5, 0})};
+    doc.texts = {makeText("first", {0, 20}), makeText("second", {0, 40})};
+    doc.arrows = {makeArrow({0, 0}, {5, 5}, ArrowKind::Box), makeArrow({0, 0}, {20, 0}),
+                  makeArrow({0, 0}, {5, 0}, ArrowKind::Line)};
     const XmlDocument xml = written(doc);
     EXPECT_EQ(page(xml).childNames(), "fragment t t graphic arrow graphic");
     std::string ids;
@@ -206,15 +186,15 @@ TEST(CdxmlWriter, ElementsInRecordOrderAfterTheFragment)
 TEST(CdxmlWriter, WithoutAtomsTheFirstTextOrArrowIsTwo)
 {
     Document texts;
-    texts.texts = {textOf({0, 0}, "note"), textOf({0, 9}, "more")};
-    texts.arrows = {arrowOf(ArrowKind::Reaction, {0, 0}, {20, 0})};
+    texts.texts = {makeText("note", {0, 0}), makeText("more", {0, 9})};
+    texts.arrows = {makeArrow({0, 0}, {20, 0})};
     const XmlDocument a = written(texts);
     EXPECT_EQ(page(a).childNames(), "t t arrow");
     EXPECT_EQ(page(a).children[0].attr("id"), "2");
     EXPECT_EQ(page(a).children[2].attr("id"), "4");
 
     Document arrows;
-    arrows.arrows = {arrowOf(ArrowKind::Ellipse, {0, 0}, {20, 10})};
+    arrows.arrows = {makeArrow({0, 0}, {20, 10}, ArrowKind::Ellipse)};
     EXPECT_EQ(page(written(arrows)).children.at(0).attr("id"), "2");
 }
 
@@ -371,8 +351,8 @@ TEST(CdxmlWriter, WedgesAndHashesBeginAtTheirFirstAtomInEitherDirection)
 TEST(CdxmlWriter, TextsKeepLinesAsCarriageReturnsAndTheirSize)
 {
     Document doc;
-    doc.texts = {textOf({1.5, -2.25}, "two\nlines", 1.25), textOf({0, 0}, "plain"),
-                 textOf({0, 0}, "third", 1.0 / 3)};
+    doc.texts = {makeText("two\nlines", {1.5, -2.25}, 1.25), makeText("plain", {0, 0}),
+                 makeText("third", {0, 0}, 1.0 / 3)};
     doc.texts[1].color = QColor(200, 0, 0);
     const XmlDocument xml = written(doc);
     ASSERT_EQ(page(xml).childNames(), "t t t");
@@ -406,7 +386,7 @@ class CdxmlArrow : public ::testing::TestWithParam<ArrowCase> {};
 TEST_P(CdxmlArrow, WritesItsKind)
 {
     Document doc;
-    doc.arrows = {arrowOf(GetParam().kind, {1, 2}, {21.5, -3}, 0, GetParam().dashed)};
+    doc.arrows = {makeArrow({1, 2}, {21.5, -3}, GetParam().kind, 0, GetParam().dashed)};
     const XmlDocument xml = written(doc);
     const XmlElement& e = page(xml).children.at(0);
     EXPECT_EQ(e.name, GetParam().element);
@@ -464,7 +444,7 @@ class CdxmlArc : public ::testing::TestWithParam<ArcCase> {};
 TEST_P(CdxmlArc, WritesTheCircleThroughBothEnds)
 {
     Document doc;
-    doc.arrows = {arrowOf(GetParam().kind, {0, 0}, {20, 0}, GetParam().bend)};
+    doc.arrows = {makeArrow({0, 0}, {20, 0}, GetParam().kind, GetParam().bend)};
     const XmlDocument xml = written(doc);
     const XmlElement& e = page(xml).children.at(0);
     const int heads = GetParam().kind == ArrowKind::Reaction    ? 2
@@ -496,7 +476,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(CdxmlWriter, ArrowWithCoincidentEndsStaysStraight)
 {
     Document doc;
-    doc.arrows = {arrowOf(ArrowKind::Reaction, {3, 4}, {3, 4}, 5)};
+    doc.arrows = {makeArrow({3, 4}, {3, 4}, ArrowKind::Reaction, 5)};
     const XmlDocument xml = written(doc);
     const XmlElement& e = page(xml).children.at(0);
     EXPECT_EQ(attributesAfter(e, 1),
@@ -530,8 +510,8 @@ TEST(CdxmlWriter, ArcsReadBackAsTheirBend)
             SCOPED_TRACE(std::to_string(angle) + " " + std::to_string(bend));
             Document doc;
             const QPointF start(5, 7);
-            doc.arrows = {arrowOf(ArrowKind::Fishhook, start,
-                                  start + 24 * QPointF(std::cos(angle), std::sin(angle)), bend)};
+            doc.arrows = {makeArrow(start, start + 24 * QPointF(std::cos(angle), std::sin(angle)),
+                                    ArrowKind::Fishhook, bend)};
             const XmlDocument xml = written(doc);
             const XmlElement& e = page(xml).children.at(0);
             ASSERT_TRUE(e.has("Center3D"));
@@ -551,8 +531,8 @@ TEST(CdxmlWriter, WritesNothingOfTheDisplayOnlyFields)
     addBond(plain, 0, 1);
     addBond(plain, 1, 2);
     addBond(plain, 2, 3);
-    plain.texts = {textOf({0, 30}, "t")};
-    plain.arrows = {arrowOf(ArrowKind::Reaction, {0, 40}, {20, 40}), arrowOf(ArrowKind::Box, {0, 0}, {9, 9})};
+    plain.texts = {makeText("t", {0, 30})};
+    plain.arrows = {makeArrow({0, 40}, {20, 40}), makeArrow({0, 0}, {9, 9}, ArrowKind::Box)};
 
     Document decorated = plain;
     decorated.atoms[0].color = QColor(255, 0, 0);

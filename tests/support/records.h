@@ -20,13 +20,25 @@ inline int addBond(Document& doc, int a, int b, int order = 1, BondStereo stereo
     return int(doc.bonds.size()) - 1;
 }
 
-// An arrow record from start to end with the default colour, not dashed.
-inline Arrow makeArrow(QPointF start, QPointF end, ArrowKind kind = ArrowKind::Reaction, double bend = 0)
+// An arrow record from start to end with the default colour.
+inline Arrow makeArrow(QPointF start, QPointF end, ArrowKind kind = ArrowKind::Reaction, double bend = 0,
+                       bool dashed = false)
 {
     Arrow arrow;
     arrow.start = start;
     arrow.end = end;
     arrow.kind = kind;
     arrow.bend = bend;
+    arrow.dashed = dashed;
     return arrow;
+}
+
+// A text record with the default colour.
+inline Text makeText(const QString& text, QPointF pos = {}, double scale = 1)
+{
+    Text t;
+    t.text = text;
+    t.pos = pos;
+    t.scale = scale;
+    return t;
 }
