@@ -1,6 +1,7 @@
 #include "chem/cdxml_writer.h"
 
 #include "chem/abbreviations.h"
+#include "chem/cdx_codec.h"
 
 #include <QRectF>
 #include <QXmlStreamWriter>
@@ -276,6 +277,11 @@ QByteArray toCdxml(const Document& drawing)
     }
     xml.writeEndDocument();
     return out;
+}
+
+QByteArray toCdx(const Document& drawing)
+{
+    return cdxmlToCdx(toCdxml(drawing));
 }
 
 } // namespace chem

@@ -1,5 +1,6 @@
 #include "chem/cdxml_writer.h"
 
+#include "chem/cdx_codec.h"
 #include "chem/formats.h"
 #include "support/records.h"
 #include "support/shared_data.h"
@@ -659,6 +660,90 @@ TEST(CdxmlWriter, RDKitReadsChargesAndStereoAsDrawn)
                 << (kinds ? "wedge and hash swapped " : "") << (ends ? "ends swapped" : "");
         }
     }
+}
+
+// Both trees hold the same elements with the same attributes in the same order; numbers may differ in their
+// written form (trailing zeros) but not in value, except angles, which CDX keeps in tenths of a degree, and
+// texts only in how a line break is written.
+void expectSameTree(const XmlElement& written, const XmlElement& back, const std::string& where)
+{
+    SCOPED_TRACE(where + written.name);
+    ASSERT_EQ(back.name, written.name);
+    ASSERT_EQ(back.attributes.size(), written.attributes.size()) << back.attributeText();
+    for (int k = 0; k < written.attributes.size(); ++k) {
+        const QXmlStreamAttribute& w = written.attributes[k];
+        const QXmlStreamAttribute& b = back.attributes[k];
+        EXPECT_EQ(b.name().toString().toStdString(), w.name().toString().toStdString());
+        if (w.value() == b.value())
+            continue;
+        const std::vector<double> wn = numbers(w.value().toString().toStdString());
+        const std::vector<double> bn = numbers(b.value().toString().toStdString());
+        ASSERT_EQ(bn.size(), wn.size()) << w.value().toString().toStdString();
+        const double tolerance = w.name() == u"AngularSize" ? 0.1 : 1e-9;
+        for (std::size_t i = 0; i < wn.size(); ++i)
+            EXPECT_NEAR(bn[i], wn[i], tolerance) << w.name().toString().toStdString();
+    }
+    if (written.children.empty()) {
+        QString wt = QString::fromStdString(written.text), bt = QString::fromStdString(back.text);
+        EXPECT_EQ(bt.replace(u'\r', u'\n').toStdString(), wt.replace(u'\r', u'\n').toStdString());
+    }
+    ASSERT_EQ(back.childNames(), written.childNames());
+    for (std::size_t k = 0; k < written.children.size(); ++k)
+        expectSameTree(written.children[k], back.children[k], where + written.name + "/");
+}
+
+void expectCdxCarriesTheCdxml(const Document& doc)
+{
+    const QByteArray cdx = chem::toCdx(doc);
+    ASSERT_GE(cdx.size(), 22);
+    EXPECT_EQ(cdx.left(12), QByteArray("VjCD0100\x04\x03\x02\x01", 12));
+    EXPECT_EQ(cdx.mid(12, 10), QByteArray(10, '\0'));
+    const auto written = parseXml(chem::toCdxml(doc));
+    const auto back = parseXml(chem::cdxToCdxml(cdx));
+    ASSERT_TRUE(written && back);
+    expectSameTree(written->root, back->root, "");
+    EXPECT_EQ(chem::cdxmlToCdx(chem::cdxToCdxml(cdx)), cdx);
+}
+
+TEST(CdxWriter, CarriesEverythingTheCdxmlWrites)
+{
+    Document doc;
+    doc.atoms = {atomAt({0, 0}, 6), atomAt({14.4, 0}, 8, -1), atomAt({-14.4, 0}, 0, 1, "R1"),
+                 atomAt({0, 14.4}, 6, 0, "CO2Me"), atomAt({7.2, -12.47}, 7, 1)};
+    doc.bonds = {makeBond(0, 1, 1, BondStereo::Wedge), makeBond(2, 0, 1, BondStereo::Hash), makeBond(0, 3),
+                 makeBond(4, 0, 2, BondStereo::Partial), makeBond(4, 1, 1, BondStereo::Interaction)};
+    doc.bonds[2].position = BondPosition::Right;
+    doc.texts = {makeText("A\nB & <C>", {0, 30}, 1.25), makeText("caf\u00e9 \u2013 2 \u00b0C", {0, 50})};
+    for (int kind = 0; kind <= int(ArrowKind::Ellipse); ++kind)
+        doc.arrows.push_back(makeArrow({40, 10.0 * kind}, {80.25, 10.0 * kind - 3}, ArrowKind(kind),
+                                       kind % 2 ? 6 : -4, kind > 4));
+    expectCdxCarriesTheCdxml(doc);
+}
+
+TEST(CdxWriter, EmptyDrawingAndDrawingsWithoutAtoms)
+{
+    expectCdxCarriesTheCdxml(Document());
+    Document texts;
+    texts.texts = {makeText("only text")};
+    texts.arrows = {makeArrow({0, 0}, {20, 0})};
+    expectCdxCarriesTheCdxml(texts);
+}
+
+TEST(CdxWriter, CarriesEveryDrug)
+{
+    SHARED_DRUGS_OR_SKIP(drugs);
+    int written = 0;
+    for (const SharedMolecule& drug : drugs) {
+        const auto doc = chem::fromSmiles(drug.smiles);
+        if (!doc)
+            continue;
+        SCOPED_TRACE(drug.name);
+        ++written;
+        expectCdxCarriesTheCdxml(*doc);
+        if (HasFatalFailure() || HasNonfatalFailure())
+            break;
+    }
+    EXPECT_GT(written, 990);
 }
 
 } // namespace
