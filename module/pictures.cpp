@@ -1,5 +1,6 @@
 #include "module/pictures.h"
 
+#include "chem/cdxml_writer.h"
 #include "chem/formats.h"
 #include "document/document.h"
 #include "render/drawing_style.h"
@@ -44,8 +45,13 @@ ExportOptions exportOptions(double dpi)
 // The bytes save writes for the path's suffix.
 QByteArray savedBytes(const Document& doc, const QString& path)
 {
-    if (QFileInfo(path).suffix().toLower() == u"vorl")
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    if (suffix == u"vorl")
         return doc.toJson();
+    if (suffix == u"cdxml")
+        return chem::toCdxml(doc);
+    if (suffix == u"cdx")
+        return chem::toCdx(doc);
     return QByteArray::fromStdString(chem::toMolBlock(doc, false));
 }
 

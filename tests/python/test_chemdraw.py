@@ -1,0 +1,151 @@
+"""ChemDraw files from Python: save to .cdxml and .cdx."""
+import json
+import os
+import xml.etree.ElementTree as ET
+
+import pytest
+
+import _vorlane
+
+# Structures, labels, texts, every arrow kind and every shape.
+DRAWING = {
+    "format": "vorlane",
+    "version": 1,
+    "atoms": [
+        {"x": 0, "y": 0, "z": 6},
+        {"x": 12.47, "y": -7.2, "z": 6},
+        {"x": 24.94, "y": 0, "z": 8, "charge": -1},
+        {"x": 12.47, "y": -21.6, "z": 7, "charge": 1},
+        {"x": -12.47, "y": -7.2, "z": 6, "label": "OMe"},
+        {"x": 0, "y": 14.4, "z": 0, "label": "R1"},
+    ],
+    "bonds": [
+        {"a": 0, "b": 1, "order": 1},
+        {"a": 1, "b": 2, "order": 2, "position": "left"},
+        {"a": 1, "b": 3, "order": 1, "stereo": "wedge"},
+        {"a": 0, "b": 4, "order": 1, "stereo": "hash"},
+        {"a": 0, "b": 5, "order": 1},
+    ],
+    "texts": [
+        {"x": 40, "y": 30, "text": "reflux\n2 h", "scale": 1.25},
+        {"x": 40, "y": 50, "text": "yield & <purity>"},
+    ],
+    "arrows": [
+        {"x1": 40, "y1": 0, "x2": 80, "y2": 0, "kind": "reaction"},
+        {"x1": 40, "y1": 10, "x2": 80, "y2": 10, "kind": "equilibrium", "bend": 4},
+        {"x1": 40, "y1": 20, "x2": 80, "y2": 20, "kind": "resonance"},
+        {"x1": 40, "y1": 30, "x2": 80, "y2": 30, "kind": "retro"},
+        {"x1": 40, "y1": 40, "x2": 80, "y2": 40, "kind": "fishhook", "bend": 6},
+        {"x1": 90, "y1": 0, "x2": 120, "y2": 10, "kind": "line", "dashed": True},
+        {"x1": 90, "y1": 20, "x2": 120, "y2": 40, "kind": "box"},
+        {"x1": 90, "y1": 50, "x2": 120, "y2": 70, "kind": "roundedbox"},
+        {"x1": 130, "y1": 30, "x2": 100, "y2": 10, "kind": "ellipse"},
+    ],
+}
+
+CDX_HEADER = b"VjCD0100\x04\x03\x02\x01"
+
+
+@pytest.fixture
+def drawing():
+    return _vorlane.from_json(json.dumps(DRAWING))
+
+
+def saved(doc, path):
+    doc.save(str(path))
+    return path.read_bytes()
+
+
+def test_cdxml_holds_the_whole_drawing(drawing, tmp_path):
+    data = saved(drawing, tmp_path / "scheme.cdxml")
+    assert data.startswith(b'<?xml version="1.0" encoding="UTF-8"?>\n<!DOCTYPE CDXML SYSTEM "')
+    root = ET.fromstring(data)
+    assert root.tag == "CDXML" and root.attrib == {"BondLength": "14.4", "CreationProgram": "Vorlane"}
+    (page,) = list(root)
+    assert [e.tag for e in page] == ["fragment", "t", "t"] + ["arrow"] * 5 + ["graphic"] * 4
+
+    fragment = page[0]
+    nodes = fragment.findall("n")
+    # OMe expands into an oxygen and a carbon; R1 stays one nickname node.
+    assert len(nodes) == 7 and len(fragment.findall("b")) == 6
+    assert [n.get("Element") for n in nodes] == [None, None, "8", "7", "8", None, None]
+    assert [n.get("Charge") for n in nodes] == [None, None, "-1", "1", None, None, None]
+    nickname = nodes[5]
+    assert nickname.get("NodeType") == "GenericNickname" and nickname.get("GenericNickname") == "R1"
+    assert nickname.find("t").get("p") == "-3.00 18.40" and nickname.find("t/s").text == "R1"
+    displays = {(b.get("B"), b.get("E")): b.get("Display") for b in fragment.findall("b")}
+    assert displays[("4", "6")] == "WedgeBegin" and displays[("3", "7")] == "WedgedHashBegin"
+    assert fragment.findall("b")[1].get("DoublePosition") == "Left"
+
+    texts = page.findall("t")
+    assert [t.find("s").get("size") for t in texts] == ["12.5", "10"]
+    assert texts[1].find("s").text == "yield & <purity>"
+    assert b"reflux\r2 h" in data
+
+    arrows = page.findall("arrow")
+    assert [a.get("ArrowheadHead") for a in arrows] == ["Full", "HalfLeft", "Full", "Full", "HalfLeft"]
+    assert [a.get("ArrowheadType") for a in arrows] == ["Solid", "Solid", "Solid", "Hollow", "Solid"]
+    assert [a.get("AngularSize") is not None for a in arrows] == [False, False, False, False, True]
+    graphics = page.findall("graphic")
+    assert [(g.get("GraphicType"), g.get("RectangleType"), g.get("LineType")) for g in graphics] == [
+        ("Line", None, "Dashed"),
+        ("Rectangle", None, None),
+        ("Rectangle", "RoundEdge", None),
+        ("Oval", None, None),
+    ]
+    assert graphics[3].get("Center3D") == "115.00 20.00 0"
+
+
+def test_cdxml_of_an_empty_drawing_is_an_empty_page(tmp_path):
+    root = ET.fromstring(saved(_vorlane.Document(), tmp_path / "empty.cdxml"))
+    assert [(e.tag, e.attrib) for e in root.iter()] == [
+        ("CDXML", {"BondLength": "14.4", "CreationProgram": "Vorlane"}),
+        ("page", {"id": "1"}),
+    ]
+
+
+@pytest.mark.parametrize("name", ["m.CDXML", "m.CdXmL"])
+def test_cdxml_suffix_in_any_letter_case(drawing, tmp_path, name):
+    assert ET.fromstring(saved(drawing, tmp_path / name)).tag == "CDXML"
+
+
+def test_cdxml_of_every_drug_is_well_formed(drug_smiles, tmp_path):
+    path = tmp_path / "drug.cdxml"
+    for smiles in drug_smiles[::10]:
+        doc = _vorlane.from_smiles(smiles)
+        fragment = ET.fromstring(saved(doc, path)).find("page/fragment")
+        assert len(fragment.findall("n")) == len(doc.atoms), smiles
+        assert len(fragment.findall("b")) == len(doc.bonds), smiles
+
+
+@pytest.mark.parametrize(
+    "doc",
+    [
+        _vorlane.Document(),
+        _vorlane.from_smiles("C[C@H](N)C(=O)[O-].[Na+]"),
+        _vorlane.from_json(json.dumps(DRAWING)),
+        _vorlane.from_json(json.dumps({**DRAWING, "atoms": [], "bonds": []})),
+    ],
+    ids=["empty", "salt", "scheme", "texts-and-arrows-only"],
+)
+def test_cdx_is_binary_chemdraw(doc, tmp_path):
+    data = saved(doc, tmp_path / "m.cdx")
+    assert data.startswith(CDX_HEADER)
+    assert data[12:22] == bytes(10)
+    assert len(data) > 22
+
+
+def test_cdx_carries_labels_and_texts(drawing, tmp_path):
+    data = saved(drawing, tmp_path / "scheme.CDX")
+    assert data.startswith(CDX_HEADER)
+    for text in (b"R1", b"reflux", b"yield & <purity>"):
+        assert text in data
+
+
+@pytest.mark.parametrize("suffix", ["cdxml", "cdx"])
+def test_failed_chemdraw_save_creates_nothing(drawing, tmp_path, suffix):
+    missing = tmp_path / "missing" / f"m.{suffix}"
+    with pytest.raises(ValueError, match="^cannot write "):
+        drawing.save(str(missing))
+    assert not (tmp_path / "missing").exists()
+    assert os.listdir(tmp_path) == []
