@@ -1,5 +1,6 @@
 #include "chem/files.h"
 
+#include "chem/cdxml_reader.h"
 #include "chem/formats.h"
 #include "chem/reaction_layout.h"
 #include "chem/reactions.h"
@@ -120,6 +121,8 @@ std::optional<Document> readFile(const QString& path)
         return fromRxn(bytes->toStdString());
     if (suffix == QLatin1String("png") || suffix == QLatin1String("svg") || suffix == QLatin1String("pdf"))
         return Document::fromEmbedded(*bytes);
+    if (suffix == QLatin1String("cdxml") || suffix == QLatin1String("cdx"))
+        return fromChemDraw(*bytes);
     return fromMolBlock(bytes->toStdString());
 }
 

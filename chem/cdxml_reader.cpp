@@ -1,0 +1,635 @@
+#include "chem/cdxml_reader.h"
+
+#include "chem/abbreviations.h"
+#include "chem/cdx_codec.h"
+#include "chem/conversion.h"
+
+#include <GraphMol/Conformer.h>
+#include <GraphMol/FileParsers/CDXMLParser.h>
+#include <GraphMol/FileParsers/MolFileStereochem.h>
+#include <GraphMol/RWMol.h>
+
+#include <QHash>
+#include <QLineF>
+#include <QStringList>
+#include <QXmlStreamReader>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace chem {
+namespace {
+
+using namespace Qt::Literals::StringLiterals;
+
+constexpr double internalBond = 14.4;
+constexpr double toolkitPoints = 9.6;
+constexpr double assumedCdxmlBond = 30;
+// Half the side of the square in which an atom counts as lying on a node's point.
+constexpr double nodeTolerance = 0.6;
+// Farthest a lone-pair symbol may lie from the atom that takes it.
+constexpr double lonePairReach = 20.16;
+// The toolkit's XML parser recurses once per element level and overflows the stack on very deep nesting;
+// ChemDraw files nest about ten levels.
+constexpr int deepestNesting = 256;
+
+// Node types whose nodes carry a label for a group (abbreviations, generic groups, alternative groups).
+const QStringList& nicknameNodeTypes()
+{
+    static const QStringList types{
+        u"Fragment"_s,
+        u"Nickname"_s,
+        u"GenericNickname"_s,
+        u"Unspecified"_s,
+        u"Anonymous"_s,
+        u"AnonymousAlternativeGroup"_s,
+        u"NamedAlternativeGroup"_s,
+        u"Variable"_s,
+    };
+    return types;
+}
+
+// Parts of a number list split at single spaces, empty parts kept; a part that is no number reads as 0.
+std::vector<double> numberParts(QStringView value)
+{
+    std::vector<double> numbers;
+    for (QStringView part : value.split(u' '))
+        numbers.push_back(part.toDouble());
+    return numbers;
+}
+
+// A 32-bit decimal id; 0 when missing or malformed.
+qint32 idValue(QStringView value)
+{
+    bool ok = false;
+    const int id = value.toInt(&ok);
+    return ok ? id : 0;
+}
+
+// Whether the attribute occurs, also with an empty value.
+bool present(const QXmlStreamAttributes& attributes, QLatin1StringView name)
+{
+    return std::any_of(attributes.begin(), attributes.end(),
+                       [name](const QXmlStreamAttribute& a) { return a.qualifiedName() == name; });
+}
+
+// A group's label node: its id and point, its label text and where that starts, and the points of its inner
+// nodes.
+struct LabelNode {
+    qint32 id = 0;
+    // Files of some other writers give a group's node no point; such a node is matched by its inner nodes
+    // only.
+    std::optional<QPointF> point;
+    QPointF labelPos;
+    QString label;
+    double fontScale = 1;
+    std::vector<QPointF> children;
+};
+
+// What the engine's own pass over the XML gathers.
+struct Gathered {
+    double scale = internalBond / assumedCdxmlBond;
+    // Scale in force at the first node, which the toolkit's molecules are converted with.
+    std::optional<double> nodeScale;
+    bool nonFiniteBondLength = false;
+    QHash<qint32, int> bondCounts;
+    std::vector<LabelNode> labelNodes;
+    std::vector<Text> texts;
+    std::vector<Arrow> arrows;
+    std::vector<QPointF> lonePairs;
+};
+
+void readGraphic(const QXmlStreamAttributes& attributes, Gathered& out)
+{
+    // A superseded graphic is drawn again by the object that replaces it; arrows drawn as graphics are not
+    // read.
+    if (present(attributes, "SupersededBy"_L1) || !attributes.value("ArrowType"_L1).isEmpty() ||
+        attributes.value("OvalType"_L1).contains(u"Filled"))
+        return;
+    const std::vector<double> box = numberParts(attributes.value("BoundingBox"_L1));
+    if (box.size() != 4)
+        return;
+    const double s = out.scale;
+    const QStringView type = attributes.value("GraphicType"_L1);
+    if (type == u"Symbol") {
+        if (attributes.value("SymbolType"_L1) == u"LonePair")
+            out.lonePairs.emplace_back(box[0] * s, box[1] * s);
+        return;
+    }
+    Arrow shape;
+    shape.start = QPointF(box[0] * s, box[1] * s);
+    shape.end = QPointF(box[2] * s, box[3] * s);
+    shape.dashed = attributes.value("LineType"_L1).contains(u"Dash");
+    if (type == u"Rectangle") {
+        shape.kind = attributes.value("RectangleType"_L1).contains(u"RoundEdge") ? ArrowKind::RoundedBox
+                                                                                 : ArrowKind::Box;
+    } else if (type == u"Line") {
+        shape.kind = ArrowKind::Line;
+    } else if (type == u"Oval") {
+        // The axis-parallel ellipse through the farther axis end in each direction.
+        const QPointF c = parseCdxmlPoint(attributes.value("Center3D"_L1), s);
+        const QPointF a = parseCdxmlPoint(attributes.value("MajorAxisEnd3D"_L1), s);
+        const QPointF m = parseCdxmlPoint(attributes.value("MinorAxisEnd3D"_L1), s);
+        const double rx = std::max(std::abs(a.x() - c.x()), std::abs(m.x() - c.x()));
+        const double ry = std::max(std::abs(a.y() - c.y()), std::abs(m.y() - c.y()));
+        shape.kind = ArrowKind::Ellipse;
+        shape.start = QPointF(c.x() - rx, c.y() - ry);
+        shape.end = QPointF(c.x() + rx, c.y() + ry);
+    } else {
+        return;
+    }
+    out.arrows.push_back(shape);
+}
+
+// Kind of an arrow with one head: hollow heads are retrosynthetic, half heads fishhooks.
+ArrowKind oneHeadedKind(const QXmlStreamAttributes& attributes, QStringView head, QStringView tail)
+{
+    if (attributes.value("ArrowheadType"_L1) == u"Hollow")
+        return ArrowKind::Retro;
+    if (head.startsWith(u"Half") || tail.startsWith(u"Half"))
+        return ArrowKind::Fishhook;
+    return ArrowKind::Reaction;
+}
+
+// Signed sagitta of the arc through the arrow's ends around the arc's centre.
+double arcBend(const QXmlStreamAttributes& attributes, const Arrow& arrow, double angularSize, double s)
+{
+    const QPointF c = parseCdxmlPoint(attributes.value("Center3D"_L1), s);
+    const QPointF axisEnd = parseCdxmlPoint(attributes.value("MajorAxisEnd3D"_L1), s);
+    const double r = QLineF(c, axisEnd).length();
+    const QPointF m = (arrow.start + arrow.end) / 2;
+    const double d = QLineF(c, m).length();
+    const double chord = QLineF(arrow.start, arrow.end).length();
+    if (!(d > 1e-6 && chord > 1e-6))
+        return 0;
+    // Up to a half circle the arc's midpoint lies beyond the chord's as seen from the centre, past it on the
+    // far side.
+    const double side = angularSize <= 180 ? 1 : -1;
+    const QPointF q = c + side * r * (m - c) / d;
+    const QPointF dir = arrow.end - arrow.start;
+    return ((q.x() - m.x()) * dir.y() - (q.y() - m.y()) * dir.x()) / chord;
+}
+
+void readArrow(const QXmlStreamAttributes& attributes, Gathered& out)
+{
+    const double s = out.scale;
+    const QStringView head = attributes.value("ArrowheadHead"_L1);
+    const QStringView tail = attributes.value("ArrowheadTail"_L1);
+    const QPointF tailPoint = parseCdxmlPoint(attributes.value("Tail3D"_L1), s);
+    const QPointF headPoint = parseCdxmlPoint(attributes.value("Head3D"_L1), s);
+    Arrow arrow;
+    arrow.start = tailPoint;
+    arrow.end = headPoint;
+    if (!head.isEmpty() && !tail.isEmpty()) {
+        arrow.kind =
+            present(attributes, "ArrowShaftSpacing"_L1) ? ArrowKind::Equilibrium : ArrowKind::Resonance;
+    } else if (!head.isEmpty()) {
+        arrow.kind = oneHeadedKind(attributes, head, tail);
+    } else if (!tail.isEmpty()) {
+        // The only head sits at the tail: reversed, so that the end carries the head.
+        arrow.kind = oneHeadedKind(attributes, head, tail);
+        arrow.start = headPoint;
+        arrow.end = tailPoint;
+    } else {
+        arrow.kind = ArrowKind::Line;
+        arrow.dashed = attributes.value("LineType"_L1).contains(u"Dash");
+        out.arrows.push_back(arrow);
+        return;
+    }
+    const double angularSize = std::abs(attributes.value("AngularSize"_L1).toDouble());
+    if (angularSize > 1 && arrow.kind != ArrowKind::Equilibrium)
+        arrow.bend = arcBend(attributes, arrow, angularSize, s);
+    out.arrows.push_back(arrow);
+}
+
+enum class Element { Cdxml, Node, Bond, Text, Run, Fragment, Graphic, Arrow, Other };
+
+Element elementOf(QStringView name)
+{
+    static const std::pair<const char16_t*, Element> names[] = {
+        {u"CDXML", Element::Cdxml},     {u"n", Element::Node},      {u"b", Element::Bond},
+        {u"t", Element::Text},          {u"s", Element::Run},       {u"fragment", Element::Fragment},
+        {u"graphic", Element::Graphic}, {u"arrow", Element::Arrow},
+    };
+    for (const auto& [text, element] : names)
+        if (name == QStringView(text))
+            return element;
+    return Element::Other;
+}
+
+// The engine's own pass: label nodes, bond ends, free texts, arrows, shapes and lone pairs, in document
+// order. An XML error ends it quietly with what was gathered so far.
+Gathered gather(const QByteArray& data)
+{
+    struct Open {
+        Element element;
+        int labelNode;
+    };
+    Gathered out;
+    std::vector<Open> stack;
+    int atomScopes = 0; // open "n" and "fragment" elements, inside which a "t" is an atom label
+    int currentText = -1;
+    int currentLabel = -1;
+
+    const auto startElement = [&](const QXmlStreamReader& reader) {
+        const QXmlStreamAttributes attributes = reader.attributes();
+        const int parentLabel = stack.empty() ? -1 : stack.back().labelNode;
+        const Element element = elementOf(reader.name());
+        stack.push_back({element, -1});
+        const double s = out.scale;
+        switch (element) {
+        case Element::Cdxml:
+            if (present(attributes, "BondLength"_L1)) {
+                const double b = attributes.value("BondLength"_L1).toDouble();
+                out.nonFiniteBondLength = out.nonFiniteBondLength || !std::isfinite(b);
+                out.scale = internalBond / std::max(b, 1.0);
+            }
+            break;
+        case Element::Bond:
+            out.bondCounts[idValue(attributes.value("B"_L1))] += 1;
+            out.bondCounts[idValue(attributes.value("E"_L1))] += 1;
+            break;
+        case Element::Node: {
+            ++atomScopes;
+            if (!out.nodeScale)
+                out.nodeScale = s;
+            const QPointF point = parseCdxmlPoint(attributes.value("p"_L1), s);
+            const QStringView type = attributes.value("NodeType"_L1);
+            // A group's external connection point lies on the atom outside that the group is bonded to.
+            if (type != u"ExternalConnectionPoint")
+                for (const Open& open : stack)
+                    if (open.labelNode != -1)
+                        out.labelNodes[open.labelNode].children.push_back(point);
+            if (nicknameNodeTypes().contains(type)) {
+                LabelNode node;
+                node.id = idValue(attributes.value("id"_L1));
+                if (present(attributes, "p"_L1))
+                    node.point = point;
+                stack.back().labelNode = int(out.labelNodes.size());
+                out.labelNodes.push_back(std::move(node));
+            }
+            break;
+        }
+        case Element::Fragment:
+            ++atomScopes;
+            break;
+        case Element::Text: {
+            const std::vector<double> box = numberParts(attributes.value("BoundingBox"_L1));
+            QPointF pos = parseCdxmlPoint(attributes.value("p"_L1), s);
+            if (box.size() == 4)
+                pos.setX(std::min(box[0], box[2]) * s);
+            if (parentLabel != -1) {
+                out.labelNodes[parentLabel].labelPos = pos;
+                currentLabel = parentLabel;
+            } else if (atomScopes == 0) {
+                currentText = int(out.texts.size());
+                out.texts.push_back(Text{pos, QString(), 1, QColor()});
+            }
+            break;
+        }
+        case Element::Run:
+            if ((currentText != -1 || currentLabel != -1) && present(attributes, "size"_L1)) {
+                // A size that gives no positive finite scale keeps the scale read so far.
+                const double v = attributes.value("size"_L1).toDouble() * s / 10;
+                if (v > 0 && std::isfinite(v)) {
+                    if (currentText != -1)
+                        out.texts[currentText].scale = v;
+                    else
+                        out.labelNodes[currentLabel].fontScale = v;
+                }
+            }
+            break;
+        case Element::Graphic:
+            readGraphic(attributes, out);
+            break;
+        case Element::Arrow:
+            readArrow(attributes, out);
+            break;
+        case Element::Other:
+            break;
+        }
+    };
+
+    QXmlStreamReader reader(data);
+    while (!reader.atEnd()) {
+        switch (reader.readNext()) {
+        case QXmlStreamReader::StartElement:
+            startElement(reader);
+            break;
+        case QXmlStreamReader::EndElement: {
+            if (stack.empty())
+                break;
+            const Element element = stack.back().element;
+            if (element == Element::Text) {
+                currentText = -1;
+                currentLabel = -1;
+            }
+            if (element == Element::Node || element == Element::Fragment)
+                --atomScopes;
+            stack.pop_back();
+            break;
+        }
+        case QXmlStreamReader::Characters:
+            if (!stack.empty() && stack.back().element == Element::Run) {
+                if (currentText != -1)
+                    out.texts[currentText].text += reader.text();
+                if (currentLabel != -1)
+                    out.labelNodes[currentLabel].label += reader.text();
+            }
+            break;
+        default:
+            break;
+        }
+    }
+    return out;
+}
+
+QString cleanText(const QString& text)
+{
+    QString cleaned = text.trimmed();
+    cleaned.replace(QChar(u'\r'), QChar(u'\n'));
+    return cleaned;
+}
+
+// Texts without visible characters are dropped; the others and every label are trimmed, with line feeds for
+// carriage returns.
+void cleanTexts(Gathered& gathered)
+{
+    std::vector<Text> kept;
+    for (Text& text : gathered.texts) {
+        if (text.text.trimmed().isEmpty())
+            continue;
+        text.text = cleanText(text.text);
+        kept.push_back(std::move(text));
+    }
+    gathered.texts = std::move(kept);
+    for (LabelNode& node : gathered.labelNodes)
+        node.label = cleanText(node.label);
+}
+
+// Deepest element nesting of XML text, counted until it exceeds limit. Comments, processing instructions,
+// CDATA and declarations do not nest; quoted attribute values are skipped.
+int elementDepth(const QByteArray& text, int limit)
+{
+    const qsizetype n = text.size();
+    const char* c = text.constData();
+    const auto after = [&](qsizetype from, const char* end) {
+        const qsizetype at = text.indexOf(end, from);
+        return at < 0 ? n : at + qsizetype(std::strlen(end));
+    };
+    int depth = 0;
+    int deepest = 0;
+    for (qsizetype i = text.indexOf('<'); i >= 0 && i < n; i = text.indexOf('<', i)) {
+        const QByteArrayView rest = QByteArrayView(text).sliced(i);
+        if (rest.startsWith("<!--")) {
+            i = after(i + 4, "-->");
+        } else if (rest.startsWith("<![CDATA[")) {
+            i = after(i + 9, "]]>");
+        } else if (rest.startsWith("<?")) {
+            i = after(i + 2, "?>");
+        } else if (rest.startsWith("<!")) {
+            i = after(i + 2, ">");
+        } else if (rest.startsWith("</")) {
+            depth = std::max(depth - 1, 0);
+            i = after(i + 2, ">");
+        } else {
+            qsizetype k = i + 1;
+            char quote = 0;
+            bool afterEquals = false;
+            for (; k < n && (quote || c[k] != '>'); ++k) {
+                if (quote) {
+                    if (c[k] == quote)
+                        quote = 0;
+                } else if (c[k] == '=') {
+                    afterEquals = true;
+                } else if (afterEquals && (c[k] == '"' || c[k] == '\'')) {
+                    quote = c[k];
+                    afterEquals = false;
+                } else if (c[k] != ' ' && c[k] != '\t' && c[k] != '\n' && c[k] != '\r') {
+                    afterEquals = false;
+                }
+            }
+            const bool selfClosing = k < n && c[k - 1] == '/';
+            if (!selfClosing && ++depth > deepest) {
+                deepest = depth;
+                if (deepest > limit)
+                    return deepest;
+            }
+            i = k + 1;
+        }
+    }
+    return deepest;
+}
+
+// The file's molecules as one drawing, with the node id of every atom; empty when the toolkit's reader fails.
+// The toolkit keeps the file's coordinates (y down, in CDXML units); they are brought to toolkit units first,
+// so that wedging sees the drawing as drawn and every atom lands on its node's point.
+std::optional<std::pair<Document, std::vector<qint32>>> molecules(const QByteArray& data, double scale)
+{
+    std::vector<std::unique_ptr<RDKit::RWMol>> mols;
+    try {
+        mols = RDKit::CDXMLToMols(data.toStdString(), true, true);
+    } catch (...) {
+        return std::nullopt;
+    }
+    Document drawing;
+    std::vector<qint32> nodeIds;
+    for (const std::unique_ptr<RDKit::RWMol>& mol : mols) {
+        if (!mol || mol->getNumConformers() == 0 || mol->getNumAtoms() == 0)
+            continue;
+        RDKit::Conformer& conf = mol->getConformer();
+        for (unsigned i = 0; i < mol->getNumAtoms(); ++i) {
+            RDGeom::Point3D& p = conf.getAtomPos(i);
+            p = RDGeom::Point3D(p.x * scale / toolkitPoints, -p.y * scale / toolkitPoints, 0);
+        }
+        RDKit::WedgeMolBonds(*mol, &conf);
+        for (const RDKit::Atom* atom : mol->atoms()) {
+            int id = 0;
+            try {
+                atom->getPropIfPresent("_CDX_ATOM_ID", id);
+            } catch (...) {
+                id = 0;
+            }
+            nodeIds.push_back(id);
+        }
+        drawing.append(documentFromMol(*mol, toolkitPoints), QPointF());
+    }
+    return std::make_pair(std::move(drawing), std::move(nodeIds));
+}
+
+bool near(QPointF a, QPointF b)
+{
+    return std::abs(a.x() - b.x()) < nodeTolerance && std::abs(a.y() - b.y()) < nodeTolerance;
+}
+
+bool near(QPointF a, const std::optional<QPointF>& b)
+{
+    return b && near(a, *b);
+}
+
+// Turns each label node back into one labelled atom, or, where no bond ends at it, into a free text; atoms to
+// delete go to removal.
+void resolveLabelNodes(Document& drawing, const std::vector<qint32>& nodeIds, const Gathered& gathered,
+                       std::vector<int>& removal)
+{
+    const int count = int(drawing.atoms.size());
+    const std::vector<std::vector<int>> table = drawing.bondsAt();
+    std::vector<char> inGroup(std::size_t(count), 0);
+    for (const LabelNode& node : gathered.labelNodes) {
+        std::vector<int> candidates;
+        for (int j = 0; j < count; ++j) {
+            const QPointF p = drawing.atoms[j].pos;
+            if (nodeIds[j] == node.id || near(p, node.point) ||
+                std::any_of(node.children.begin(), node.children.end(),
+                            [p](QPointF c) { return near(p, c); }))
+                candidates.push_back(j);
+        }
+        if (gathered.bondCounts.value(node.id) == 0) {
+            // A node no bond ends at stands alone: its label is a text.
+            if (!node.label.isEmpty())
+                drawing.texts.push_back(Text{node.labelPos, node.label, node.fontScale, QColor()});
+            removal.insert(removal.end(), candidates.begin(), candidates.end());
+            continue;
+        }
+        if (candidates.empty())
+            continue;
+        const auto own = std::find_if(candidates.begin(), candidates.end(), [&](int j) {
+            return nodeIds[j] == node.id || (node.children.empty() && near(drawing.atoms[j].pos, node.point));
+        });
+        if (own != candidates.end()) {
+            Atom& atom = drawing.atoms[*own];
+            atom.pos = node.point.value_or(atom.pos);
+            if (!node.label.isEmpty())
+                atom.label = node.label;
+            continue;
+        }
+        // The candidates are the group's expanded atoms: the one bonded outside the group carries the label.
+        for (int j : candidates)
+            inGroup[j] = 1;
+        const auto head = std::find_if(candidates.begin(), candidates.end(), [&](int j) {
+            const std::vector<int> around = neighborsVia(drawing, table, j);
+            return std::any_of(around.begin(), around.end(), [&](int n) { return !inGroup[n]; });
+        });
+        for (int j : candidates)
+            inGroup[j] = 0;
+        if (head == candidates.end())
+            continue;
+        Atom& atom = drawing.atoms[*head];
+        const std::optional<Atom> groupHead = abbreviationHead(node.label);
+        atom.z = groupHead ? groupHead->z : 0;
+        atom.charge = groupHead ? groupHead->charge : 0;
+        atom.label = node.label;
+        atom.pos = node.point.value_or(atom.pos);
+        for (int j : candidates)
+            if (j != *head)
+                removal.push_back(j);
+    }
+}
+
+// Each lone-pair symbol goes to the nearest atom within reach, which collects at most three.
+void applyLonePairs(Document& drawing, const std::vector<QPointF>& points)
+{
+    for (const QPointF& p : points) {
+        int best = -1;
+        double bestDistance = lonePairReach;
+        for (int j = 0; j < int(drawing.atoms.size()); ++j) {
+            const double distance = QLineF(p, drawing.atoms[j].pos).length();
+            if (distance < bestDistance) {
+                best = j;
+                bestDistance = distance;
+            }
+        }
+        if (best >= 0)
+            drawing.atoms[best].lonePairs = std::min(drawing.atoms[best].lonePairs, 2) + 1;
+    }
+}
+
+void removeBarePseudoAtoms(Document& drawing)
+{
+    const std::vector<std::vector<int>> table = drawing.bondsAt();
+    std::vector<int> bare;
+    for (int i = 0; i < int(drawing.atoms.size()); ++i) {
+        const Atom& atom = drawing.atoms[i];
+        if (atom.z == 0 && atom.label.isEmpty() && table[i].empty())
+            bare.push_back(i);
+    }
+    drawing.removeAtoms(bare);
+}
+
+bool finite(QPointF p)
+{
+    return std::isfinite(p.x()) && std::isfinite(p.y());
+}
+
+// Whether every coordinate is a finite number; damaged files carry NaN or infinite ones.
+bool allFinite(const Document& drawing)
+{
+    return std::all_of(drawing.atoms.begin(), drawing.atoms.end(),
+                       [](const Atom& a) { return finite(a.pos); }) &&
+           std::all_of(
+               drawing.arrows.begin(), drawing.arrows.end(),
+               [](const Arrow& a) { return finite(a.start) && finite(a.end) && std::isfinite(a.bend); }) &&
+           std::all_of(drawing.texts.begin(), drawing.texts.end(),
+                       [](const Text& t) { return finite(t.pos) && std::isfinite(t.scale); });
+}
+
+std::optional<Document> fromCdxml(const QByteArray& data)
+{
+    if (elementDepth(data, deepestNesting) > deepestNesting)
+        return std::nullopt;
+    Gathered gathered = gather(data);
+    if (gathered.nonFiniteBondLength)
+        return std::nullopt;
+    auto read = molecules(data, gathered.nodeScale.value_or(gathered.scale));
+    if (!read)
+        return std::nullopt;
+    auto& [drawing, nodeIds] = *read;
+    cleanTexts(gathered);
+    std::vector<int> removal;
+    resolveLabelNodes(drawing, nodeIds, gathered, removal);
+    drawing.removeAtoms(removal);
+    applyLonePairs(drawing, gathered.lonePairs);
+    drawing.arrows.insert(drawing.arrows.end(), gathered.arrows.begin(), gathered.arrows.end());
+    drawing.texts.insert(drawing.texts.end(), gathered.texts.begin(), gathered.texts.end());
+    removeBarePseudoAtoms(drawing);
+    if ((drawing.atoms.empty() && drawing.arrows.empty() && drawing.texts.empty()) || !allFinite(drawing))
+        return std::nullopt;
+    return std::move(drawing);
+}
+
+QByteArray withoutByteOrderMarks(QByteArray data)
+{
+    while (data.startsWith("\xEF\xBB\xBF"))
+        data.remove(0, 3);
+    return data;
+}
+
+bool looksLikeXml(const QByteArray& data)
+{
+    return data.trimmed().startsWith('<');
+}
+
+} // namespace
+
+QPointF parseCdxmlPoint(QStringView value, double scale)
+{
+    const std::vector<double> parts = numberParts(value);
+    return parts.size() >= 2 ? QPointF(parts[0] * scale, parts[1] * scale) : QPointF(0, 0);
+}
+
+std::optional<Document> fromChemDraw(const QByteArray& data)
+{
+    const QByteArray text = withoutByteOrderMarks(data);
+    if (looksLikeXml(text))
+        return fromCdxml(text);
+    const QByteArray converted = withoutByteOrderMarks(cdxToCdxml(text));
+    if (!looksLikeXml(converted))
+        return std::nullopt;
+    return fromCdxml(converted);
+}
+
+} // namespace chem
