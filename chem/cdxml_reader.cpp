@@ -11,6 +11,7 @@
 
 #include <QHash>
 #include <QLineF>
+#include <QSet>
 #include <QStringList>
 #include <QXmlStreamReader>
 
@@ -88,6 +89,8 @@ struct LabelNode {
     QString label;
     double fontScale = 1;
     std::vector<QPointF> children;
+    // Ids of the nodes inside, which the toolkit's atoms of the group carry.
+    QSet<qint32> childIds;
 };
 
 // What the engine's own pass over the XML gathers.
@@ -260,13 +263,18 @@ Gathered gather(const QByteArray& data)
             const QPointF point = parseCdxmlPoint(attributes.value("p"_L1), s);
             const QStringView type = attributes.value("NodeType"_L1);
             // A group's external connection point lies on the atom outside that the group is bonded to.
-            if (type != u"ExternalConnectionPoint")
-                for (const Open& open : stack)
-                    if (open.labelNode != -1)
+            const qint32 id = idValue(attributes.value("id"_L1));
+            if (type != u"ExternalConnectionPoint") {
+                for (const Open& open : stack) {
+                    if (open.labelNode != -1) {
                         out.labelNodes[open.labelNode].children.push_back(point);
+                        out.labelNodes[open.labelNode].childIds.insert(id);
+                    }
+                }
+            }
             if (nicknameNodeTypes().contains(type)) {
                 LabelNode node;
-                node.id = idValue(attributes.value("id"_L1));
+                node.id = id;
                 if (present(attributes, "p"_L1))
                     node.point = point;
                 stack.back().labelNode = int(out.labelNodes.size());
@@ -456,7 +464,12 @@ std::optional<std::pair<Document, std::vector<qint32>>> molecules(const QByteArr
             }
             nodeIds.push_back(id);
         }
-        drawing.append(documentFromMol(*mol, toolkitPoints), QPointF());
+        Document piece = documentFromMol(*mol, toolkitPoints);
+        // A double bond drawn wavy in the file comes back marked as of either configuration.
+        for (const RDKit::Bond* bond : mol->bonds())
+            if (bond->getBondDir() == RDKit::Bond::EITHERDOUBLE)
+                piece.bonds[bond->getIdx()].stereo = BondStereo::Wavy;
+        drawing.append(piece, QPointF());
     }
     return std::make_pair(std::move(drawing), std::move(nodeIds));
 }
@@ -483,9 +496,11 @@ void resolveLabelNodes(Document& drawing, const std::vector<qint32>& nodeIds, co
         std::vector<int> candidates;
         for (int j = 0; j < count; ++j) {
             const QPointF p = drawing.atoms[j].pos;
-            if (nodeIds[j] == node.id || near(p, node.point) ||
-                std::any_of(node.children.begin(), node.children.end(),
-                            [p](QPointF c) { return near(p, c); }))
+            // An atom of a node outside the group that merely lies on one of its points is not part of it.
+            const bool foreign = nodeIds[j] != 0 && !node.childIds.contains(nodeIds[j]);
+            if (nodeIds[j] == node.id ||
+                (!foreign && (near(p, node.point) || std::any_of(node.children.begin(), node.children.end(),
+                                                                 [p](QPointF c) { return near(p, c); }))))
                 candidates.push_back(j);
         }
         if (gathered.bondCounts.value(node.id) == 0) {
