@@ -98,7 +98,8 @@ struct Gathered {
     double scale = internalBond / assumedCdxmlBond;
     // Scale in force at the first node, which the toolkit's molecules are converted with.
     std::optional<double> nodeScale;
-    bool nonFiniteBondLength = false;
+    // A bond length or node point that is not a finite number marks the file as damaged.
+    bool damaged = false;
     QHash<qint32, int> bondCounts;
     std::vector<LabelNode> labelNodes;
     std::vector<Text> texts;
@@ -248,7 +249,7 @@ Gathered gather(const QByteArray& data)
         case Element::Cdxml:
             if (present(attributes, "BondLength"_L1)) {
                 const double b = attributes.value("BondLength"_L1).toDouble();
-                out.nonFiniteBondLength = out.nonFiniteBondLength || !std::isfinite(b);
+                out.damaged = out.damaged || !std::isfinite(b);
                 out.scale = internalBond / std::max(b, 1.0);
             }
             break;
@@ -261,6 +262,7 @@ Gathered gather(const QByteArray& data)
             if (!out.nodeScale)
                 out.nodeScale = s;
             const QPointF point = parseCdxmlPoint(attributes.value("p"_L1), s);
+            out.damaged = out.damaged || !std::isfinite(point.x()) || !std::isfinite(point.y());
             const QStringView type = attributes.value("NodeType"_L1);
             // A group's external connection point lies on the atom outside that the group is bonded to.
             const qint32 id = idValue(attributes.value("id"_L1));
@@ -597,7 +599,7 @@ std::optional<Document> fromCdxml(const QByteArray& data)
     if (elementDepth(data, deepestNesting) > deepestNesting)
         return std::nullopt;
     Gathered gathered = gather(data);
-    if (gathered.nonFiniteBondLength)
+    if (gathered.damaged)
         return std::nullopt;
     auto read = molecules(data, gathered.nodeScale.value_or(gathered.scale));
     if (!read)

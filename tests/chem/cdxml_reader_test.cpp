@@ -1,0 +1,435 @@
+#include "chem/cdxml_reader.h"
+
+#include "chem/formats.h"
+
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+
+#include <cmath>
+#include <string>
+
+namespace {
+
+// A CDXML document around a page body; bondLength "" leaves the attribute out.
+QByteArray cdxml(const QByteArray& body, const QByteArray& bondLength = "30")
+{
+    const QByteArray root = bondLength.isNull() ? "<CDXML>" : "<CDXML BondLength=\"" + bondLength + "\">";
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n" + root + "<page id=\"1\">" + body +
+           "</page></CDXML>";
+}
+
+Document read(const QByteArray& data)
+{
+    const std::optional<Document> doc = chem::fromChemDraw(data);
+    EXPECT_TRUE(doc) << data.constData();
+    return doc.value_or(Document());
+}
+
+// Alanine as ChemDraw would save it (y downwards), with a wedge and a hashed wedge to an explicit hydrogen.
+const QByteArray alanine = cdxml(R"(<fragment id="10">
+    <n id="1" p="120 165" Element="7"/><n id="2" p="120 135"/><n id="3" p="146 120"/><n id="4" p="105 109"/>
+    <n id="5" p="172 135" Element="8"/><n id="6" p="146 90" Element="8"/><n id="7" p="90 135" Element="1"/>
+    <b B="1" E="2"/><b B="2" E="3"/><b B="2" E="4" Display="WedgeBegin"/><b B="3" E="5"/>
+    <b B="3" E="6" Order="2"/><b B="2" E="7" Display="WedgedHashBegin"/></fragment>)");
+
+// An ether whose oxygen carries a phenyl group drawn as "Ph" and an ethyl-like group under a label the
+// abbreviation table does not know, both with their expanded atoms inside the label nodes.
+const QByteArray groups = cdxml(R"(<fragment id="1">
+    <n id="2" p="100 100" Element="8"/>
+    <n id="3" p="130 100" NodeType="Fragment"><fragment id="4">
+      <n id="5" p="130 100"/><n id="6" p="145 126"/><n id="7" p="175 126"/><n id="8" p="190 100"/>
+      <n id="9" p="175 74"/><n id="10" p="145 74"/>
+      <n id="11" p="100 100" NodeType="ExternalConnectionPoint" ExternalConnectionNum="1"/>
+      <b B="5" E="6" Order="2"/><b B="6" E="7"/><b B="7" E="8" Order="2"/><b B="8" E="9"/>
+      <b B="9" E="10" Order="2"/><b B="10" E="5"/><b B="11" E="5"/>
+    </fragment><t p="125 104"><s>Ph</s></t></n>
+    <n id="12" p="70 100" NodeType="Nickname"><fragment id="13">
+      <n id="14" p="70 100"/><n id="15" p="40 100"/>
+      <n id="16" p="100 100" NodeType="ExternalConnectionPoint" ExternalConnectionNum="1"/>
+      <b B="14" E="15"/><b B="16" E="14"/>
+    </fragment><t p="65 104"><s>Zz</s></t></n>
+    <b B="2" E="3"/><b B="2" E="12"/></fragment>)");
+
+} // namespace
+
+TEST(CdxmlPoint, NumbersTimesTheScale)
+{
+    const struct {
+        const char16_t* value;
+        QPointF point;
+    } cases[] = {
+        {u"1 2", {2, 4}}, {u"1 2 7", {2, 4}}, {u"5", {0, 0}},          {u"", {0, 0}},
+        {u"x 2", {0, 4}}, {u"1  2", {2, 0}},  {u"-1.5 3e1", {-3, 60}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(chem::parseCdxmlPoint(QStringView(c.value), 2), c.point)
+            << QString::fromUtf16(c.value).toStdString();
+}
+
+TEST(ChemDrawReader, ByteOrderMarkAndNonXml)
+{
+    const QByteArray text = cdxml(R"(<t p="10 20"><s>note</s></t>)");
+    EXPECT_EQ(read("\xEF\xBB\xBF" + text).toJson(), read(text).toJson());
+    EXPECT_EQ(read("\xEF\xBB\xBF\xEF\xBB\xBF" + text).toJson(), read(text).toJson());
+    for (const QByteArray& bad : {QByteArray(), QByteArray(" \n\t"), QByteArray("hello"),
+                                  QByteArray("VjCD0100"), QByteArray("\xEF\xBB\xBF")})
+        EXPECT_FALSE(chem::fromChemDraw(bad)) << bad.toHex().constData();
+}
+
+TEST(ChemDrawReader, ScaleFromTheBondLength)
+{
+    const struct {
+        QByteArray bondLength;
+        double scale;
+    } cases[] = {{QByteArray(), 0.48}, {"30", 0.48}, {"14.4", 1}, {"0", 14.4}, {"0.5", 14.4}, {"abc", 14.4}};
+    for (const auto& c : cases) {
+        const Document doc = read(cdxml(R"(<t p="10 20"><s size="10">a</s></t>)", c.bondLength));
+        ASSERT_EQ(doc.texts.size(), 1u);
+        EXPECT_DOUBLE_EQ(doc.texts[0].pos.x(), 10 * c.scale) << c.bondLength.constData();
+        EXPECT_DOUBLE_EQ(doc.texts[0].pos.y(), 20 * c.scale);
+        EXPECT_DOUBLE_EQ(doc.texts[0].scale, c.scale) << c.bondLength.constData();
+    }
+}
+
+TEST(ChemDrawReader, FreeTexts)
+{
+    const Document doc = read(cdxml(R"(
+        <group><t p="1 2" BoundingBox="9 0 4 3"><s size="12">two</s><s> lines&#13;here </s>stray</t></group>
+        <t p="5 5"><s>  </s></t>
+        <fragment id="3"><t p="7 7"><s>caption</s></t></fragment>
+        <t p="8 9"><s size="0">a</s><s size="-2">b</s></t>)",
+                                    "14.4"));
+    ASSERT_EQ(doc.texts.size(), 2u);
+    EXPECT_EQ(doc.texts[0].text, "two lines\nhere");
+    EXPECT_EQ(doc.texts[0].pos, QPointF(4, 2));
+    EXPECT_DOUBLE_EQ(doc.texts[0].scale, 1.2);
+    EXPECT_FALSE(doc.texts[0].color.isValid());
+    // Sizes that give no positive scale leave the scale at 1.
+    EXPECT_EQ(doc.texts[1].text, "ab");
+    EXPECT_DOUBLE_EQ(doc.texts[1].scale, 1);
+    EXPECT_TRUE(doc.atoms.empty());
+}
+
+TEST(ChemDrawReader, MoleculesKeepTheirStereoAndPlace)
+{
+    const Document doc = read(alanine);
+    EXPECT_EQ(chem::toSmiles(doc), "C[C@H](N)C(=O)O");
+    ASSERT_EQ(doc.atoms.size(), 6u);
+    // Every atom lies on its node's point, at 14.4 points per 30 CDXML units.
+    EXPECT_EQ(doc.atoms[0].pos, QPointF(120 * 0.48, 165 * 0.48));
+    EXPECT_EQ(doc.atoms[4].pos, QPointF(172 * 0.48, 135 * 0.48));
+    int wedges = 0;
+    for (const Bond& bond : doc.bonds)
+        wedges += bond.stereo == BondStereo::Wedge || bond.stereo == BondStereo::Hash;
+    EXPECT_EQ(wedges, 1);
+    // The same drawing upside down is the other enantiomer.
+    QByteArray flipped = alanine;
+    for (const char* y : {"165", "135", "120", "109", "90\""}) {
+        const QByteArray from = QByteArray(" ") + y;
+        flipped.replace(from, " -" + QByteArray(y));
+    }
+    EXPECT_EQ(chem::toSmiles(read(flipped)), "C[C@@H](N)C(=O)O");
+}
+
+TEST(ChemDrawReader, LabelNodesCollapseIntoLabelledAtoms)
+{
+    const Document doc = read(groups);
+    ASSERT_EQ(doc.atoms.size(), 3u);
+    ASSERT_EQ(doc.bonds.size(), 2u);
+    EXPECT_EQ(doc.atoms[0].z, 8);
+    // The phenyl ring collapses onto its attachment atom, which takes the table's element.
+    EXPECT_EQ(doc.atoms[1].label, "Ph");
+    EXPECT_EQ(doc.atoms[1].z, 6);
+    EXPECT_EQ(doc.atoms[1].pos, QPointF(130 * 0.48, 100 * 0.48));
+    // A label the table does not know becomes a pseudo atom.
+    EXPECT_EQ(doc.atoms[2].label, "Zz");
+    EXPECT_EQ(doc.atoms[2].z, 0);
+    EXPECT_EQ(doc.atoms[2].charge, 0);
+    EXPECT_EQ(doc.atoms[2].pos, QPointF(70 * 0.48, 100 * 0.48));
+    EXPECT_TRUE(doc.texts.empty());
+}
+
+TEST(ChemDrawReader, GroupPointsDoNotCaptureOtherAtoms)
+{
+    // The ethyl group's inner atom lies where the ring's own carbon 20 is drawn; that carbon keeps its place.
+    QByteArray crowded = groups;
+    crowded.replace(R"(<b B="2" E="3"/>)", R"(<n id="20" p="40 100.2" Element="17"/><b B="2" E="3"/>)");
+    const Document doc = read(crowded);
+    ASSERT_EQ(doc.atoms.size(), 4u);
+    EXPECT_EQ(doc.atoms[3].z, 17);
+}
+
+TEST(ChemDrawReader, GroupNodeWithoutPointKeepsItsAtomsPlace)
+{
+    QByteArray pointless = groups;
+    pointless.replace(R"(<n id="12" p="70 100" NodeType="Nickname">)", R"(<n id="12" NodeType="Nickname">)");
+    const Document doc = read(pointless);
+    ASSERT_EQ(doc.atoms.size(), 3u);
+    EXPECT_EQ(doc.atoms[2].label, "Zz");
+    EXPECT_EQ(doc.atoms[2].pos, QPointF(70 * 0.48, 100 * 0.48));
+}
+
+TEST(ChemDrawReader, GenericLabelsWithAndWithoutBonds)
+{
+    const QByteArray bonded = cdxml(R"(<fragment id="1"><n id="2" p="0 0"/><n id="3" p="30 0"/>
+        <n id="4" p="60 0" NodeType="GenericNickname" GenericNickname="R"><t p="57 4"><s>R</s></t></n>
+        <b B="2" E="3"/><b B="3" E="4"/></fragment>)");
+    const Document doc = read(bonded);
+    ASSERT_EQ(doc.atoms.size(), 3u);
+    EXPECT_EQ(doc.atoms[2].label, "R");
+    EXPECT_EQ(doc.atoms[2].z, 0);
+    EXPECT_EQ(doc.atoms[2].pos, QPointF(60 * 0.48, 0));
+
+    QByteArray alone = bonded;
+    alone.replace(R"(<b B="3" E="4"/>)", "");
+    alone.replace(R"(<t p="57 4">)", R"(<t p="57 4" BoundingBox="55 -5 65 5"><s size="20"></s>)");
+    const Document apart = read(alone);
+    EXPECT_EQ(apart.atoms.size(), 2u);
+    ASSERT_EQ(apart.texts.size(), 1u);
+    EXPECT_EQ(apart.texts[0].text, "R");
+    EXPECT_EQ(apart.texts[0].pos, QPointF(55 * 0.48, 4 * 0.48));
+    EXPECT_DOUBLE_EQ(apart.texts[0].scale, 20 * 0.48 / 10);
+}
+
+TEST(ChemDrawReader, LonePairSymbols)
+{
+    QByteArray body = R"(<fragment id="1"><n id="2" p="0 0" Element="8"/><n id="3" p="30 0"/><b B="2" E="3"/>
+        </fragment>)";
+    // 42 CDXML units are 20.16 points, exactly out of reach.
+    for (const char* box : {"0 -5 2 -3", "-5 0 -3 2", "0 5 2 7", "3 3 5 5", "0 -42 1 -41"})
+        body +=
+            QByteArray(R"(<graphic GraphicType="Symbol" SymbolType="LonePair" BoundingBox=")") + box + "\"/>";
+    const Document doc = read(cdxml(body));
+    ASSERT_EQ(doc.atoms.size(), 2u);
+    EXPECT_EQ(doc.atoms[0].lonePairs, 3);
+    EXPECT_EQ(doc.atoms[1].lonePairs, 0);
+}
+
+TEST(ChemDrawReader, FileWithoutDrawingGivesNothing)
+{
+    EXPECT_FALSE(chem::fromChemDraw(cdxml("")));
+    EXPECT_FALSE(chem::fromChemDraw(cdxml(R"(<t p="1 1"><s> </s></t><graphic GraphicType="Symbol"
+        SymbolType="LonePair" BoundingBox="0 0 1 1"/>)")));
+    // A generic node without label or bonds leaves no atom behind.
+    EXPECT_FALSE(chem::fromChemDraw(cdxml(R"(<fragment id="1"><n id="2" p="0 0" NodeType="Unspecified"/>
+        </fragment>)")));
+}
+
+namespace {
+
+struct ArrowCase {
+    const char* name;
+    const char* element;
+    ArrowKind kind;
+    QPointF start, end;
+    double bend;
+    bool dashed;
+};
+
+void PrintTo(const ArrowCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class ChemDrawArrows : public testing::TestWithParam<ArrowCase> {};
+
+} // namespace
+
+TEST_P(ChemDrawArrows, ReadAsRecords)
+{
+    const ArrowCase& c = GetParam();
+    const Document doc = read(cdxml(QByteArray(c.element) + R"(<t p="0 0"><s>keep</s></t>)", "14.4"));
+    ASSERT_EQ(doc.arrows.size(), 1u);
+    const Arrow& arrow = doc.arrows[0];
+    EXPECT_EQ(arrow.kind, c.kind);
+    EXPECT_NEAR(arrow.start.x(), c.start.x(), 1e-9);
+    EXPECT_NEAR(arrow.start.y(), c.start.y(), 1e-9);
+    EXPECT_NEAR(arrow.end.x(), c.end.x(), 1e-9);
+    EXPECT_NEAR(arrow.end.y(), c.end.y(), 1e-9);
+    EXPECT_NEAR(arrow.bend, c.bend, 1e-9);
+    EXPECT_EQ(arrow.dashed, c.dashed);
+    EXPECT_FALSE(arrow.color.isValid());
+}
+
+// A 90-degree arc of radius 10 around (10, 10) from (0, 10) over the top to (10, 0): d = 5 sqrt 2.
+const double r90 = 10 - 5 * std::sqrt(2.0);
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, ChemDrawArrows,
+    testing::Values(
+        ArrowCase{"FullHead",
+                  R"(<arrow Tail3D="0 0 0" Head3D="20 0 0" ArrowheadHead="Full"/>)",
+                  ArrowKind::Reaction,
+                  {0, 0},
+                  {20, 0},
+                  0,
+                  false},
+        ArrowCase{"HeadAtTail",
+                  R"(<arrow Tail3D="0 0 0" Head3D="20 0 0" ArrowheadTail="Full"/>)",
+                  ArrowKind::Reaction,
+                  {20, 0},
+                  {0, 0},
+                  0,
+                  false},
+        ArrowCase{"HalfHead",
+                  R"(<arrow Tail3D="0 0" Head3D="20 0" ArrowheadHead="HalfLeft"/>)",
+                  ArrowKind::Fishhook,
+                  {0, 0},
+                  {20, 0},
+                  0,
+                  false},
+        ArrowCase{"HollowHead",
+                  R"(<arrow Tail3D="0 0" Head3D="20 0" ArrowheadHead="HalfLeft" ArrowheadType="Hollow"/>)",
+                  ArrowKind::Retro,
+                  {0, 0},
+                  {20, 0},
+                  0,
+                  false},
+        ArrowCase{"TwoHeads",
+                  R"(<arrow Tail3D="0 0" Head3D="20 0" ArrowheadHead="Full" ArrowheadTail="Full"
+                     ArrowheadType="Hollow"/>)",
+                  ArrowKind::Resonance,
+                  {0, 0},
+                  {20, 0},
+                  0,
+                  false},
+        ArrowCase{"EquilibriumStaysStraight",
+                  R"(<arrow Tail3D="0 10" Head3D="10 0" ArrowheadHead="HalfLeft" ArrowheadTail="HalfLeft"
+                     ArrowShaftSpacing="" AngularSize="90" Center3D="10 10" MajorAxisEnd3D="20 10"/>)",
+                  ArrowKind::Equilibrium,
+                  {0, 10},
+                  {10, 0},
+                  0,
+                  false},
+        ArrowCase{"NoHeadsDashed",
+                  R"(<arrow Tail3D="0 0" Head3D="20 0" LineType="Dashed"/>)",
+                  ArrowKind::Line,
+                  {0, 0},
+                  {20, 0},
+                  0,
+                  true},
+        ArrowCase{"AngleOneIsStraight",
+                  R"(<arrow Tail3D="0 10" Head3D="10 0" ArrowheadHead="Full" AngularSize="1"
+                     Center3D="10 10" MajorAxisEnd3D="20 10"/>)",
+                  ArrowKind::Reaction,
+                  {0, 10},
+                  {10, 0},
+                  0,
+                  false},
+        ArrowCase{"QuarterArc",
+                  R"(<arrow Tail3D="0 10" Head3D="10 0" ArrowheadHead="Full" AngularSize="90"
+                     Center3D="10 10" MajorAxisEnd3D="20 10"/>)",
+                  ArrowKind::Reaction,
+                  {0, 10},
+                  {10, 0},
+                  r90,
+                  false},
+        ArrowCase{"NegativeAngle",
+                  R"(<arrow Tail3D="0 10" Head3D="10 0" ArrowheadHead="Full" AngularSize="-90"
+                     Center3D="10 10" MajorAxisEnd3D="20 10"/>)",
+                  ArrowKind::Reaction,
+                  {0, 10},
+                  {10, 0},
+                  r90,
+                  false},
+        ArrowCase{"LongArc",
+                  R"(<arrow Tail3D="0 10" Head3D="10 0" ArrowheadHead="Full" AngularSize="270"
+                     Center3D="10 10" MajorAxisEnd3D="20 10"/>)",
+                  ArrowKind::Reaction,
+                  {0, 10},
+                  {10, 0},
+                  -(10 + 5 * std::sqrt(2.0)),
+                  false},
+        ArrowCase{"HalfCircleIsStraight",
+                  R"(<arrow Tail3D="0 0" Head3D="20 0" ArrowheadHead="Full" AngularSize="180"
+                     Center3D="10 0" MajorAxisEnd3D="20 0"/>)",
+                  ArrowKind::Reaction,
+                  {0, 0},
+                  {20, 0},
+                  0,
+                  false},
+        ArrowCase{"Line",
+                  R"(<graphic GraphicType="Line" BoundingBox="1 2 3 4"/>)",
+                  ArrowKind::Line,
+                  {1, 2},
+                  {3, 4},
+                  0,
+                  false},
+        ArrowCase{"RoundedDashedBox",
+                  R"(<graphic GraphicType="Rectangle" RectangleType="Shadow RoundEdge" LineType="Dashed"
+                     BoundingBox="5 6 1 2"/>)",
+                  ArrowKind::RoundedBox,
+                  {5, 6},
+                  {1, 2},
+                  0,
+                  true},
+        ArrowCase{"Box",
+                  R"(<graphic GraphicType="Rectangle" BoundingBox="0 0 9 9"/>)",
+                  ArrowKind::Box,
+                  {0, 0},
+                  {9, 9},
+                  0,
+                  false},
+        ArrowCase{"Oval",
+                  R"(<graphic GraphicType="Oval" BoundingBox="0 0 1 1" Center3D="10 10 0"
+                     MajorAxisEnd3D="20 10 0" MinorAxisEnd3D="10 15 0"/>)",
+                  ArrowKind::Ellipse,
+                  {0, 5},
+                  {20, 15},
+                  0,
+                  false},
+        // The superseded line of an arrow object is not read twice.
+        ArrowCase{"SupersededGraphic",
+                  R"(<graphic GraphicType="Line" SupersededBy="9" BoundingBox="0 0 20 0"/>
+                     <graphic GraphicType="Line" ArrowType="FullHead" BoundingBox="0 0 20 0"/>
+                     <graphic GraphicType="Line" BoundingBox="0 0 20"/>
+                     <graphic GraphicType="Line" BoundingBox="0  0 20 0"/>
+                     <graphic GraphicType="Oval" OvalType="Circle Filled" BoundingBox="0 0 1 1"/>
+                     <graphic GraphicType="Bracket" BoundingBox="0 0 1 1"/>
+                     <arrow id="9" Tail3D="0 0 0" Head3D="20 0 0" ArrowheadHead="Full"/>)",
+                  ArrowKind::Reaction,
+                  {0, 0},
+                  {20, 0},
+                  0,
+                  false}),
+    [](const testing::TestParamInfo<ArrowCase>& info) { return std::string(info.param.name); });
+
+TEST(ChemDrawReader, DamagedFilesGiveNothing)
+{
+    QByteArray deep = "<CDXML><page>";
+    for (int i = 0; i < 100000; ++i)
+        deep += "<group>";
+    const QByteArray cases[] = {
+        alanine.left(alanine.size() / 2),
+        deep,
+        cdxml(R"(<t p="inf 1"><s>x</s></t>)"),
+        cdxml(R"(<t p="nan 1"><s>x</s></t>)"),
+        cdxml(
+            R"(<arrow Tail3D="0 0" Head3D="1e308 0" ArrowheadHead="Full" AngularSize="90" Center3D="-1e308 0"
+                 MajorAxisEnd3D="1e308 0"/>)"),
+        cdxml(R"(<fragment id="1"><n id="2" p="inf 0"/><n id="3" p="1 0"/><b B="2" E="3"/></fragment>)"),
+        cdxml(R"(<t p="1 1"><s>x</s></t>)", "inf"),
+    };
+    for (const QByteArray& data : cases)
+        EXPECT_FALSE(chem::fromChemDraw(data)) << data.left(200).constData();
+}
+
+TEST(ChemDrawReader, HostileButReadable)
+{
+    // Entities that would expand a thousandfold are refused by the XML pass; the structure before them stays.
+    QByteArray laughs = R"(<?xml version="1.0"?><!DOCTYPE CDXML [<!ENTITY a "aaaaaaaaaa">)";
+    for (char c = 'b'; c <= 'h'; ++c)
+        laughs += QByteArray("<!ENTITY ") + c + " \"" + QByteArray("&") + char(c - 1) + ";" + "\">";
+    laughs += R"(]><CDXML><page><t p="1 1"><s>ok</s></t><t p="2 2"><s>&h;</s></t></page></CDXML>)";
+    const std::optional<Document> doc = chem::fromChemDraw(laughs);
+    ASSERT_TRUE(doc);
+    EXPECT_EQ(doc->texts.front().text, "ok");
+    for (const Text& text : doc->texts)
+        EXPECT_LT(text.text.size(), 100000);
+
+    // Attributes of the wrong type read as zero.
+    const Document typed = read(cdxml(R"(<fragment id="x"><n id="y" p="a b"/><n id="3" p="30 0" Element="8"/>
+        <b B="y" E="3"/></fragment><t p="1 1"><s size="big">z</s></t>)"));
+    EXPECT_EQ(typed.texts.size(), 1u);
+}
