@@ -457,6 +457,15 @@ std::optional<std::pair<Document, std::vector<qint32>>> molecules(const QByteArr
             p = RDGeom::Point3D(p.x * scale / toolkitPoints, -p.y * scale / toolkitPoints, 0);
         }
         RDKit::WedgeMolBonds(*mol, &conf);
+        // The toolkit gives the atom of a generic label "R<n>" the atom map number n, which the drawing does
+        // not have.
+        for (RDKit::Atom* atom : mol->atoms()) {
+            std::string label;
+            int map = 0;
+            if (atom->getAtomicNum() == 0 && atom->getPropIfPresent("atomLabel", label) &&
+                atom->getPropIfPresent("molAtomMapNumber", map) && label == "R" + std::to_string(map))
+                atom->clearProp("molAtomMapNumber");
+        }
         for (const RDKit::Atom* atom : mol->atoms()) {
             int id = 0;
             try {

@@ -1,0 +1,169 @@
+// Drawings saved as CDXML or CDX and read back.
+#include "chem/cdxml_reader.h"
+
+#include "chem/cdx_codec.h"
+#include "chem/cdxml_writer.h"
+#include "chem/formats.h"
+#include "chemdraw_support.h"
+#include "support/records.h"
+
+#include <gtest/gtest.h>
+
+#include <QRectF>
+
+#include <functional>
+#include <string>
+
+namespace {
+
+struct Format {
+    const char* name;
+    std::function<QByteArray(const Document&)> write;
+};
+
+void PrintTo(const Format& f, std::ostream* os)
+{
+    *os << f.name;
+}
+
+class ChemDrawRoundTrip : public testing::TestWithParam<Format> {
+protected:
+    Document roundTrip(const Document& drawing) const
+    {
+        const QByteArray bytes = GetParam().write(drawing);
+        EXPECT_FALSE(bytes.isEmpty());
+        const std::optional<Document> back = chem::fromChemDraw(bytes);
+        EXPECT_TRUE(back);
+        return back.value_or(Document());
+    }
+};
+
+Atom atomAt(QPointF pos, int z, const QString& label = {}, int charge = 0)
+{
+    Atom atom;
+    atom.pos = pos;
+    atom.z = z;
+    atom.label = label;
+    atom.charge = charge;
+    return atom;
+}
+
+// Every arrow and shape kind, some curved, some dashed, and texts of several sizes and lines.
+Document arrowsAndTexts()
+{
+    Document doc;
+    doc.arrows = {
+        makeArrow({0, 0}, {40, 0}),
+        makeArrow({0, 20}, {40, 20}, 6),
+        makeArrow({0, 40}, {40, 30}, -9.5),
+        makeArrow({0, 60}, {40, 60}, 0, ArrowKind::Equilibrium),
+        makeArrow({0, 80}, {40, 80}, 0, ArrowKind::Resonance),
+        makeArrow({0, 100}, {40, 100}, 4, ArrowKind::Resonance),
+        makeArrow({0, 120}, {40, 120}, 0, ArrowKind::Retro),
+        makeArrow({0, 140}, {30, 150}, 3, ArrowKind::Fishhook),
+        makeArrow({0, 160}, {40, 170}, 0, ArrowKind::Line, true),
+        makeArrow({50, 0}, {90, 30}, 0, ArrowKind::Box),
+        makeArrow({50, 40}, {90, 70}, 0, ArrowKind::RoundedBox, true),
+        makeArrow({90, 80}, {50, 100}, 0, ArrowKind::Ellipse),
+    };
+    doc.texts = {makeText("Pd(PPh3)4", {100, 10}), makeText("two\nlines", {100, 30}, 1.25),
+                 makeText("small", {100, 60}, 0.5)};
+    return doc;
+}
+
+} // namespace
+
+TEST_P(ChemDrawRoundTrip, DrugsKeepTheirMolecules)
+{
+    SHARED_DRUGS_OR_SKIP(drugs);
+    int compared = 0;
+    int misread = 0;
+    for (const SharedMolecule& drug : drugs) {
+        std::optional<Document> doc = chem::fromSmiles(drug.smiles);
+        if (!doc)
+            continue;
+        // ChemDraw files carry no radicals.
+        for (Atom& atom : doc->atoms)
+            atom.radicals = 0;
+        const std::string smiles = chem::toSmiles(*doc);
+        const QByteArray bytes = GetParam().write(*doc);
+        const std::optional<Document> back = chem::fromChemDraw(bytes);
+        ASSERT_TRUE(back) << drug.name;
+        EXPECT_EQ(back->atoms.size(), doc->atoms.size()) << drug.name;
+        ++compared;
+        if (chem::toSmiles(*back) == smiles)
+            continue;
+        // The toolkit's CDXML reader takes a few stereocentres the other way; the drawing follows it.
+        ++misread;
+        const QByteArray written = isCdxml(bytes) ? bytes : chem::cdxToCdxml(bytes);
+        std::multiset<std::string> ours;
+        for (const Document& piece : pieces(*back))
+            ours.insert(canonical(chem::toSmiles(piece)));
+        EXPECT_EQ(ours, toolkitPieces(written)) << drug.name;
+    }
+    EXPECT_GT(compared, 900);
+    EXPECT_LE(misread, 5);
+}
+
+TEST_P(ChemDrawRoundTrip, LabelsChargesAndWedges)
+{
+    // An N-methoxy amine with an R group, a charged nitrogen and a wedged stereocentre.
+    Document doc;
+    doc.atoms = {atomAt({0, 0}, 6),
+                 atomAt({12.47, -7.2}, 7, {}, 1),
+                 atomAt({24.94, 0}, 8, "OMe"),
+                 atomAt({12.47, -21.6}, 0, "R1"),
+                 atomAt({0, 14.4}, 8),
+                 atomAt({-12.47, -7.2}, 17),
+                 atomAt({-12.47, 7.2}, 6)};
+    addBond(doc, 0, 1);
+    addBond(doc, 1, 2);
+    addBond(doc, 1, 3);
+    addBond(doc, 0, 4, 1, BondStereo::Wedge);
+    addBond(doc, 0, 5);
+    addBond(doc, 0, 6);
+    const std::string smiles = chem::toSmiles(doc);
+    ASSERT_NE(smiles.find('@'), std::string::npos) << smiles;
+    const Document back = roundTrip(doc);
+    EXPECT_EQ(chem::toSmiles(back), smiles);
+    // The abbreviation comes back as its atoms, the generic label as a labelled pseudo atom.
+    EXPECT_EQ(back.atoms.size(), doc.atoms.size() + 1);
+    ASSERT_GE(back.atoms.size(), 4u);
+    EXPECT_EQ(back.atoms[3].label, "R1");
+    EXPECT_EQ(back.atoms[3].z, 0);
+    EXPECT_EQ(back.atoms[3].pos, doc.atoms[3].pos);
+    EXPECT_EQ(back.atoms[1].charge, 1);
+    for (int i = 0; i < int(doc.atoms.size()); ++i)
+        EXPECT_NEAR(QLineF(back.atoms[i].pos, doc.atoms[i].pos).length(), 0, 0.01) << i;
+}
+
+TEST_P(ChemDrawRoundTrip, ArrowsShapesAndTexts)
+{
+    const Document doc = arrowsAndTexts();
+    const Document back = roundTrip(doc);
+    ASSERT_EQ(back.arrows.size(), doc.arrows.size());
+    for (std::size_t i = 0; i < doc.arrows.size(); ++i) {
+        const Arrow& a = doc.arrows[i];
+        const Arrow& b = back.arrows[i];
+        EXPECT_EQ(b.kind, a.kind) << i;
+        EXPECT_EQ(b.dashed, a.dashed) << i;
+        // Ellipses come back from their normalised rectangle.
+        const QRectF expected =
+            a.kind == ArrowKind::Ellipse ? QRectF(a.start, a.end).normalized() : QRectF(a.start, a.end);
+        EXPECT_NEAR(QLineF(b.start, expected.topLeft()).length(), 0, 0.01) << i;
+        EXPECT_NEAR(QLineF(b.end, expected.bottomRight()).length(), 0, 0.01) << i;
+        EXPECT_NEAR(b.bend, a.bend, 0.02) << i;
+    }
+    ASSERT_EQ(back.texts.size(), doc.texts.size());
+    for (std::size_t i = 0; i < doc.texts.size(); ++i) {
+        EXPECT_EQ(back.texts[i].text, doc.texts[i].text);
+        EXPECT_NEAR(QLineF(back.texts[i].pos, doc.texts[i].pos).length(), 0, 0.01);
+        EXPECT_DOUBLE_EQ(back.texts[i].scale, doc.texts[i].scale);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, ChemDrawRoundTrip,
+                         testing::Values(Format{"Cdxml", chem::toCdxml}, Format{"Cdx", chem::toCdx}),
+                         [](const testing::TestParamInfo<Format>& info) {
+                             return std::string(info.param.name);
+                         });

@@ -1,0 +1,155 @@
+#pragma once
+
+// Helpers of the ChemDraw tests: the peer files of the shared folder and the toolkit's own reading of a file.
+
+#include "document/document.h"
+#include "support/shared_data.h"
+
+#include <GraphMol/FileParsers/CDXMLParser.h>
+#include <GraphMol/MolOps.h>
+#include <GraphMol/RWMol.h>
+#include <GraphMol/SmilesParse/SmilesParse.h>
+#include <GraphMol/SmilesParse/SmilesWrite.h>
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+struct PeerFile {
+    std::string name; // path below ref/
+    QByteArray bytes;
+};
+
+// Every .cdxml and .cdx file of both peer folders, sorted by path; nullopt when the shared folder is missing.
+inline std::optional<std::vector<PeerFile>> peerFiles()
+{
+    const auto samples = sharedPath("ref/chemdraw-samples");
+    const auto more = sharedPath("ref/chemdraw-more");
+    if (!samples || !more)
+        return std::nullopt;
+    std::vector<PeerFile> files;
+    for (const std::filesystem::path& root : {*samples, *more}) {
+        for (const std::filesystem::directory_entry& entry :
+             std::filesystem::recursive_directory_iterator(root)) {
+            std::string suffix = entry.path().extension().string();
+            std::transform(suffix.begin(), suffix.end(), suffix.begin(), ::tolower);
+            if (!entry.is_regular_file() || (suffix != ".cdxml" && suffix != ".cdx"))
+                continue;
+            QFile file(QString::fromStdString(entry.path().string()));
+            EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << entry.path();
+            files.push_back(
+                {std::filesystem::relative(entry.path(), root.parent_path()).string(), file.readAll()});
+        }
+    }
+    std::sort(files.begin(), files.end(),
+              [](const PeerFile& a, const PeerFile& b) { return a.name < b.name; });
+    return files;
+}
+
+#define PEER_FILES_OR_SKIP(name)                                                                             \
+    const auto name##Loaded = peerFiles();                                                                   \
+    if (!name##Loaded)                                                                                       \
+        GTEST_SKIP() << "needs ../shared/ref/chemdraw-samples and chemdraw-more beside the clone";           \
+    ASSERT_EQ(name##Loaded->size(), 172u) << "the peer folders hold 172 ChemDraw files";                     \
+    const std::vector<PeerFile>& name = *name##Loaded
+
+inline bool isCdxml(const PeerFile& file)
+{
+    return file.name.size() > 6 && file.name.compare(file.name.size() - 6, 6, ".cdxml") == 0;
+}
+
+// Whether bytes are XML text rather than binary CDX.
+inline bool isCdxml(const QByteArray& bytes)
+{
+    return bytes.trimmed().startsWith('<');
+}
+
+// The connected pieces of a drawing's structures, each as a drawing of its own.
+inline std::vector<Document> pieces(const Document& drawing)
+{
+    const int n = int(drawing.atoms.size());
+    std::vector<int> piece(static_cast<std::size_t>(n), -1);
+    const std::vector<std::vector<int>> table = drawing.bondsAt();
+    int count = 0;
+    for (int start = 0; start < n; ++start) {
+        if (piece[start] >= 0)
+            continue;
+        std::vector<int> todo{start};
+        piece[start] = count;
+        while (!todo.empty()) {
+            const int atom = todo.back();
+            todo.pop_back();
+            for (int next : neighborsVia(drawing, table, atom))
+                if (piece[next] < 0) {
+                    piece[next] = count;
+                    todo.push_back(next);
+                }
+        }
+        ++count;
+    }
+    std::vector<Document> out(static_cast<std::size_t>(count));
+    std::vector<int> index(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        index[i] = int(out[piece[i]].atoms.size());
+        out[piece[i]].atoms.push_back(drawing.atoms[i]);
+    }
+    for (Bond bond : drawing.bonds) {
+        Document& d = out[piece[bond.a]];
+        bond.a = index[bond.a];
+        bond.b = index[bond.b];
+        d.bonds.push_back(bond);
+    }
+    return out;
+}
+
+// SMILES written again from its own parse, which settles ties that depend on atom order.
+inline std::string canonical(const std::string& smiles)
+{
+    std::unique_ptr<RDKit::RWMol> mol;
+    try {
+        mol.reset(RDKit::SmilesToMol(smiles));
+    } catch (...) {
+    }
+    return mol ? RDKit::MolToSmiles(*mol) : smiles;
+}
+
+// Canonical SMILES of every connected piece of the toolkit's molecules, as a drawing holds them: without
+// isotopes, hydrogen counts or more than two radicals.
+inline std::multiset<std::string> toolkitPieces(const QByteArray& cdxml)
+{
+    std::multiset<std::string> out;
+    std::vector<std::unique_ptr<RDKit::RWMol>> mols;
+    try {
+        mols = RDKit::CDXMLToMols(cdxml.toStdString(), true, true);
+    } catch (...) {
+        return out;
+    }
+    for (const auto& mol : mols) {
+        if (!mol || mol->getNumAtoms() == 0 || mol->getNumConformers() == 0)
+            continue;
+        for (const auto& frag : RDKit::MolOps::getMolFrags(*mol, false)) {
+            RDKit::RWMol piece(*frag);
+            for (RDKit::Atom* atom : piece.atoms()) {
+                atom->setIsotope(0);
+                if (!atom->getIsAromatic()) {
+                    atom->setNumExplicitHs(0);
+                    atom->setNoImplicit(false);
+                }
+                atom->setNumRadicalElectrons(std::min(atom->getNumRadicalElectrons(), 2u));
+            }
+            try {
+                RDKit::MolOps::sanitizeMol(piece);
+            } catch (...) {
+            }
+            out.insert(canonical(RDKit::MolToSmiles(piece)));
+        }
+    }
+    return out;
+}
