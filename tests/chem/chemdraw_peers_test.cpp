@@ -4,6 +4,9 @@
 #include "chem/formats.h"
 #include "chemdraw_support.h"
 
+#include "chem/cdx_codec.h"
+
+#include <map>
 #include <set>
 #include <string>
 
@@ -35,4 +38,130 @@ TEST(ChemDrawPeers, MoleculesAreTheToolkits)
             ADD_FAILURE() << file.name << "\n ours   " << o << "\n theirs " << t;
         }
     }
+}
+
+namespace {
+
+// The peer files that give no drawing, and why.
+const std::map<std::string, const char*>& unreadable()
+{
+    static const std::map<std::string, const char*> files{
+        {"chemdraw-more/blueobelisk-chemdraw-converter/C00006.cdxml",
+         "the toolkit finds no molecule under cdxList"},
+        {"chemdraw-more/indigo/sa-mono.cdxml", "the toolkit fails to join the superatom groups"},
+        {"chemdraw-more/indigo/x_subscript2.cdxml", "its one text lies inside a fragment"},
+        {"chemdraw-more/openbabel/cve-2026-3408.cdxml", "infinite coordinates"},
+        {"chemdraw-more/pycdxml/ACS 1996.cdxml", "a style document without page"},
+        {"chemdraw-more/pycdxml/embedded_image_test.cdxml", "a picture only"},
+        {"chemdraw-more/rdkit/Ti-sandwich.cdxml", "the toolkit finds no molecule"},
+        {"chemdraw-more/rdkit/anybond.cdxml", "the toolkit reads no bond of order any"},
+        {"chemdraw-more/rdkit/chain4.cdxml", "the toolkit reads no dative bond"},
+        {"chemdraw-more/rdkit/dative.cdxml", "the toolkit reads no dative bond"},
+        {"chemdraw-more/rdkit/geometry-tetrahedral-4.cdxml", "the toolkit finds no molecule"},
+        {"chemdraw-more/rdkit/malformed.cdxml", "truncated"},
+        {"chemdraw-more/rdkit/sandwich.cdxml", "the toolkit cannot sanitise its fragments"},
+        {"chemdraw-samples/rdkit/atom-to-fragment.cdxml", "the toolkit fails to join the fragment"},
+        {"chemdraw-samples/rdkit/ferrocene.cdxml", "the toolkit finds no molecule"},
+        {"chemdraw-samples/rdkit/github7501-dative.cdxml", "the toolkit reads no dative bond"},
+    };
+    return files;
+}
+
+struct Contents {
+    const char* file;
+    int texts;
+    std::map<ArrowKind, int> arrows;
+};
+
+} // namespace
+
+TEST(ChemDrawPeers, EveryFileOpensOrGivesNothing)
+{
+    PEER_FILES_OR_SKIP(files);
+    int read = 0;
+    for (const PeerFile& file : files) {
+        const std::optional<Document> doc = chem::fromChemDraw(file.bytes);
+        if (!isCdxml(file))
+            EXPECT_FALSE(chem::cdxToCdxml(file.bytes).isEmpty()) << file.name;
+        const bool expected = !unreadable().count(file.name);
+        EXPECT_EQ(doc.has_value(), expected) << file.name;
+        read += doc.has_value();
+    }
+    EXPECT_GT(read, 150);
+}
+
+TEST(ChemDrawPeers, TextsArrowsAndShapesOfTheReadmes)
+{
+    PEER_FILES_OR_SKIP(files);
+    // Texts count the free texts that the README lists, without blank ones, and before them the labels of
+    // groups that no bond ends at.
+    const Contents expected[] = {
+        {"chemdraw-samples/rdkit/rxn1.cdxml", 3, {{ArrowKind::Reaction, 1}}},
+        {"chemdraw-samples/rdkit/github7467-grouped-fragments.cdxml", 6, {{ArrowKind::Reaction, 1}}},
+        {"chemdraw-samples/rdkit/reaction-with-grouped-templates.cdxml", 1, {{ArrowKind::Reaction, 1}}},
+        {"chemdraw-samples/rdkit/floating-protecting-group.cdxml", 2 + 1, {{ArrowKind::Box, 1}}},
+        {"chemdraw-samples/indigo/sodium_hydroxide.cdxml", 2 + 2, {{ArrowKind::Reaction, 1}}},
+        {"chemdraw-samples/indigo/3362_carbon_isotopes.cdxml", 1, {}},
+        {"chemdraw-samples/indigo/test-multi.cdxml", 16, {{ArrowKind::Ellipse, 5}}},
+        {"chemdraw-samples/indigo/Suzuki_Rxn1.cdxml",
+         7 + 36,
+         {{ArrowKind::Reaction, 1}, {ArrowKind::Line, 1}, {ArrowKind::RoundedBox, 1}}},
+        {"chemdraw-samples/indigo/multiple_text.cdxml",
+         3 + 34,
+         {{ArrowKind::Reaction, 1}, {ArrowKind::Line, 1}, {ArrowKind::RoundedBox, 1}}},
+        {"chemdraw-more/indigo/shapes.cdxml",
+         0,
+         {{ArrowKind::Ellipse, 1}, {ArrowKind::Line, 4}, {ArrowKind::Box, 2}}},
+        {"chemdraw-more/indigo/pathway11.cdxml", 6, {{ArrowKind::Reaction, 6}, {ArrowKind::Line, 12}}},
+        {"chemdraw-more/indigo/3261_cdxml_reaction_molecule.cdxml", 0, {{ArrowKind::Reaction, 1}}},
+    };
+    for (const Contents& c : expected) {
+        const auto file =
+            std::find_if(files.begin(), files.end(), [&](const PeerFile& f) { return f.name == c.file; });
+        ASSERT_NE(file, files.end()) << c.file;
+        const std::optional<Document> doc = chem::fromChemDraw(file->bytes);
+        ASSERT_TRUE(doc) << c.file;
+        EXPECT_EQ(int(doc->texts.size()), c.texts) << c.file;
+        std::map<ArrowKind, int> arrows;
+        for (const Arrow& arrow : doc->arrows)
+            ++arrows[arrow.kind];
+        EXPECT_EQ(arrows, c.arrows) << c.file;
+    }
+}
+
+TEST(ChemDrawPeers, CurvedArrowsAndLonePairs)
+{
+    PEER_FILES_OR_SKIP(files);
+    const auto find = [&](const std::string& name) {
+        const auto file =
+            std::find_if(files.begin(), files.end(), [&](const PeerFile& f) { return f.name == name; });
+        return chem::fromChemDraw(file->bytes).value_or(Document());
+    };
+    const Document template6 = find("chemdraw-samples/rdkit/chemdraw_template6.cdxml");
+    EXPECT_EQ(std::count_if(template6.arrows.begin(), template6.arrows.end(),
+                            [](const Arrow& a) { return a.bend != 0; }),
+              10);
+    int lonePairs = 0;
+    for (const Atom& atom : template6.atoms)
+        lonePairs += atom.lonePairs;
+    EXPECT_EQ(lonePairs, 1);
+}
+
+TEST(ChemDrawPeers, NearPairOfCdxAndCdxml)
+{
+    PEER_FILES_OR_SKIP(files);
+    std::multiset<std::string> molecules[2];
+    int i = 0;
+    for (const char* name :
+         {"chemdraw-samples/rdkit/ring-stereo1.cdx", "chemdraw-samples/rdkit/ring-stereo1.cdxml"}) {
+        const auto file =
+            std::find_if(files.begin(), files.end(), [&](const PeerFile& f) { return f.name == name; });
+        const std::optional<Document> doc = chem::fromChemDraw(file->bytes);
+        ASSERT_TRUE(doc) << name;
+        for (const Document& piece : pieces(*doc))
+            molecules[i].insert(chem::toSmiles(piece));
+        ++i;
+    }
+    EXPECT_EQ(molecules[0], molecules[1]);
+    EXPECT_NE(molecules[1].begin()->find('@'), std::string::npos);
 }
