@@ -37,6 +37,9 @@ constexpr double lonePairReach = 20.16;
 // The toolkit's XML parser recurses once per element level and overflows the stack on very deep nesting;
 // ChemDraw files nest about ten levels.
 constexpr int deepestNesting = 256;
+// The toolkit takes seconds for a chain of two thousand atoms and minutes beyond; drawings in ChemDraw files
+// have at most a few hundred atoms in one fragment.
+constexpr int largestFragment = 1000;
 
 // Node types whose nodes carry a label for a group (abbreviations, generic groups, alternative groups).
 const QStringList& nicknameNodeTypes()
@@ -381,9 +384,11 @@ void cleanTexts(Gathered& gathered)
         node.label = cleanText(node.label);
 }
 
-// Deepest element nesting of XML text, counted until it exceeds limit. Comments, processing instructions,
-// CDATA and declarations do not nest; quoted attribute values are skipped.
-int elementDepth(const QByteArray& text, int limit)
+// Whether XML text is within what the toolkit's CDXML reader handles in bounded time and stack: its parser
+// recurses once per element level, and its stereo perception grows with the cube of a fragment's size. Counts
+// element nesting and the nodes of each outermost fragment; comments, processing instructions, CDATA and
+// declarations do not nest, and quoted attribute values are skipped.
+bool withinToolkitLimits(const QByteArray& text)
 {
     const qsizetype n = text.size();
     const char* c = text.constData();
@@ -391,8 +396,9 @@ int elementDepth(const QByteArray& text, int limit)
         const qsizetype at = text.indexOf(end, from);
         return at < 0 ? n : at + qsizetype(std::strlen(end));
     };
-    int depth = 0;
-    int deepest = 0;
+    std::vector<bool> open; // one entry per open element: whether it is a fragment
+    int fragments = 0;
+    int nodes = 0;
     for (qsizetype i = text.indexOf('<'); i >= 0 && i < n; i = text.indexOf('<', i)) {
         const QByteArrayView rest = QByteArrayView(text).sliced(i);
         if (rest.startsWith("<!--")) {
@@ -404,10 +410,16 @@ int elementDepth(const QByteArray& text, int limit)
         } else if (rest.startsWith("<!")) {
             i = after(i + 2, ">");
         } else if (rest.startsWith("</")) {
-            depth = std::max(depth - 1, 0);
+            if (!open.empty()) {
+                fragments -= open.back();
+                open.pop_back();
+            }
             i = after(i + 2, ">");
         } else {
             qsizetype k = i + 1;
+            while (k < n && !std::strchr(" \t\r\n/>", c[k]))
+                ++k;
+            const QByteArrayView name = QByteArrayView(c + i + 1, k - i - 1);
             char quote = 0;
             bool afterEquals = false;
             for (; k < n && (quote || c[k] != '>'); ++k) {
@@ -423,16 +435,21 @@ int elementDepth(const QByteArray& text, int limit)
                     afterEquals = false;
                 }
             }
-            const bool selfClosing = k < n && c[k - 1] == '/';
-            if (!selfClosing && ++depth > deepest) {
-                deepest = depth;
-                if (deepest > limit)
-                    return deepest;
+            if (fragments > 0 && name == "n" && ++nodes > largestFragment)
+                return false;
+            if (k < n && c[k - 1] != '/') {
+                const bool fragment = name == "fragment";
+                if (fragment && fragments == 0)
+                    nodes = 0;
+                fragments += fragment;
+                open.push_back(fragment);
+                if (int(open.size()) > deepestNesting)
+                    return false;
             }
             i = k + 1;
         }
     }
-    return deepest;
+    return true;
 }
 
 // The file's molecules as one drawing, with the node id of every atom; empty when the toolkit's reader fails.
@@ -605,7 +622,7 @@ bool allFinite(const Document& drawing)
 
 std::optional<Document> fromCdxml(const QByteArray& data)
 {
-    if (elementDepth(data, deepestNesting) > deepestNesting)
+    if (!withinToolkitLimits(data))
         return std::nullopt;
     Gathered gathered = gather(data);
     if (gathered.damaged)

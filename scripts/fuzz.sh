@@ -29,9 +29,9 @@ for driver in "${drivers[@]}"; do
   mkdir -p "$corpus" "$crashes"
   seeds=()
   [ -d "tests/data/fuzz/$driver" ] && seeds+=("tests/data/fuzz/$driver")
-  # The ChemDraw peer files also seed the CDX codec's drivers.
+  # The ChemDraw peer files also seed the CDX codec's drivers and the ChemDraw reader's.
   case "$driver" in
-  fuzz_cdx | fuzz_cdxml_to_cdx)
+  fuzz_cdx | fuzz_cdxml_to_cdx | fuzz_chemdraw_reader)
     for d in ../shared/ref/chemdraw-samples ../shared/ref/chemdraw-more; do [ -d "$d" ] && seeds+=("$d"); done ;;
   esac
   echo "fuzz: $driver for ${seconds}s"

@@ -4,7 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include <QElapsedTimer>
+#include <QDir>
+#include <QFile>
 
 #include <cmath>
 #include <string>
@@ -395,6 +396,29 @@ INSTANTIATE_TEST_SUITE_P(
                   false}),
     [](const testing::TestParamInfo<ArrowCase>& info) { return std::string(info.param.name); });
 
+namespace {
+
+// A fragment holding a chain of n carbon atoms.
+QByteArray chain(int n)
+{
+    QByteArray body = R"(<fragment id="1">)";
+    for (int i = 0; i < n; ++i)
+        body += QByteArray(R"(<n id=")") + QByteArray::number(i + 10) + R"(" p=")" +
+                QByteArray::number(i * 30) + R"( 0"/>)";
+    for (int i = 0; i + 1 < n; ++i)
+        body += R"(<b B=")" + QByteArray::number(i + 10) + R"(" E=")" + QByteArray::number(i + 11) + R"("/>)";
+    return cdxml(body + "</fragment>");
+}
+
+} // namespace
+
+TEST(ChemDrawReader, LargestFragment)
+{
+    // The toolkit's stereo perception takes minutes for chains of some thousand atoms.
+    EXPECT_EQ(read(chain(1000)).atoms.size(), 1000u);
+    EXPECT_FALSE(chem::fromChemDraw(chain(1001)));
+}
+
 TEST(ChemDrawReader, DamagedFilesGiveNothing)
 {
     QByteArray deep = "<CDXML><page>";
@@ -432,4 +456,18 @@ TEST(ChemDrawReader, HostileButReadable)
     const Document typed = read(cdxml(R"(<fragment id="x"><n id="y" p="a b"/><n id="3" p="30 0" Element="8"/>
         <b B="y" E="3"/></fragment><t p="1 1"><s size="big">z</s></t>)"));
     EXPECT_EQ(typed.texts.size(), 1u);
+}
+
+TEST(ChemDrawReader, FuzzInputsThatOnceFailed)
+{
+    const QDir dir(QStringLiteral(VORLANE_TEST_DATA "/fuzz/fuzz_chemdraw_reader"));
+    const QStringList names = dir.entryList(QDir::Files, QDir::Name);
+    ASSERT_FALSE(names.isEmpty()) << "no inputs in " << dir.path().toStdString();
+    for (const QString& name : names) {
+        QFile file(dir.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << name.toStdString();
+        const std::optional<Document> doc = chem::fromChemDraw(file.readAll());
+        if (doc)
+            EXPECT_TRUE(Document::fromJson(doc->toJson())) << name.toStdString();
+    }
 }
