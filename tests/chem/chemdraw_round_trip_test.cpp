@@ -38,16 +38,6 @@ protected:
     }
 };
 
-Atom atomAt(QPointF pos, int z, const QString& label = {}, int charge = 0)
-{
-    Atom atom;
-    atom.pos = pos;
-    atom.z = z;
-    atom.label = label;
-    atom.charge = charge;
-    return atom;
-}
-
 // Every arrow and shape kind, some curved, some dashed, and texts of several sizes and lines.
 Document arrowsAndTexts()
 {
@@ -109,13 +99,13 @@ TEST_P(ChemDrawRoundTrip, LabelsChargesAndWedges)
 {
     // An N-methoxy amine with an R group, a charged nitrogen and a wedged stereocentre.
     Document doc;
-    doc.atoms = {atomAt({0, 0}, 6),
-                 atomAt({12.47, -7.2}, 7, {}, 1),
-                 atomAt({24.94, 0}, 8, "OMe"),
-                 atomAt({12.47, -21.6}, 0, "R1"),
-                 atomAt({0, 14.4}, 8),
-                 atomAt({-12.47, -7.2}, 17),
-                 atomAt({-12.47, 7.2}, 6)};
+    doc.atoms = {makeAtom({0, 0}, 6),
+                 makeAtom({12.47, -7.2}, 7, 1),
+                 makeAtom({24.94, 0}, 8, 0, "OMe"),
+                 makeAtom({12.47, -21.6}, 0, 0, "R1"),
+                 makeAtom({0, 14.4}, 8),
+                 makeAtom({-12.47, -7.2}, 17),
+                 makeAtom({-12.47, 7.2}, 6)};
     addBond(doc, 0, 1);
     addBond(doc, 1, 2);
     addBond(doc, 1, 3);

@@ -42,3 +42,14 @@ inline Text makeText(const QString& text, QPointF pos = {}, double scale = 1)
     t.scale = scale;
     return t;
 }
+
+// An atom record of element z at p with the default colour.
+inline Atom makeAtom(QPointF p, int z, int charge = 0, const QString& label = {})
+{
+    Atom atom;
+    atom.pos = p;
+    atom.z = z;
+    atom.charge = charge;
+    atom.label = label;
+    return atom;
+}
