@@ -11,7 +11,9 @@
 
 #include <QHash>
 #include <QLineF>
+#include <QRegularExpression>
 #include <QSet>
+#include <QStringDecoder>
 #include <QStringList>
 #include <QXmlStreamReader>
 
@@ -228,6 +230,23 @@ Element elementOf(QStringView name)
     return Element::Other;
 }
 
+// Text that declares UTF-8, or no encoding, with stray bytes of another code page in it (some writers copy
+// Windows-1252 characters into attributes and texts): each ill-formed sequence becomes U+FFFD, so that the
+// XML pass does not stop at the first of them.
+QByteArray validUtf8(const QByteArray& data)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    const QString text = decoder(data);
+    if (!decoder.hasError())
+        return data;
+    static const QRegularExpression declared(
+        QStringLiteral(R"(\A\s*<\?xml[^>]*encoding\s*=\s*["']([^"']*)["'])"));
+    const QRegularExpressionMatch match = declared.match(QString::fromLatin1(data.left(256)));
+    if (match.hasMatch() && match.captured(1).compare(u"utf-8", Qt::CaseInsensitive) != 0)
+        return data;
+    return text.toUtf8();
+}
+
 // The engine's own pass: label nodes, bond ends, free texts, arrows, shapes and lone pairs, in document
 // order. An XML error ends it quietly with what was gathered so far.
 Gathered gather(const QByteArray& data)
@@ -327,7 +346,7 @@ Gathered gather(const QByteArray& data)
         }
     };
 
-    QXmlStreamReader reader(data);
+    QXmlStreamReader reader(validUtf8(data));
     while (!reader.atEnd()) {
         switch (reader.readNext()) {
         case QXmlStreamReader::StartElement:

@@ -112,6 +112,19 @@ TEST(ChemDrawReader, FreeTexts)
     EXPECT_TRUE(doc.atoms.empty());
 }
 
+TEST(ChemDrawReader, StrayCodePageBytes)
+{
+    // A Windows-1252 apostrophe in a file that declares UTF-8 does not end the reading of what follows.
+    const Document doc =
+        read(cdxml("<t p=\"1 1\" Warning=\"it\x92s\"><s>first</s></t><t p=\"2 2\"><s>second</s></t>"));
+    ASSERT_EQ(doc.texts.size(), 2u);
+    EXPECT_EQ(doc.texts[1].text, "second");
+    // Declared in another encoding, the bytes are that encoding's.
+    const QByteArray latin = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><CDXML><page><t p=\"1 "
+                             "1\"><s>\xe9</s></t></page></CDXML>";
+    EXPECT_EQ(read(latin).texts.at(0).text, QString(QChar(0xe9)));
+}
+
 TEST(ChemDrawReader, MoleculesKeepTheirStereoAndPlace)
 {
     const Document doc = read(alanine);

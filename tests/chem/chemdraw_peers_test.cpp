@@ -114,6 +114,8 @@ TEST(ChemDrawPeers, TextsArrowsAndShapesOfTheReadmes)
          {{ArrowKind::Ellipse, 1}, {ArrowKind::Line, 4}, {ArrowKind::Box, 2}}},
         {"chemdraw-more/indigo/pathway11.cdxml", 6, {{ArrowKind::Reaction, 6}, {ArrowKind::Line, 12}}},
         {"chemdraw-more/indigo/3261_cdxml_reaction_molecule.cdxml", 0, {{ArrowKind::Reaction, 1}}},
+        // A Windows-1252 byte in an attribute near the top makes the file ill-formed UTF-8.
+        {"chemdraw-more/indigo/rectangle.cdxml", 3 + 16, {{ArrowKind::RoundedBox, 1}}},
     };
     for (const Contents& c : expected) {
         const auto file =
