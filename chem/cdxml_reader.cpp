@@ -403,11 +403,19 @@ void cleanTexts(Gathered& gathered)
         node.label = cleanText(node.label);
 }
 
-// Whether XML text is within what the toolkit's CDXML reader handles in bounded time and stack: its parser
-// recurses once per element level, and its stereo perception grows with the cube of a fragment's size. Counts
-// element nesting and the nodes of each outermost fragment; comments, processing instructions, CDATA and
-// declarations do not nest, and quoted attribute values are skipped.
-bool withinToolkitLimits(const QByteArray& text)
+// A start or end tag of XML text, the bytes [begin, finish) of it.
+struct Tag {
+    bool end = false;
+    QByteArrayView name;
+    bool selfClosing = false;
+    qsizetype begin = 0;
+    qsizetype finish = 0;
+};
+
+// Calls visit for every start and end tag of XML text, in order, while it returns true; false when visit
+// stopped it. Comments, processing instructions, CDATA and declarations are passed over, and quoted attribute
+// values.
+template <typename Visit> bool forEachTag(const QByteArray& text, Visit visit)
 {
     const qsizetype n = text.size();
     const char* c = text.constData();
@@ -415,30 +423,38 @@ bool withinToolkitLimits(const QByteArray& text)
         const qsizetype at = text.indexOf(end, from);
         return at < 0 ? n : at + qsizetype(std::strlen(end));
     };
-    std::vector<bool> open; // one entry per open element: whether it is a fragment
-    int fragments = 0;
-    int nodes = 0;
+    const auto nameEnd = [&](qsizetype k) {
+        while (k < n && !std::strchr(" \t\r\n/>", c[k]))
+            ++k;
+        return k;
+    };
     for (qsizetype i = text.indexOf('<'); i >= 0 && i < n; i = text.indexOf('<', i)) {
         const QByteArrayView rest = QByteArrayView(text).sliced(i);
+        Tag tag;
+        tag.begin = i;
         if (rest.startsWith("<!--")) {
             i = after(i + 4, "-->");
-        } else if (rest.startsWith("<![CDATA[")) {
+            continue;
+        }
+        if (rest.startsWith("<![CDATA[")) {
             i = after(i + 9, "]]>");
-        } else if (rest.startsWith("<?")) {
+            continue;
+        }
+        if (rest.startsWith("<?")) {
             i = after(i + 2, "?>");
-        } else if (rest.startsWith("<!")) {
+            continue;
+        }
+        if (rest.startsWith("<!")) {
             i = after(i + 2, ">");
-        } else if (rest.startsWith("</")) {
-            if (!open.empty()) {
-                fragments -= open.back();
-                open.pop_back();
-            }
-            i = after(i + 2, ">");
+            continue;
+        }
+        if (rest.startsWith("</")) {
+            tag.end = true;
+            tag.name = QByteArrayView(c + i + 2, nameEnd(i + 2) - i - 2);
+            i = tag.finish = after(i + 2, ">");
         } else {
-            qsizetype k = i + 1;
-            while (k < n && !std::strchr(" \t\r\n/>", c[k]))
-                ++k;
-            const QByteArrayView name = QByteArrayView(c + i + 1, k - i - 1);
+            qsizetype k = nameEnd(i + 1);
+            tag.name = QByteArrayView(c + i + 1, k - i - 1);
             char quote = 0;
             bool afterEquals = false;
             for (; k < n && (quote || c[k] != '>'); ++k) {
@@ -454,31 +470,71 @@ bool withinToolkitLimits(const QByteArray& text)
                     afterEquals = false;
                 }
             }
-            if (fragments > 0 && name == "n" && ++nodes > largestFragment)
-                return false;
-            if (k < n && c[k - 1] != '/') {
-                const bool fragment = name == "fragment";
-                if (fragment && fragments == 0)
-                    nodes = 0;
-                fragments += fragment;
-                open.push_back(fragment);
-                if (int(open.size()) > deepestNesting)
-                    return false;
-            }
-            i = k + 1;
+            tag.selfClosing = k >= n || c[k - 1] == '/';
+            i = tag.finish = std::min(k + 1, n);
         }
+        if (!visit(tag))
+            return false;
     }
     return true;
 }
 
+// Whether XML text is within what the toolkit's CDXML reader handles in bounded time and stack: its parser
+// recurses once per element level, and its stereo perception grows with the cube of a fragment's size.
+bool withinToolkitLimits(const QByteArray& text)
+{
+    std::vector<bool> open; // one entry per open element: whether it is a fragment
+    int fragments = 0;
+    int nodes = 0;
+    return forEachTag(text, [&](const Tag& tag) {
+        if (tag.end) {
+            if (!open.empty()) {
+                fragments -= open.back();
+                open.pop_back();
+            }
+            return true;
+        }
+        if (fragments > 0 && tag.name == "n" && ++nodes > largestFragment)
+            return false;
+        if (!tag.selfClosing) {
+            const bool fragment = tag.name == "fragment";
+            if (fragment && fragments == 0)
+                nodes = 0;
+            fragments += fragment;
+            open.push_back(fragment);
+        }
+        return int(open.size()) <= deepestNesting;
+    });
+}
+
+// The text without its "group" tags, whose fragments the toolkit's reader would pass over.
+QByteArray withoutGroups(const QByteArray& text)
+{
+    if (!text.contains("<group"))
+        return text;
+    QByteArray out;
+    out.reserve(text.size());
+    qsizetype copied = 0;
+    forEachTag(text, [&](const Tag& tag) {
+        if (tag.name == "group") {
+            out.append(QByteArrayView(text).sliced(copied, tag.begin - copied));
+            copied = tag.finish;
+        }
+        return true;
+    });
+    out.append(QByteArrayView(text).sliced(copied));
+    return out;
+}
+
 // The file's molecules as one drawing, with the node id of every atom; empty when the toolkit's reader fails.
-// The toolkit keeps the file's coordinates (y down, in CDXML units); they are brought to toolkit units first,
-// so that wedging sees the drawing as drawn and every atom lands on its node's point.
+// The toolkit reads no fragment inside a group, so it is given the text without group tags. It keeps the
+// file's coordinates (y down, in CDXML units); they are brought to toolkit units first, so that wedging sees
+// the drawing as drawn and every atom lands on its node's point.
 std::optional<std::pair<Document, std::vector<qint32>>> molecules(const QByteArray& data, double scale)
 {
     std::vector<std::unique_ptr<RDKit::RWMol>> mols;
     try {
-        mols = RDKit::CDXMLToMols(data.toStdString(), true, true);
+        mols = RDKit::CDXMLToMols(withoutGroups(data).toStdString(), true, true);
     } catch (...) {
         return std::nullopt;
     }

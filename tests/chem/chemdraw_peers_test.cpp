@@ -17,19 +17,19 @@ TEST(ChemDrawPeers, MoleculesAreTheToolkits)
     // centres.
     const std::set<std::string> projections{"chemdraw-more/rdkit/quilt.cdxml"};
     for (const PeerFile& file : files) {
-        if (!isCdxml(file) || projections.count(file.name))
+        if (projections.count(file.name))
             continue;
         const std::optional<Document> doc = chem::fromChemDraw(file.bytes);
-        const std::multiset<std::string> theirs = toolkitPieces(file.bytes);
+        const std::multiset<std::string> theirs =
+            toolkitPieces(isCdxml(file) ? file.bytes : chem::cdxToCdxml(file.bytes));
+        // Pieces with a labelled atom show the file's label nodes, which the toolkit reads as atoms.
         std::multiset<std::string> ours;
         if (doc)
             for (const Document& piece : pieces(*doc))
-                ours.insert(canonical(chem::toSmiles(piece)));
-        std::multiset<std::string> plain;
-        for (const std::string& s : ours)
-            if (s.find('*') == std::string::npos)
-                plain.insert(s);
-        if (!std::includes(theirs.begin(), theirs.end(), plain.begin(), plain.end())) {
+                if (std::none_of(piece.atoms.begin(), piece.atoms.end(),
+                                 [](const Atom& a) { return !a.label.isEmpty(); }))
+                    ours.insert(canonical(chem::toSmiles(piece)));
+        if (!std::includes(theirs.begin(), theirs.end(), ours.begin(), ours.end())) {
             std::string o, t;
             for (auto& s : ours)
                 o += s + " ";
@@ -57,12 +57,19 @@ const std::map<std::string, const char*>& unreadable()
         {"chemdraw-more/rdkit/anybond.cdxml", "the toolkit reads no bond of order any"},
         {"chemdraw-more/rdkit/chain4.cdxml", "the toolkit reads no dative bond"},
         {"chemdraw-more/rdkit/dative.cdxml", "the toolkit reads no dative bond"},
-        {"chemdraw-more/rdkit/geometry-tetrahedral-4.cdxml", "the toolkit finds no molecule"},
         {"chemdraw-more/rdkit/malformed.cdxml", "truncated"},
         {"chemdraw-more/rdkit/sandwich.cdxml", "the toolkit cannot sanitise its fragments"},
         {"chemdraw-samples/rdkit/atom-to-fragment.cdxml", "the toolkit fails to join the fragment"},
         {"chemdraw-samples/rdkit/ferrocene.cdxml", "the toolkit finds no molecule"},
         {"chemdraw-samples/rdkit/github7501-dative.cdxml", "the toolkit reads no dative bond"},
+        {"chemdraw-samples/indigo/x_sup.cdx", "its one text lies inside a fragment"},
+        {"chemdraw-more/indigo/x_sup_sub_default_size.cdx", "its one text lies inside a fragment"},
+        {"chemdraw-more/openbabel/MeCN.cdx", "the toolkit fails on groups joined only to each other"},
+        {"chemdraw-more/pycdxml/embedded_image_test.cdx", "a picture only"},
+        {"chemdraw-more/rdkit/US10329212-20190625-C00010.CDX", "the toolkit fails to join a group"},
+        {"chemdraw-more/rdkit/US12128110-20241029-C00013.CDX", "the toolkit fails to join a group"},
+        {"chemdraw-more/rdkit/US20050062906A1-20050324-C00002.CDX", "the toolkit fails to join a group"},
+        {"chemdraw-samples/rdkit/US11149044-20211019-C00006.CDX", "the toolkit fails to join a group"},
     };
     return files;
 }
@@ -87,7 +94,7 @@ TEST(ChemDrawPeers, EveryFileOpensOrGivesNothing)
         EXPECT_EQ(doc.has_value(), expected) << file.name;
         read += doc.has_value();
     }
-    EXPECT_GT(read, 150);
+    EXPECT_EQ(read, int(files.size() - unreadable().size()));
 }
 
 TEST(ChemDrawPeers, TextsArrowsAndShapesOfTheReadmes)
@@ -166,4 +173,37 @@ TEST(ChemDrawPeers, NearPairOfCdxAndCdxml)
     }
     EXPECT_EQ(molecules[0], molecules[1]);
     EXPECT_NE(molecules[1].begin()->find('@'), std::string::npos);
+}
+
+TEST(ChemDrawPeers, LabelNodesOfTheReadmes)
+{
+    PEER_FILES_OR_SKIP(files);
+    const struct {
+        const char* file;
+        const char* smiles;
+        std::vector<QString> labels;
+    } expected[] = {
+        {"chemdraw-samples/rdkit/protecting-groups.cdxml", "CC.CC[Si](C)(CC)CC", {"Et", "Et", "Et"}},
+        {"chemdraw-samples/rdkit/fusion-chiral.cdxml", nullptr, {"Me"}},
+        {"chemdraw-samples/rdkit/query-atoms.cdxml", nullptr, {"R", "A", "Q"}},
+        {"chemdraw-samples/rdkit/reaction-with-boc.cdxml", nullptr, {"Boc", "R1", "R1"}},
+        {"chemdraw-more/indigo/unspecified_with_abbreviation.cdx",
+         "CC(C)(C)OC(=O)N1CCCC([N+](=O)[O-])C1",
+         {"NO2", "Boc"}},
+        {"chemdraw-more/rdkit/protecting-groups2.cdxml", nullptr, {"TES"}},
+    };
+    for (const auto& c : expected) {
+        const auto file =
+            std::find_if(files.begin(), files.end(), [&](const PeerFile& f) { return f.name == c.file; });
+        ASSERT_NE(file, files.end()) << c.file;
+        const std::optional<Document> doc = chem::fromChemDraw(file->bytes);
+        ASSERT_TRUE(doc) << c.file;
+        std::vector<QString> labels;
+        for (const Atom& atom : doc->atoms)
+            if (!atom.label.isEmpty())
+                labels.push_back(atom.label);
+        EXPECT_EQ(labels, c.labels) << c.file;
+        if (c.smiles)
+            EXPECT_EQ(chem::toSmiles(*doc), c.smiles) << c.file;
+    }
 }

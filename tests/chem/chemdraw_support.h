@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <filesystem>
@@ -127,7 +128,11 @@ inline std::multiset<std::string> toolkitPieces(const QByteArray& cdxml)
     std::multiset<std::string> out;
     std::vector<std::unique_ptr<RDKit::RWMol>> mols;
     try {
-        mols = RDKit::CDXMLToMols(cdxml.toStdString(), true, true);
+        // The toolkit passes over fragments inside groups.
+        const std::string ungrouped = QString::fromUtf8(cdxml)
+                                          .remove(QRegularExpression(QStringLiteral("</?group\\b[^>]*>")))
+                                          .toStdString();
+        mols = RDKit::CDXMLToMols(ungrouped, true, true);
     } catch (...) {
         return out;
     }
@@ -143,6 +148,13 @@ inline std::multiset<std::string> toolkitPieces(const QByteArray& cdxml)
                     atom->setNoImplicit(false);
                 }
                 atom->setNumRadicalElectrons(std::min(atom->getNumRadicalElectrons(), 2u));
+            }
+            // Drawings have bonds of order 1 to 3 only.
+            for (RDKit::Bond* bond : piece.bonds()) {
+                const RDKit::Bond::BondType type = bond->getBondType();
+                if (type != RDKit::Bond::DOUBLE && type != RDKit::Bond::TRIPLE &&
+                    type != RDKit::Bond::AROMATIC)
+                    bond->setBondType(RDKit::Bond::SINGLE);
             }
             try {
                 RDKit::MolOps::sanitizeMol(piece);
