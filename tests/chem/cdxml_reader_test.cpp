@@ -146,6 +146,16 @@ TEST(ChemDrawReader, MoleculesKeepTheirStereoAndPlace)
     EXPECT_EQ(chem::toSmiles(read(flipped)), "C[C@@H](N)C(=O)O");
 }
 
+TEST(ChemDrawReader, FragmentsInsideGroups)
+{
+    QByteArray grouped = alanine;
+    grouped.replace(R"(<fragment id="10">)", R"(<group id="20"><group id="21"><fragment id="10">)");
+    grouped.replace("</fragment>", "</fragment></group><t p=\"0 0\"><s>caption</s></t></group>");
+    const Document doc = read(grouped);
+    EXPECT_EQ(chem::toSmiles(doc), "C[C@H](N)C(=O)O");
+    ASSERT_EQ(doc.texts.size(), 1u);
+}
+
 TEST(ChemDrawReader, LabelNodesCollapseIntoLabelledAtoms)
 {
     const Document doc = read(groups);

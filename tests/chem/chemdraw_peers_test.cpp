@@ -121,6 +121,15 @@ TEST(ChemDrawPeers, TextsArrowsAndShapesOfTheReadmes)
          {{ArrowKind::Ellipse, 1}, {ArrowKind::Line, 4}, {ArrowKind::Box, 2}}},
         {"chemdraw-more/indigo/pathway11.cdxml", 6, {{ArrowKind::Reaction, 6}, {ArrowKind::Line, 12}}},
         {"chemdraw-more/indigo/3261_cdxml_reaction_molecule.cdxml", 0, {{ArrowKind::Reaction, 1}}},
+        // 73 arrow objects, each over a superseded line, with heads of every kind.
+        {"chemdraw-samples/indigo/arrows.cdx",
+         0,
+         {{ArrowKind::Reaction, 15},
+          {ArrowKind::Resonance, 27},
+          {ArrowKind::Fishhook, 16},
+          {ArrowKind::Retro, 15}}},
+        {"chemdraw-samples/indigo/test-multi.cdx", 16, {{ArrowKind::Ellipse, 5}}},
+        {"chemdraw-more/indigo/test_zero_id.cdx", 38, {{ArrowKind::Reaction, 14}}},
         // A Windows-1252 byte in an attribute near the top makes the file ill-formed UTF-8.
         {"chemdraw-more/indigo/rectangle.cdxml", 3 + 16, {{ArrowKind::RoundedBox, 1}}},
     };
