@@ -44,17 +44,17 @@ Document arrowsAndTexts()
     Document doc;
     doc.arrows = {
         makeArrow({0, 0}, {40, 0}),
-        makeArrow({0, 20}, {40, 20}, 6),
-        makeArrow({0, 40}, {40, 30}, -9.5),
-        makeArrow({0, 60}, {40, 60}, 0, ArrowKind::Equilibrium),
-        makeArrow({0, 80}, {40, 80}, 0, ArrowKind::Resonance),
-        makeArrow({0, 100}, {40, 100}, 4, ArrowKind::Resonance),
-        makeArrow({0, 120}, {40, 120}, 0, ArrowKind::Retro),
-        makeArrow({0, 140}, {30, 150}, 3, ArrowKind::Fishhook),
-        makeArrow({0, 160}, {40, 170}, 0, ArrowKind::Line, true),
-        makeArrow({50, 0}, {90, 30}, 0, ArrowKind::Box),
-        makeArrow({50, 40}, {90, 70}, 0, ArrowKind::RoundedBox, true),
-        makeArrow({90, 80}, {50, 100}, 0, ArrowKind::Ellipse),
+        makeArrow({0, 20}, {40, 20}, ArrowKind::Reaction, 6),
+        makeArrow({0, 40}, {40, 30}, ArrowKind::Reaction, -9.5),
+        makeArrow({0, 60}, {40, 60}, ArrowKind::Equilibrium),
+        makeArrow({0, 80}, {40, 80}, ArrowKind::Resonance),
+        makeArrow({0, 100}, {40, 100}, ArrowKind::Resonance, 4),
+        makeArrow({0, 120}, {40, 120}, ArrowKind::Retro),
+        makeArrow({0, 140}, {30, 150}, ArrowKind::Fishhook, 3),
+        makeArrow({0, 160}, {40, 170}, ArrowKind::Line, 0, true),
+        makeArrow({50, 0}, {90, 30}, ArrowKind::Box),
+        makeArrow({50, 40}, {90, 70}, ArrowKind::RoundedBox, 0, true),
+        makeArrow({90, 80}, {50, 100}, ArrowKind::Ellipse),
     };
     doc.texts = {makeText("Pd(PPh3)4", {100, 10}), makeText("two\nlines", {100, 30}, 1.25),
                  makeText("small", {100, 60}, 0.5)};
