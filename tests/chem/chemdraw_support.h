@@ -2,6 +2,7 @@
 
 // Helpers of the ChemDraw tests: the peer files of the shared folder and the toolkit's own reading of a file.
 
+#include "chem/components.h"
 #include "document/document.h"
 #include "support/shared_data.h"
 
@@ -76,25 +77,8 @@ inline bool isCdxml(const QByteArray& bytes)
 inline std::vector<Document> pieces(const Document& drawing)
 {
     const int n = int(drawing.atoms.size());
-    std::vector<int> piece(static_cast<std::size_t>(n), -1);
-    const std::vector<std::vector<int>> table = drawing.bondsAt();
-    int count = 0;
-    for (int start = 0; start < n; ++start) {
-        if (piece[start] >= 0)
-            continue;
-        std::vector<int> todo{start};
-        piece[start] = count;
-        while (!todo.empty()) {
-            const int atom = todo.back();
-            todo.pop_back();
-            for (int next : neighborsVia(drawing, table, atom))
-                if (piece[next] < 0) {
-                    piece[next] = count;
-                    todo.push_back(next);
-                }
-        }
-        ++count;
-    }
+    const std::vector<int> piece = chem::atomComponents(drawing);
+    const int count = piece.empty() ? 0 : *std::max_element(piece.begin(), piece.end()) + 1;
     std::vector<Document> out(static_cast<std::size_t>(count));
     std::vector<int> index(static_cast<std::size_t>(n));
     for (int i = 0; i < n; ++i) {
