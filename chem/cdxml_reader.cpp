@@ -42,6 +42,9 @@ constexpr int deepestNesting = 256;
 // The toolkit takes seconds for a chain of two thousand atoms and minutes beyond; drawings in ChemDraw files
 // have at most a few hundred atoms in one fragment.
 constexpr int largestFragment = 1000;
+// The toolkit's time also grows with the number of fragments; the largest ChemDraw pages hold under two
+// thousand nodes.
+constexpr int mostNodes = 20000;
 
 // Node types whose nodes carry a label for a group (abbreviations, generic groups, alternative groups).
 const QStringList& nicknameNodeTypes()
@@ -480,12 +483,14 @@ template <typename Visit> bool forEachTag(const QByteArray& text, Visit visit)
 }
 
 // Whether XML text is within what the toolkit's CDXML reader handles in bounded time and stack: its parser
-// recurses once per element level, and its stereo perception grows with the cube of a fragment's size.
+// recurses once per element level, its stereo perception grows with the cube of a fragment's size, and its
+// time with the number of fragments.
 bool withinToolkitLimits(const QByteArray& text)
 {
     std::vector<bool> open; // one entry per open element: whether it is a fragment
     int fragments = 0;
     int nodes = 0;
+    int allNodes = 0;
     return forEachTag(text, [&](const Tag& tag) {
         if (tag.end) {
             if (!open.empty()) {
@@ -494,7 +499,7 @@ bool withinToolkitLimits(const QByteArray& text)
             }
             return true;
         }
-        if (fragments > 0 && tag.name == "n" && ++nodes > largestFragment)
+        if (tag.name == "n" && (++allNodes > mostNodes || (fragments > 0 && ++nodes > largestFragment)))
             return false;
         if (!tag.selfClosing) {
             const bool fragment = tag.name == "fragment";
@@ -589,23 +594,92 @@ bool near(QPointF a, const std::optional<QPointF>& b)
 
 // Turns each label node back into one labelled atom, or, where no bond ends at it, into a free text; atoms to
 // delete go to removal.
+// The atoms of a drawing by square cells of a given side, for finding those near a point without visiting
+// every atom; atoms too far out for a cell are kept apart and always visited.
+class AtomGrid {
+public:
+    AtomGrid(const Document& drawing, double side) : side_(side)
+    {
+        for (int i = 0; i < int(drawing.atoms.size()); ++i)
+            insert(i, drawing.atoms[i].pos);
+    }
+
+    void move(int atom, QPointF from, QPointF to)
+    {
+        std::vector<int>& list = at(from);
+        list.erase(std::find(list.begin(), list.end(), atom));
+        insert(atom, to);
+    }
+
+    // The atoms in the cells around p (within one side of it in both directions) and those without a cell.
+    template <typename Visit> void around(QPointF p, Visit visit) const
+    {
+        if (const std::optional<Cell> c = cell(p)) {
+            for (qint64 dx = -1; dx <= 1; ++dx)
+                for (qint64 dy = -1; dy <= 1; ++dy)
+                    if (const auto found = cells_.find({c->first + dx, c->second + dy});
+                        found != cells_.end())
+                        for (int atom : found.value())
+                            visit(atom);
+        }
+        for (int atom : outside_)
+            visit(atom);
+    }
+
+private:
+    using Cell = QPair<qint64, qint64>;
+
+    std::optional<Cell> cell(QPointF p) const
+    {
+        constexpr double reach = 1e12;
+        if (!(std::abs(p.x()) < reach && std::abs(p.y()) < reach))
+            return std::nullopt;
+        return Cell(qint64(std::floor(p.x() / side_)), qint64(std::floor(p.y() / side_)));
+    }
+
+    std::vector<int>& at(QPointF p)
+    {
+        const std::optional<Cell> c = cell(p);
+        return c ? cells_[*c] : outside_;
+    }
+
+    void insert(int atom, QPointF p) { at(p).push_back(atom); }
+
+    double side_;
+    QHash<Cell, std::vector<int>> cells_;
+    std::vector<int> outside_;
+};
+
 void resolveLabelNodes(Document& drawing, const std::vector<qint32>& nodeIds, const Gathered& gathered,
                        std::vector<int>& removal)
 {
     const int count = int(drawing.atoms.size());
     const std::vector<std::vector<int>> table = drawing.bondsAt();
-    std::vector<char> inGroup(std::size_t(count), 0);
+    QHash<qint32, std::vector<int>> atomsOfNode;
+    for (int j = 0; j < count; ++j)
+        atomsOfNode[nodeIds[j]].push_back(j);
+    AtomGrid grid(drawing, nodeTolerance);
+    std::vector<char> marked(std::size_t(count), 0);
     for (const LabelNode& node : gathered.labelNodes) {
-        std::vector<int> candidates;
-        for (int j = 0; j < count; ++j) {
-            const QPointF p = drawing.atoms[j].pos;
-            // An atom of a node outside the group that merely lies on one of its points is not part of it.
-            const bool foreign = nodeIds[j] != 0 && !node.childIds.contains(nodeIds[j]);
-            if (nodeIds[j] == node.id ||
-                (!foreign && (near(p, node.point) || std::any_of(node.children.begin(), node.children.end(),
-                                                                 [p](QPointF c) { return near(p, c); }))))
-                candidates.push_back(j);
-        }
+        // Candidates in index order: the atoms of the node itself and those lying on its point or an inner
+        // point.
+        std::vector<int> candidates = atomsOfNode.value(node.id);
+        const auto take = [&](QPointF point) {
+            grid.around(point, [&](int j) {
+                // An atom of a node outside the group that merely lies on one of its points is not part of
+                // it.
+                const bool foreign = nodeIds[j] != 0 && !node.childIds.contains(nodeIds[j]);
+                if (!foreign && near(drawing.atoms[j].pos, point))
+                    candidates.push_back(j);
+            });
+        };
+        if (node.point)
+            take(*node.point);
+        for (QPointF child : node.children)
+            take(child);
+        std::sort(candidates.begin(), candidates.end());
+        candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
+
         if (gathered.bondCounts.value(node.id) == 0) {
             // A node no bond ends at stands alone: its label is a text.
             if (!node.label.isEmpty())
@@ -615,25 +689,30 @@ void resolveLabelNodes(Document& drawing, const std::vector<qint32>& nodeIds, co
         }
         if (candidates.empty())
             continue;
+        const auto place = [&](int j) {
+            if (node.point) {
+                grid.move(j, drawing.atoms[j].pos, *node.point);
+                drawing.atoms[j].pos = *node.point;
+            }
+        };
         const auto own = std::find_if(candidates.begin(), candidates.end(), [&](int j) {
             return nodeIds[j] == node.id || (node.children.empty() && near(drawing.atoms[j].pos, node.point));
         });
         if (own != candidates.end()) {
-            Atom& atom = drawing.atoms[*own];
-            atom.pos = node.point.value_or(atom.pos);
+            place(*own);
             if (!node.label.isEmpty())
-                atom.label = node.label;
+                drawing.atoms[*own].label = node.label;
             continue;
         }
         // The candidates are the group's expanded atoms: the one bonded outside the group carries the label.
         for (int j : candidates)
-            inGroup[j] = 1;
+            marked[j] = 1;
         const auto head = std::find_if(candidates.begin(), candidates.end(), [&](int j) {
             const std::vector<int> around = neighborsVia(drawing, table, j);
-            return std::any_of(around.begin(), around.end(), [&](int n) { return !inGroup[n]; });
+            return std::any_of(around.begin(), around.end(), [&](int n) { return !marked[n]; });
         });
         for (int j : candidates)
-            inGroup[j] = 0;
+            marked[j] = 0;
         if (head == candidates.end())
             continue;
         Atom& atom = drawing.atoms[*head];
@@ -641,26 +720,28 @@ void resolveLabelNodes(Document& drawing, const std::vector<qint32>& nodeIds, co
         atom.z = groupHead ? groupHead->z : 0;
         atom.charge = groupHead ? groupHead->charge : 0;
         atom.label = node.label;
-        atom.pos = node.point.value_or(atom.pos);
+        place(*head);
         for (int j : candidates)
             if (j != *head)
                 removal.push_back(j);
     }
 }
 
-// Each lone-pair symbol goes to the nearest atom within reach, which collects at most three.
+// Each lone-pair symbol goes to the nearest atom within reach, the first in index order on a tie; an atom
+// collects at most three.
 void applyLonePairs(Document& drawing, const std::vector<QPointF>& points)
 {
+    const AtomGrid grid(drawing, lonePairReach);
     for (const QPointF& p : points) {
         int best = -1;
         double bestDistance = lonePairReach;
-        for (int j = 0; j < int(drawing.atoms.size()); ++j) {
+        grid.around(p, [&](int j) {
             const double distance = QLineF(p, drawing.atoms[j].pos).length();
-            if (distance < bestDistance) {
+            if (distance < bestDistance || (distance == bestDistance && best >= 0 && j < best)) {
                 best = j;
                 bestDistance = distance;
             }
-        }
+        });
         if (best >= 0)
             drawing.atoms[best].lonePairs = std::min(drawing.atoms[best].lonePairs, 2) + 1;
     }

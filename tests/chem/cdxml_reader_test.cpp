@@ -440,6 +440,37 @@ TEST(ChemDrawReader, LargestFragment)
     // The toolkit's stereo perception takes minutes for chains of some thousand atoms.
     EXPECT_EQ(read(chain(1000)).atoms.size(), 1000u);
     EXPECT_FALSE(chem::fromChemDraw(chain(1001)));
+    QByteArray many;
+    for (int f = 0; f < 21; ++f) {
+        many += "<fragment>";
+        for (int i = 0; i < 1000; ++i)
+            many += R"(<n p="0 0"/>)";
+        many += "</fragment>";
+    }
+    EXPECT_FALSE(chem::fromChemDraw(cdxml(many)));
+}
+
+TEST(ChemDrawReader, ManyLabelNodes)
+{
+    // Label nodes are matched to atoms through a grid, not by visiting every atom for every node.
+    QByteArray body;
+    for (int f = 0; f < 19; ++f) {
+        body += R"(<fragment>)";
+        for (int i = 0; i < 500; ++i) {
+            const QByteArray id = QByteArray::number(f * 1000 + i + 1);
+            const QByteArray p = QByteArray::number(i * 30) + " " + QByteArray::number(f * 100);
+            body += R"(<n id=")" + id + R"(" p=")" + p + R"(" Element="8"/><n id=")" +
+                    QByteArray::number(f * 1000 + i + 100001) + R"(" p=")" + p +
+                    R"(" NodeType="GenericNickname"><t><s>R</s></t></n>)";
+        }
+        body += "</fragment>";
+    }
+    const Document doc = read(cdxml(body));
+    // Each label stands alone and becomes a text; the oxygen drawn on the same point is another node's and
+    // stays.
+    EXPECT_EQ(doc.atoms.size(), 19u * 500);
+    EXPECT_TRUE(std::all_of(doc.atoms.begin(), doc.atoms.end(), [](const Atom& a) { return a.z == 8; }));
+    EXPECT_EQ(doc.texts.size(), 19u * 500);
 }
 
 TEST(ChemDrawReader, DamagedFilesGiveNothing)
