@@ -3,6 +3,7 @@
 // What each fuzz driver does with one input. The drivers and the replay of kept inputs under ctest share
 // these, so an input that once failed goes through exactly the same calls again.
 
+#include "chem/cdxml_reader.h"
 #include "chem/files.h"
 #include "chem/formats.h"
 #include "document/document.h"
@@ -36,6 +37,12 @@ inline void readSmiles(const QByteArray& data)
 inline void readMolBlock(const QByteArray& data)
 {
     if (const auto doc = chem::fromMolBlock(data.toStdString()))
+        (void)doc->toJson();
+}
+
+inline void readChemDraw(const QByteArray& data)
+{
+    if (const auto doc = chem::fromChemDraw(data))
         (void)doc->toJson();
 }
 

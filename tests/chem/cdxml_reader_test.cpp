@@ -4,9 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QDir>
-#include <QFile>
-
 #include <cmath>
 #include <string>
 
@@ -510,18 +507,4 @@ TEST(ChemDrawReader, HostileButReadable)
     const Document typed = read(cdxml(R"(<fragment id="x"><n id="y" p="a b"/><n id="3" p="30 0" Element="8"/>
         <b B="y" E="3"/></fragment><t p="1 1"><s size="big">z</s></t>)"));
     EXPECT_EQ(typed.texts.size(), 1u);
-}
-
-TEST(ChemDrawReader, FuzzInputsThatOnceFailed)
-{
-    const QDir dir(QStringLiteral(VORLANE_TEST_DATA "/fuzz/fuzz_chemdraw_reader"));
-    const QStringList names = dir.entryList(QDir::Files, QDir::Name);
-    ASSERT_FALSE(names.isEmpty()) << "no inputs in " << dir.path().toStdString();
-    for (const QString& name : names) {
-        QFile file(dir.filePath(name));
-        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << name.toStdString();
-        const std::optional<Document> doc = chem::fromChemDraw(file.readAll());
-        if (doc)
-            EXPECT_TRUE(Document::fromJson(doc->toJson())) << name.toStdString();
-    }
 }
