@@ -15,6 +15,11 @@ struct Driver {
     std::function<void(const QByteArray&)> run;
 };
 
+void PrintTo(const Driver& driver, std::ostream* os)
+{
+    *os << driver.name;
+}
+
 class KeptFuzzInputs : public testing::TestWithParam<Driver> {};
 
 // Every seed and every input that once failed, through the calls its driver makes.
