@@ -1,6 +1,7 @@
 #include "chem/inchi_bridge.h"
 
 #include "chem/elements.h"
+#include "chem/inchi_text.h"
 
 #include <GraphMol/GraphMol.h>
 #include <GraphMol/MolOps.h>
@@ -9,18 +10,14 @@
 #include <inchi_api.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cstdlib>
 #include <cstring>
-#include <map>
-#include <set>
 #include <vector>
 
 namespace chem {
 namespace {
 
-// The library counts atoms in a signed short and refuses 1024 or more.
-constexpr unsigned maxInchiAtoms = 1023;
+static_assert(inchi::maxNeighbours == MAXVAL && inchi::maxIsotopeShift == ISOTOPIC_SHIFT_MAX);
 
 // Parity of the permutation that reorders `order` into `target` (same elements): true when odd.
 bool oddPermutation(std::vector<int> order, const std::vector<int>& target)
@@ -119,17 +116,18 @@ int massNumber(int isotopicMass, int atomicNumber)
     return base < 0 || mass < 1 ? -1 : mass;
 }
 
-// Library atom of a toolkit atom, without its bonds; false when the library cannot hold it.
+// Library atom of a toolkit atom, without its bonds; false when it lies beyond the library's limits.
 bool fillAtom(const RDKit::Atom& atom, inchi_Atom& out)
 {
     const int charge = atom.getFormalCharge();
-    if (atom.getAtomicNum() < 1 || atom.getAtomicNum() > 118 || charge < -100 || charge > 100)
+    if (atom.getAtomicNum() < 1 || atom.getAtomicNum() > 118 || std::abs(charge) > inchi::maxCharge ||
+        atom.getDegree() > inchi::maxNeighbours)
         return false;
-    // The library holds isotopes as shifts of at most 100 from its base mass.
+    // The library holds isotopes as shifts from its base mass.
     const int isotope = static_cast<int>(atom.getIsotope());
     if (isotope != 0) {
         const int base = shiftBaseMasses()[atom.getAtomicNum()];
-        if (base < 0 || std::abs(isotope - base) > ISOTOPIC_SHIFT_MAX)
+        if (base < 0 || std::abs(isotope - base) > inchi::maxIsotopeShift)
             return false;
     }
     const std::string symbol = atom.getSymbol();
@@ -150,7 +148,7 @@ bool fillAtom(const RDKit::Atom& atom, inchi_Atom& out)
         break;
     }
     const unsigned hydrogens = atom.getTotalNumHs();
-    if (hydrogens > 100)
+    if (hydrogens + atom.getDegree() > inchi::maxHydrogensAndNeighbours)
         return false;
     out.num_iso_H[0] = static_cast<S_CHAR>(hydrogens);
     return true;
@@ -345,235 +343,12 @@ std::unique_ptr<RDKit::RWMol> buildMolecule(const inchi_OutputStruct& structure)
     return mol;
 }
 
-// Reads the decimal number at `i` of `text`, moving `i` past it; -1 when there is none or it is too long.
-int readNumber(const std::string& text, size_t& i)
-{
-    const size_t start = i;
-    while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])))
-        ++i;
-    if (i == start || i - start > 6)
-        return -1;
-    return std::stoi(text.substr(start, i - start));
-}
-
-// Heavy-atom counts of the components of an InChI formula, repeated components listed one by one; empty
-// when the formula is malformed. Components are separated by "." and each is an optional repeat count
-// followed by known element symbols with optional counts, in Hill order (carbon, hydrogen, then the
-// others alphabetically; all alphabetically without carbon), each symbol once. The whole structure must
-// fit the library's atom limit, counting a component without heavy atoms as one atom.
-std::vector<int> formulaComponents(const std::string& formula)
-{
-    std::vector<int> components;
-    long long total = 0;
-    size_t i = 0;
-    while (true) {
-        int repeat = 1;
-        if (i < formula.size() && std::isdigit(static_cast<unsigned char>(formula[i])))
-            repeat = readNumber(formula, i);
-        if (repeat < 1)
-            return {};
-        int heavy = 0;
-        bool carbon = false;
-        std::pair<int, std::string> previous{-1, ""};
-        while (i < formula.size() && std::isupper(static_cast<unsigned char>(formula[i]))) {
-            std::string symbol(1, formula[i++]);
-            if (i < formula.size() && std::islower(static_cast<unsigned char>(formula[i])))
-                symbol += formula[i++];
-            int count = 1;
-            if (i < formula.size() && std::isdigit(static_cast<unsigned char>(formula[i])))
-                count = readNumber(formula, i);
-            if (atomicNumber(symbol) == 0 || count < 1)
-                return {};
-            carbon = carbon || (previous.first < 0 && symbol == "C");
-            const std::pair<int, std::string> rank = !carbon         ? std::make_pair(2, symbol)
-                                                     : symbol == "C" ? std::make_pair(0, std::string())
-                                                     : symbol == "H" ? std::make_pair(1, std::string())
-                                                                     : std::make_pair(2, symbol);
-            if (rank <= previous || (!carbon && symbol == "C"))
-                return {};
-            previous = rank;
-            if (symbol != "H")
-                heavy += count;
-        }
-        total += static_cast<long long>(repeat) * std::max(heavy, 1);
-        if (previous.first < 0 || total > maxInchiAtoms)
-            return {};
-        components.insert(components.end(), repeat, heavy);
-        if (i == formula.size())
-            return components;
-        if (formula[i++] != '.')
-            return {};
-    }
-}
-
-// Characters a layer of an InChI may hold after its tag; null for an unknown tag. The fixed-hydrogen and
-// reconnected layers ("f", "r") hold a formula instead.
-const char* layerCharacters(char tag)
-{
-    switch (tag) {
-    case 'c': // connections
-        return "0123456789-(),;*";
-    case 'h': // hydrogens, isotopic ones included; "h" marks fixed hydrogens
-        return "0123456789-(),;*HDTh";
-    case 'q': // charges; "m" repeats the main layer's
-        return "0123456789+-;*m";
-    case 'p': // protons
-        return "0123456789+-;*";
-    case 'b': // double bonds
-    case 't': // tetrahedral centres
-        return "0123456789-+?,;*";
-    case 'm': // inversion
-        return "0123456789.;*";
-    case 's': // stereo type
-        return "123";
-    case 'i': // isotopes
-        return "0123456789+-,;*HDT";
-    case 'o': // transposition
-        return "0123456789(),";
-    default:
-        return nullptr;
-    }
-}
-
-// Whether the connection table of one component (atom numbers joined by "-", branches in parentheses,
-// branch alternatives after ",") names each bond once, joins no atom to itself and gives no atom more
-// neighbours than the library holds.
-bool connectionsValid(const std::string& table)
-{
-    std::set<std::pair<int, int>> bonds;
-    std::map<int, int> degrees;
-    std::vector<int> branches;
-    int current = 0;
-    for (size_t i = 0; i < table.size();) {
-        const char c = table[i];
-        if (std::isdigit(static_cast<unsigned char>(c))) {
-            const int atom = readNumber(table, i);
-            if (current > 0) {
-                if (atom == current || !bonds.insert(std::minmax(current, atom)).second ||
-                    ++degrees[atom] > MAXVAL || ++degrees[current] > MAXVAL)
-                    return false;
-            }
-            current = atom;
-            continue;
-        }
-        if (c == '(') {
-            branches.push_back(current);
-        } else if (c == ',' || c == ')') {
-            if (branches.empty())
-                return false;
-            current = branches.back();
-            if (c == ')')
-                branches.pop_back();
-        } else if (c != '-') {
-            return false;
-        }
-        ++i;
-    }
-    return branches.empty();
-}
-
-// Whether a layer body describes no more components than the formula has and names in each only atoms
-// that component has. Components are separated by ";"; numbers after a hydrogen letter count hydrogens,
-// in isotope layers numbers after a sign are mass shifts, and charge layers name no atoms. Proton,
-// inversion, stereo-type and transposition layers are not split by component.
-bool layerFitsComponents(char tag, const std::string& body, const std::vector<int>& components)
-{
-    if (tag == 'p' || tag == 'm' || tag == 's' || tag == 'o')
-        return true;
-    size_t component = 0;
-    size_t group = 0;
-    while (group <= body.size()) {
-        const size_t end = std::min(body.find(';', group), body.size());
-        size_t i = group;
-        size_t repeat = 1;
-        // "n*" opens a group of n alike components; "nm" (or "m") stands for n components as in the main
-        // layer.
-        const size_t star = body.find('*', group);
-        const bool asMain = end > group && body[end - 1] == 'm';
-        if (star < end || asMain) {
-            const int count = asMain && end - 1 == group ? 1 : readNumber(body, i);
-            if (count < 1 || i != (asMain ? end - 1 : star))
-                return false;
-            repeat = static_cast<size_t>(count);
-            ++i;
-        }
-        if (component + repeat > components.size())
-            return false;
-        const int atoms =
-            *std::min_element(components.begin() + component, components.begin() + component + repeat);
-        if (tag == 'c' && !connectionsValid(body.substr(i, end - i)))
-            return false;
-        for (; i < end;) {
-            if (!std::isdigit(static_cast<unsigned char>(body[i]))) {
-                ++i;
-                continue;
-            }
-            const char before = i > group ? body[i - 1] : '\0';
-            const int number = readNumber(body, i);
-            const bool count = before == 'H' || before == 'D' || before == 'T';
-            const bool shift = tag == 'i' && (before == '+' || before == '-');
-            if (number < 0 || (tag != 'q' && !count && !shift && (number < 1 || number > atoms)))
-                return false;
-        }
-        component += repeat;
-        group = end + 1;
-    }
-    return true;
-}
-
-// Whether a text has the shape of an InChI: its prefix, a well-formed formula, then layers that each
-// start with a known tag, hold only that layer's characters and fit the formula's components. The
-// library corrupts memory on some malformed texts, so only these reach it.
-bool wellFormedInchi(const std::string& text)
-{
-    size_t start = 0;
-    for (const char* prefix : {"InChI=1S/", "InChI=1/"}) {
-        if (text.compare(0, std::strlen(prefix), prefix) == 0) {
-            start = std::strlen(prefix);
-            break;
-        }
-    }
-    if (start == 0)
-        return false;
-    // A bare proton has no formula: its layers follow the prefix, for one component without atoms.
-    const bool formula = text.compare(start, 1, "p") != 0;
-    const size_t formulaEnd = formula ? std::min(text.find('/', start), text.size()) : start - 1;
-    std::vector<int> components =
-        formula ? formulaComponents(text.substr(start, formulaEnd - start)) : std::vector<int>{0};
-    if (components.empty())
-        return false;
-    for (size_t layer = formulaEnd; layer < text.size();) {
-        const size_t end = std::min(text.find('/', layer + 1), text.size());
-        if (end == layer + 1)
-            return false;
-        const char tag = text[layer + 1];
-        const std::string body = text.substr(layer + 2, end - layer - 2);
-        if (tag == 'f' || tag == 'r') {
-            // These layers restate the formula; the layers after them refer to it.
-            if (!body.empty()) {
-                components = formulaComponents(body);
-                if (components.empty())
-                    return false;
-            }
-        } else {
-            const char* allowed = layerCharacters(tag);
-            // Only the isotope layer may be empty, when only hydrogen isotopes follow.
-            if (!allowed || (body.empty() && tag != 'i') ||
-                body.find_first_not_of(allowed) != std::string::npos ||
-                !layerFitsComponents(tag, body, components))
-                return false;
-        }
-        layer = end;
-    }
-    return true;
-}
-
 } // namespace
 
 std::string molToInchi(const RDKit::ROMol& input)
 {
     const unsigned n = input.getNumAtoms();
-    if (n == 0 || n > maxInchiAtoms)
+    if (n == 0 || n > static_cast<unsigned>(inchi::maxAtoms))
         return {};
     std::vector<inchi_Atom> atoms(n);
     std::vector<inchi_Stereo0D> stereo;
@@ -582,7 +357,7 @@ std::string molToInchi(const RDKit::ROMol& input)
         RDKit::MolOps::assignStereochemistry(mol, true);
         RDKit::MolOps::Kekulize(mol, false);
         for (const RDKit::Atom* atom : mol.atoms()) {
-            if (atom->getDegree() > MAXVAL || !fillAtom(*atom, atoms[atom->getIdx()]))
+            if (!fillAtom(*atom, atoms[atom->getIdx()]))
                 return {};
         }
         for (const RDKit::Bond* bond : mol.bonds()) {

@@ -9,6 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <ostream>
 #include <random>
@@ -234,34 +237,144 @@ INSTANTIATE_TEST_SUITE_P(
                       InchiAtoms{"InChI=1/CH2O3.Ca/c2-1(3)4;/h(H2,2,3,4);/q;+2/p-2/fCO3.Ca/q-2;m",
                                  "[O-]C([O-])=O.[Ca+2]"}));
 
-TEST(InchiBridge, MalformedInchisGiveNoMolecule)
+struct RefusedInchi {
+    const char* name;
+    const char* text;
+};
+
+std::ostream& operator<<(std::ostream& out, const RefusedInchi& refused)
 {
-    for (const char* text : {
-             "",
-             "garbage",
-             "CCO",
-             "InChI=",
-             "InChI=1S/",
-             "InChI=1S//",
-             "InChI=1S/garbage",
-             "InChI=1S/C2H6O/c1-2-3/h3H,2H2,1H3 ",
-             "InChI=2S/C2H6O/c1-2-3/h3H,2H2,1H3",
-             "InChI=1S/C2H6O/c1-2-9/h3H,2H2,1H3",   // atom 9 of three
-             "InChI=1S/C2H6O/c1-2-3/h3H,2H2,1H3/X", // unknown layer
-             "InChI=1S/OH2/h1H2",                   // not in Hill order
-             "InChI=1S/q+1",                        // only a proton may go without formula
-             "InChI=1S/999999C999999/c1",           // beyond the library's atom limit
-             "InChI=1S/2000H2/h2000*1H",
-             "InChI=1S/C/i1-36", // a mass number below one
-             // texts that make the library corrupt memory or loop without end
-             "InChI=1S/CH2O3.a/c2-1(3)4;/h(H2,3,4);/q;+2/p-2",
-             "InChI=1S/C6H12O3/c7*2-3-1-4(8)5(9)6(10)11-3/h3-10H,1-2H2",
-             "InChI=1S/C3H8/c1-3(2)2/h3H,1-2H3",
-             "InChI=1S/C22H22C4O3S/"
-             "c1-3-28-19-9-16-17(10-20(19)29-4-2)23-13-24-22(16)25-15-7-5-6-14(8-15)18-12-30-"
-             "21(11-27)26-10/h5-10,12-13,27H,3-4,11H2,1-2H3,(H,23,24,25)",
-         })
-        EXPECT_FALSE(chem::inchiToMol(text)) << text;
+    return out << refused.text;
+}
+
+class RefusedInchis : public ::testing::TestWithParam<RefusedInchi> {};
+
+// Texts the library must never see: it crashes, corrupts memory, allocates without bound or reads them as
+// another molecule; and texts that are not InChIs at all.
+TEST_P(RefusedInchis, GiveNoMoleculeAndNoKey)
+{
+    EXPECT_FALSE(chem::inchiToMol(GetParam().text));
+    EXPECT_EQ(chem::inchiToInchiKey(GetParam().text), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    InchiBridge, RefusedInchis,
+    ::testing::Values(
+        RefusedInchi{"Empty", ""}, RefusedInchi{"Garbage", "garbage"}, RefusedInchi{"Smiles", "CCO"},
+        RefusedInchi{"PrefixOnly", "InChI="}, RefusedInchi{"NoFormula", "InChI=1S/"},
+        RefusedInchi{"EmptyLayers", "InChI=1S//"}, RefusedInchi{"BadFormula", "InChI=1S/garbage"},
+        RefusedInchi{"TrailingSpace", "InChI=1S/C2H6O/c1-2-3/h3H,2H2,1H3 "},
+        RefusedInchi{"OtherVersion", "InChI=2S/C2H6O/c1-2-3/h3H,2H2,1H3"},
+        RefusedInchi{"AtomBeyondFormula", "InChI=1S/C2H6O/c1-2-9/h3H,2H2,1H3"},
+        RefusedInchi{"UnknownLayer", "InChI=1S/C2H6O/c1-2-3/h3H,2H2,1H3/X"},
+        RefusedInchi{"NotHillOrder", "InChI=1S/OH2/h1H2"},
+        RefusedInchi{"DeuteriumInFormula", "InChI=1S/CD4/h1D4"},
+        RefusedInchi{"ChargeWithoutFormula", "InChI=1S/q+1"},
+        RefusedInchi{"NegativeBareProtons", "InChI=1S/p-1"},
+        RefusedInchi{"BeyondAtomLimit", "InChI=1S/999999C999999/c1"},
+        RefusedInchi{"ComponentsBeyondAtomLimit", "InChI=1S/2000H2/h2000*1H"},
+        RefusedInchi{"ShiftBeyondLimit", "InChI=1S/CH4/h1H4/i1+101"},
+        RefusedInchi{"UnknownElement", "InChI=1S/CH2O3.a/c2-1(3)4;/h(H2,3,4);/q;+2/p-2"},
+        RefusedInchi{"RepeatBeyondComponents", "InChI=1S/C6H12O3/c7*2-3-1-4(8)5(9)6(10)11-3/h3-10H,1-2H2"},
+        RefusedInchi{"BondTwice", "InChI=1S/C3H8/c1-3(2)2/h3H,1-2H3"},
+        RefusedInchi{"ChlorineAsC4",
+                     "InChI=1S/C22H22C4O3S/c1-3-28-19-9-16-17(10-20(19)29-4-2)23-13-24-22(16)25-15-7-"
+                     "5-6-14(8-15)18-12-30-21(11-27)26-10/h5-10,12-13,27H,3-4,11H2,1-2H3,(H,23,24,25)"},
+        // counts that overflow the library's fields and read as another molecule
+        RefusedInchi{"ChargeBeyondLimit", "InChI=1S/Fe/q+200"},
+        RefusedInchi{"HydrogensBeyondLimit", "InChI=1S/C/h1H256"},
+        RefusedInchi{"HydrogensBeyondFormula", "InChI=1S/CH4/h1H3"},
+        RefusedInchi{"HydrogensMissing", "InChI=1S/C2H6O/c1-2-3"},
+        RefusedInchi{"MetalWithTooManyHydrogens", "InChI=1S/H21Na/h1H21"},
+        RefusedInchi{"MetalHydrogensAndNeighbours", "InChI=1S/CH23Na/c1-2/h1H3;2H20"},
+        // the proton layer adds atoms: without a check it allocates past 10 GB
+        RefusedInchi{"ProtonBomb", "InChI=1S/CH4/h1H4/p+999999"},
+        RefusedInchi{"ProtonsBeyondAtomLimit", "InChI=1S/CH4/h1H4/p+1023"},
+        RefusedInchi{"ProtonsRemovedBeyondHydrogens", "InChI=1S/CH4/h1H4/p-5"},
+        // a fixed-hydrogen formula larger than the main one makes the library read past a heap block
+        RefusedInchi{"FixedFormulaLarger", "InChI=1/C2H6O/c1-2-3/h3H,2H2,1H3/fC1000H6O/h3H"},
+        RefusedInchi{"FixedLayerInStandard", "InChI=1S/C2H3BrO2/c3-1-2(4)5/h1H2,(H,4,5)/f/h4H"},
+        // connection tables that do not join their component's atoms make the library crash
+        RefusedInchi{"TableOfOneAtom", "InChI=1S/C2H6/c2"},
+        RefusedInchi{"RepeatedTableOfOneAtom", "InChI=1S/C2H6/c1*2"},
+        RefusedInchi{"TableMissing", "InChI=1S/C2H6/h1-2H3"},
+        RefusedInchi{"TableLeftOpen", "InChI=1S/C3H8/c1-3(2/h3H,1-2H3"},
+        RefusedInchi{"TableOnSingleAtom", "InChI=1S/C2H4O2.Na/c1-2(3)4;1/h1H3,(H,3,4);/q;+1/p-1"},
+        // empty and repeated layers make the library write past a heap block
+        RefusedInchi{"EmptyReconnectedLayer", "InChI=1/C2H6O/r/c1-2-3/c1-2-3/h3H,2H2,1H3"},
+        RefusedInchi{"ReconnectedInStandard", "InChI=1S/C2H6O/r/c1-2-3/c1-2-3/h3H,2H2,1H3"},
+        RefusedInchi{"RepeatedLayer", "InChI=1S/C2H6O/c1-2-3/c1-2-3/h3H,2H2,1H3"},
+        RefusedInchi{"LayersOutOfOrder", "InChI=1S/C2H6O/h3H,2H2,1H3/c1-2-3"},
+        RefusedInchi{"EmptyChargeLayer", "InChI=1S/C2H6O/c1-2-3/h3H,2H2,1H3/q"},
+        RefusedInchi{"EmptyIsotopicLayerAtEnd", "InChI=1S/C2H6O/c1-2-3/h3H,2H2,1H3/i"},
+        // numbers and lists the library would misread
+        RefusedInchi{"LeadingZero", "InChI=1S/C2H6O/c01-2-3/h3H,2H2,1H3"},
+        RefusedInchi{"TrailingComma", "InChI=1S/C2H6O/c1-2-3/h3H,2H2,1H3,"},
+        RefusedInchi{"HydrogensTwice", "InChI=1S/C2H6O/c1-2-3/h3H,2H2,2H3"},
+        RefusedInchi{"StereoAtomBeyondComponent", "InChI=1S/C4H8/c1-3-4-2/h3-4H,1-2H3/b5-3+"},
+        RefusedInchi{"StereoWithoutParity", "InChI=1S/C4H10O/c1-3-4(2)5/h4-5H,3H2,1-2H3/t4"},
+        RefusedInchi{"UnknownStereoType", "InChI=1S/C4H10O/c1-3-4(2)5/h4-5H,3H2,1-2H3/t4-/m0/s4"},
+        RefusedInchi{"MoreDeuteriumThanHydrogens", "InChI=1S/CH4/h1H4/i1D5"},
+        RefusedInchi{"ReconnectedWithOtherAtoms", "InChI=1/Na.H/rHK/h1H"}),
+    [](const ::testing::TestParamInfo<RefusedInchi>& info) { return std::string(info.param.name); });
+
+TEST(InchiBridge, MassNumbersBelowOneGiveNoMolecule)
+{
+    EXPECT_TRUE(chem::inchiToMol("InChI=1S/C/i1-11"));
+    EXPECT_FALSE(chem::inchiToMol("InChI=1S/C/i1-12"));
+    EXPECT_FALSE(chem::inchiToMol("InChI=1S/C/i1-36"));
+}
+
+TEST(InchiBridge, HydrogenAndProtonsReadAndHaveKeys)
+{
+    for (const auto& [inchi, smiles] :
+         {std::pair{"InChI=1S/H2/h1H", "[H][H]"}, std::pair{"InChI=1S/H", "[H]"},
+          std::pair{"InChI=1S/p+1", "[H+]"}, std::pair{"InChI=1S/p+2", "[H+].[H+]"},
+          std::pair{"InChI=1S/2H2/h2*1H", "[H][H].[H][H]"}}) {
+        const auto mol = chem::inchiToMol(inchi);
+        ASSERT_TRUE(mol) << inchi;
+        EXPECT_EQ(chem::molToInchi(*mol), inchi);
+        EXPECT_EQ(chem::inchiToInchiKey(inchi), chem::inchiToInchiKey(inchiOfSmiles(smiles))) << inchi;
+        EXPECT_EQ(chem::inchiToInchiKey(inchi).size(), 27u) << inchi;
+    }
+    EXPECT_EQ(chem::inchiToInchiKey("InChI=1S/H2/h1H"), "UFHFLCQGNIYNRP-UHFFFAOYSA-N");
+}
+
+// Non-standard InChIs written by the library with fixed hydrogens and reconnected metals, one of each shape
+// of layers seen over drugs, their salts and mixtures, with isotopes and charges: the text check takes them
+// all, and the toolkit refuses only a few of the molecules the library reads from them.
+TEST(InchiBridge, NonStandardInchisOfTheLibraryAreRead)
+{
+    std::ifstream file(std::string(VORLANE_TEST_DATA) + "/inchi/non-standard.txt");
+    int lines = 0;
+    int read = 0;
+    for (std::string line; std::getline(file, line); ++lines) {
+        EXPECT_FALSE(chem::inchiToInchiKey(line).empty()) << line;
+        read += chem::inchiToMol(line) ? 1 : 0;
+    }
+    EXPECT_EQ(lines, 208);
+    EXPECT_GE(read, lines - 5);
+}
+
+// The inputs that once broke the reader, kept for the fuzzer as seeds and replayed here: the seeds read back
+// to a molecule with an InChI, every other input is refused.
+TEST(InchiBridge, FuzzInputsReplay)
+{
+    const std::filesystem::path folder = std::filesystem::path(VORLANE_TEST_DATA) / "fuzz" / "fuzz_inchi";
+    int replayed = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        std::ifstream file(entry.path(), std::ios::binary);
+        const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        const auto mol = chem::inchiToMol(text);
+        const bool seed = entry.path().filename().string().rfind("seed_", 0) == 0;
+        EXPECT_EQ(bool(mol), seed) << entry.path();
+        EXPECT_EQ(chem::inchiToInchiKey(text).empty(), !seed) << entry.path();
+        if (mol) {
+            EXPECT_FALSE(chem::molToInchi(*mol).empty()) << entry.path();
+        }
+        ++replayed;
+    }
+    EXPECT_GT(replayed, 10);
 }
 
 TEST(InchiBridge, DamagedInchisNeverBreakTheReader)
@@ -312,6 +425,28 @@ TEST(InchiBridge, MoleculesBeyondTheLibraryGiveNoInchi)
         hub += "(C)";
     EXPECT_EQ(inchiOfSmiles(hub + "C"), "InChI=1S/20CH3.Pt/h20*1H3;");
     EXPECT_EQ(inchiOfSmiles(hub + "(C)C"), ""); // 21 neighbours
+}
+
+// The library reads past a heap block on a metal whose hydrogens and neighbours exceed 20, and crashes
+// writing one from 44 on; charges it survives up to 100 either way. SMILES here are not sanitised, so that
+// the hydrogens stay as written.
+TEST(InchiBridge, AtomsBeyondTheLibrarysLimitsGiveNoInchi)
+{
+    const auto inchiOfUnsanitised = [](const std::string& smiles) {
+        const std::unique_ptr<RDKit::RWMol> mol(RDKit::SmilesToMol(smiles, 0, false));
+        mol->updatePropertyCache(false);
+        return chem::molToInchi(*mol);
+    };
+    EXPECT_EQ(inchiOfUnsanitised("[NaH20]"), "InChI=1S/Na.20H");
+    EXPECT_EQ(inchiOfUnsanitised("[NaH21]"), "");
+    EXPECT_EQ(inchiOfUnsanitised("[NaH61-60]"), ""); // what the drawing of [Na-60] becomes
+    EXPECT_EQ(inchiOfUnsanitised("[NaH44]"), "");
+    EXPECT_FALSE(inchiOfUnsanitised("C[NaH19]").empty());
+    EXPECT_EQ(inchiOfUnsanitised("C[NaH20]"), "");
+    EXPECT_EQ(inchiOfUnsanitised("[CH21]"), "");
+    EXPECT_EQ(inchiOfUnsanitised("[Fe+100]"), "InChI=1S/Fe/q+100");
+    EXPECT_EQ(inchiOfUnsanitised("[Fe+101]"), "");
+    EXPECT_EQ(inchiOfUnsanitised("[Cl-100]"), "InChI=1S/Cl/q-100");
 }
 
 TEST(InchiBridge, KeysNeedAnInchi)
