@@ -93,8 +93,10 @@ private:
 struct Component {
     std::vector<int> elements;
     int hydrogens = 0;
-    bool connected = false;      // has its connection table
-    std::vector<int> neighbours; // per atom
+    bool connected = false;          // has its connection table
+    std::vector<int> neighbours;     // per atom
+    std::vector<bool> listed;        // per atom: given fixed hydrogens by the hydrogen layer
+    std::vector<int> fixedHydrogens; // per atom: its fixed hydrogens
     std::vector<int>
         atomHydrogens;       // per atom: its fixed hydrogens and all those of the mobile groups it is in
     int listedHydrogens = 0; // the hydrogen layer's sum
@@ -193,6 +195,8 @@ std::optional<std::vector<Component>> readFormula(std::string_view formula)
             component.hydrogens -= 1;
         }
         component.neighbours.assign(component.atoms(), 0);
+        component.listed.assign(component.atoms(), false);
+        component.fixedHydrogens.assign(component.atoms(), 0);
         component.atomHydrogens.assign(component.atoms(), 0);
         atoms += repeat * component.atoms();
         if (component.atoms() > maxAtoms || atoms > maxAtoms)
@@ -296,13 +300,14 @@ bool readConnections(std::string_view table, Component& component)
 // Reads the hydrogens of one component: "1-3,5H2" gives atoms 1 to 3 and 5 two hydrogens each, then, after a
 // ",", mobile groups such as "(H2-,4,5,6)" share two hydrogens and a negative charge among atoms 4 to 6. Each
 // atom gets fixed hydrogens once. The fixed-hydrogen layer has no mobile groups and marks atoms that lose
-// theirs with "h". `hydrogens` receives, per atom, its fixed hydrogens and all those of the mobile groups it
-// is in.
-bool readHydrogens(std::string_view text, int atoms, bool fixedLayer, std::vector<int>& hydrogens, int& total)
+// theirs with "h".
+bool readHydrogens(std::string_view text, bool fixedLayer, Component& c)
 {
-    hydrogens.assign(atoms, 0);
-    total = 0;
-    std::vector<bool> fixed(atoms + 1, false);
+    const int atoms = c.atoms();
+    c.listed.assign(atoms, false);
+    c.fixedHydrogens.assign(atoms, 0);
+    c.atomHydrogens.assign(atoms, 0);
+    c.listedHydrogens = 0;
     bool mobile = false;
     Reader r(text);
     while (!r.done()) {
@@ -322,8 +327,8 @@ bool readHydrogens(std::string_view text, int atoms, bool fixedLayer, std::vecto
                 charges > static_cast<int>(members.size()) || !r.take(')'))
                 return false;
             for (const int atom : members)
-                hydrogens[atom - 1] += shared;
-            total += shared;
+                c.atomHydrogens[atom - 1] += shared;
+            c.listedHydrogens += shared;
             mobile = true;
             continue;
         }
@@ -346,11 +351,12 @@ bool readHydrogens(std::string_view text, int atoms, bool fixedLayer, std::vecto
         if (count < 0)
             return false;
         for (const int atom : listed) {
-            if (fixed[atom])
+            if (c.listed[atom - 1])
                 return false;
-            fixed[atom] = true;
-            hydrogens[atom - 1] += count;
-            total += count;
+            c.listed[atom - 1] = true;
+            c.fixedHydrogens[atom - 1] = count;
+            c.atomHydrogens[atom - 1] += count;
+            c.listedHydrogens += count;
         }
         if (!r.done() && (!r.take(',') || r.done()))
             return false;
@@ -382,10 +388,27 @@ bool readStereo(std::string_view text, const Component& component, bool bonds)
     return r.done();
 }
 
+// The most fixed hydrogens an atom of the fixed-hydrogen structure may have: those its layer adds to the ones
+// of the same atom in a main component with the same heavy atoms (the most of any such, since the layer may
+// reorder the components).
+int fixedStructureHydrogens(const Component& fixed, int atom, const std::vector<Component>& main)
+{
+    std::vector<int> heavy = fixed.elements;
+    std::sort(heavy.begin(), heavy.end());
+    int most = 0;
+    for (const Component& c : main) {
+        std::vector<int> other = c.elements;
+        std::sort(other.begin(), other.end());
+        if (other == heavy)
+            most = std::max(most, c.fixedHydrogens[atom - 1]);
+    }
+    return fixed.fixedHydrogens[atom - 1] + most;
+}
+
 // Isotopic atoms of one component: an atom number, a mass shift from the base mass ("+1", "-2", "+0") and the
-// isotopic hydrogens it carries ("D", "T2"), at least one of them, each atom once. In the main structure an
-// atom carries no more isotopic hydrogens than it has hydrogens.
-bool readIsotopes(std::string_view text, const Component& component, bool fixedLayer)
+// isotopic hydrogens it carries ("D", "T2"), at least one of them, each atom once and with no more isotopic
+// hydrogens than it has fixed ones. `main` are the main components when these are the fixed-hydrogen ones.
+bool readIsotopes(std::string_view text, const Component& component, const std::vector<Component>* main)
 {
     std::set<int> seen;
     Reader r(text);
@@ -397,7 +420,8 @@ bool readIsotopes(std::string_view text, const Component& component, bool fixedL
         if (shifted && !r.signedNumber(maxIsotopeShift, true))
             return false;
         const int hydrogens = r.isotopicHydrogens();
-        const int limit = fixedLayer ? maxHydrogensAndNeighbours : component.atomHydrogens[atom - 1];
+        const int limit =
+            main ? fixedStructureHydrogens(component, atom, *main) : component.fixedHydrogens[atom - 1];
         if (hydrogens < 0 || hydrogens > limit || (!shifted && hydrogens == 0))
             return false;
     } while (r.take(','));
@@ -408,8 +432,16 @@ bool readIsotopes(std::string_view text, const Component& component, bool fixedL
 // components of hydrogen only as the main structure has hydrogens and protons to make them from.
 std::optional<std::vector<Component>> readFixedFormula(std::string_view formula, const Structure& structure)
 {
-    if (formula.empty())
-        return structure.components;
+    if (formula.empty()) {
+        // The same components, with nothing yet said of their hydrogens in this layer.
+        std::vector<Component> fixed = structure.components;
+        for (Component& c : fixed) {
+            c.listed.assign(c.atoms(), false);
+            c.fixedHydrogens.assign(c.atoms(), 0);
+            c.atomHydrogens.assign(c.atoms(), 0);
+        }
+        return fixed;
+    }
     auto fixed = readFormula(formula);
     if (!fixed || heavyParts(*fixed) != heavyParts(structure.components))
         return std::nullopt;
@@ -494,22 +526,17 @@ bool readLayer(Section section, char tag, std::string_view body, Structure& s)
             return r.done() && n > 0 && n <= totalHydrogens(components) + std::max(s.protons, 0);
         }
         return readGroups(body, components, sameAs, [&](std::string_view group, Component& c) {
-            std::vector<int> hydrogens;
-            int total = 0;
-            if (!readHydrogens(group, c.atoms(), fixedLayer, hydrogens, total))
+            if (!readHydrogens(group, fixedLayer, c))
                 return false;
-            if (!fixedLayer) {
-                c.atomHydrogens = hydrogens;
-                c.listedHydrogens = total;
+            if (!fixedLayer)
                 return true;
-            }
             // The fixed-hydrogen layer does not restate the bonds; its atoms may have as many as any atom
             // has.
             int mostNeighbours = 0;
             for (const Component& main : s.components)
                 for (const int n : main.neighbours)
                     mostNeighbours = std::max(mostNeighbours, n);
-            return std::all_of(hydrogens.begin(), hydrogens.end(),
+            return std::all_of(c.fixedHydrogens.begin(), c.fixedHydrogens.end(),
                                [&](int h) { return h + mostNeighbours <= maxHydrogensAndNeighbours; });
         });
     case 'q':
@@ -541,8 +568,8 @@ bool readLayer(Section section, char tag, std::string_view body, Structure& s)
     case 'i':
         if (body.empty())
             return true; // only hydrogen isotopes follow
-        return readGroups(body, components, sameAs, [fixedLayer](std::string_view group, Component& c) {
-            return group.empty() || readIsotopes(group, c, fixedLayer);
+        return readGroups(body, components, sameAs, [&](std::string_view group, Component& c) {
+            return group.empty() || readIsotopes(group, c, fixedLayer ? &s.components : nullptr);
         });
     case 'f': {
         auto fixed = readFixedFormula(body, s);

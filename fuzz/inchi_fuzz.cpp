@@ -7,6 +7,12 @@
 #include <cstdint>
 #include <string>
 
+// The InChI library leaks a few kilobytes on some texts it refuses; that is its own, bounded per call.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libinchi.so\n";
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const std::string text(reinterpret_cast<const char*>(data), size);
