@@ -11,6 +11,7 @@ packages=(
   libgtest-dev libgmock-dev
   fontconfig fonts-liberation2
   qpdf poppler-utils
+  electric-fence  # for the InChI limits scan (bench/inchi_limits.cpp)
 )
 if [ "${1:-}" = fuzz ]; then
   packages+=(clang libclang-rt-dev)
