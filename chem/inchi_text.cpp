@@ -57,7 +57,7 @@ public:
     // The count after a symbol: 1 when none is written, else a number from 2 to `high`; -1 when malformed.
     int count(int high) { return atDigit() ? number(2, high) : 1; }
 
-    // A signed number from 1 to `high` ("+3", "-1"); 0 when malformed. With `zero`, "+0" and "-0" give 0 too.
+    // A signed number from 1 to `high` ("+3", "-1"), or from 0 with `zero`; nullopt when malformed.
     std::optional<int> signedNumber(int high, bool zero = false)
     {
         const int sign = take('+') ? 1 : take('-') ? -1 : 0;
@@ -97,9 +97,8 @@ struct Component {
     std::vector<int> neighbours;     // per atom
     std::vector<bool> listed;        // per atom: given fixed hydrogens by the hydrogen layer
     std::vector<int> fixedHydrogens; // per atom: its fixed hydrogens
-    std::vector<int>
-        atomHydrogens;       // per atom: its fixed hydrogens and all those of the mobile groups it is in
-    int listedHydrogens = 0; // the hydrogen layer's sum
+    std::vector<int> atomHydrogens;  // per atom: those and the hydrogens of every mobile group it is in
+    int listedHydrogens = 0;         // the hydrogen layer's sum
 
     int atoms() const { return static_cast<int>(elements.size()); }
 };
@@ -132,15 +131,20 @@ bool hydrogenOnly(const Component& c)
     return c.elements == std::vector<int>{1};
 }
 
+std::vector<int> sortedElements(const Component& c)
+{
+    std::vector<int> elements = c.elements;
+    std::sort(elements.begin(), elements.end());
+    return elements;
+}
+
 // The heavy atoms of the components that have any, one sorted list per component, the lists sorted.
 std::vector<std::vector<int>> heavyParts(const std::vector<Component>& components)
 {
     std::vector<std::vector<int>> parts;
     for (const Component& c : components) {
-        if (!hydrogenOnly(c)) {
-            parts.push_back(c.elements);
-            std::sort(parts.back().begin(), parts.back().end());
-        }
+        if (!hydrogenOnly(c))
+            parts.push_back(sortedElements(c));
     }
     std::sort(parts.begin(), parts.end());
     return parts;
@@ -250,10 +254,9 @@ bool readGroups(std::string_view layer, std::vector<Component>& components, std:
     }
 }
 
-// Reads the connection table of one component: atom numbers joined by "-", a branch opened by "(" and closed
-// by
-// ")", "," between the branches of one atom, the chain going on from the atom before the branches. False
-// unless it names every atom of the component, each bond once, no atom bonded to itself and no atom with more
+// Reads the connection table of one component: atom numbers joined by "-", branches in "(" and ")" with ","
+// between the branches of one atom, the chain going on from the atom before the branches. False unless it
+// names every atom of the component, each bond once, no atom bonded to itself and no atom with more
 // neighbours than the library holds.
 bool readConnections(std::string_view table, Component& component)
 {
@@ -393,13 +396,10 @@ bool readStereo(std::string_view text, const Component& component, bool bonds)
 // reorder the components).
 int fixedStructureHydrogens(const Component& fixed, int atom, const std::vector<Component>& main)
 {
-    std::vector<int> heavy = fixed.elements;
-    std::sort(heavy.begin(), heavy.end());
+    const std::vector<int> heavy = sortedElements(fixed);
     int most = 0;
     for (const Component& c : main) {
-        std::vector<int> other = c.elements;
-        std::sort(other.begin(), other.end());
-        if (other == heavy)
+        if (sortedElements(c) == heavy)
             most = std::max(most, c.fixedHydrogens[atom - 1]);
     }
     return fixed.fixedHydrogens[atom - 1] + most;
@@ -518,27 +518,27 @@ bool readLayer(Section section, char tag, std::string_view body, Structure& s)
     switch (tag) {
     case 'c':
         return readGroups(body, components, sameAs, readConnections);
-    case 'h':
+    case 'h': {
         if (section == Section::Isotopic) {
             // Exchangeable isotopic hydrogens of the whole structure.
             Reader r(body);
             const int n = r.isotopicHydrogens();
             return r.done() && n > 0 && n <= totalHydrogens(components) + std::max(s.protons, 0);
         }
+        // The fixed-hydrogen layer does not restate the bonds; its atoms may have as many as any atom has.
+        int neighbours = 0;
+        for (const Component& c : s.components)
+            neighbours = std::max(neighbours, *std::max_element(c.neighbours.begin(), c.neighbours.end()));
         return readGroups(body, components, sameAs, [&](std::string_view group, Component& c) {
             if (!readHydrogens(group, fixedLayer, c))
                 return false;
-            if (!fixedLayer)
-                return true;
-            // The fixed-hydrogen layer does not restate the bonds; its atoms may have as many as any atom
-            // has.
-            int mostNeighbours = 0;
-            for (const Component& main : s.components)
-                for (const int n : main.neighbours)
-                    mostNeighbours = std::max(mostNeighbours, n);
-            return std::all_of(c.fixedHydrogens.begin(), c.fixedHydrogens.end(),
-                               [&](int h) { return h + mostNeighbours <= maxHydrogensAndNeighbours; });
+            for (int atom = 1; fixedLayer && atom <= c.atoms(); ++atom) {
+                if (fixedStructureHydrogens(c, atom, s.components) + neighbours > maxHydrogensAndNeighbours)
+                    return false;
+            }
+            return true;
         });
+    }
     case 'q':
         if (body.empty())
             return true;
