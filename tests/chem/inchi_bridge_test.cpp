@@ -315,6 +315,12 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedInchi{"StereoWithoutParity", "InChI=1S/C4H10O/c1-3-4(2)5/h4-5H,3H2,1-2H3/t4"},
         RefusedInchi{"UnknownStereoType", "InChI=1S/C4H10O/c1-3-4(2)5/h4-5H,3H2,1-2H3/t4-/m0/s4"},
         RefusedInchi{"MoreDeuteriumThanHydrogens", "InChI=1S/CH4/h1H4/i1D5"},
+        // the fixed-hydrogen structure gives atom 13 no hydrogen: the library read past a heap block
+        RefusedInchi{
+            "FixedIsotopicHydrogenWithoutHydrogens",
+            "InChI=1/C17H15N5O.C11H6ClO3/c1-3-21(12(2)23)15-6-4-5-13(9-15)16-7-8-19-17-14(10-18)11-20-"
+            "22(16)17;12-8-4-2-1-3-7(8)9-5-6-10(15-9)11(13)14/h4-9,11H,3H2,1-2H3;1-3,5-6H,(H,13,14)/q;-1/"
+            "i5-2;/f/i;13H"},
         RefusedInchi{"ReconnectedWithOtherAtoms", "InChI=1/Na.H/rHK/h1H"}),
     [](const ::testing::TestParamInfo<RefusedInchi>& info) { return std::string(info.param.name); });
 
