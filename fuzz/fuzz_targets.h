@@ -6,6 +6,7 @@
 #include "chem/cdxml_reader.h"
 #include "chem/files.h"
 #include "chem/formats.h"
+#include "chem/inchi_bridge.h"
 #include "document/document.h"
 
 #include <QByteArray>
@@ -44,6 +45,17 @@ inline void readChemDraw(const QByteArray& data)
 {
     if (const auto doc = chem::fromChemDraw(data))
         (void)doc->toJson();
+}
+
+// An InChI text: its key, its drawing, and the InChI and key of that drawing.
+inline void readInchi(const QByteArray& data)
+{
+    const std::string text = data.toStdString();
+    (void)chem::inchiToInchiKey(text);
+    if (const auto doc = chem::fromInchi(text)) {
+        (void)chem::toInchi(*doc);
+        (void)chem::toInchiKey(*doc);
+    }
 }
 
 // The records of the input as the content of an SD file.

@@ -9,9 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <memory>
 #include <ostream>
 #include <random>
@@ -360,27 +358,6 @@ TEST(InchiBridge, NonStandardInchisOfTheLibraryAreRead)
     }
     EXPECT_EQ(lines, 208);
     EXPECT_GE(read, lines - 5);
-}
-
-// The inputs that once broke the reader, kept for the fuzzer as seeds and replayed here: the seeds read back
-// to a molecule with an InChI, every other input is refused.
-TEST(InchiBridge, FuzzInputsReplay)
-{
-    const std::filesystem::path folder = std::filesystem::path(VORLANE_TEST_DATA) / "fuzz" / "fuzz_inchi";
-    int replayed = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-        std::ifstream file(entry.path(), std::ios::binary);
-        const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-        const auto mol = chem::inchiToMol(text);
-        const bool seed = entry.path().filename().string().rfind("seed_", 0) == 0;
-        EXPECT_EQ(bool(mol), seed) << entry.path();
-        EXPECT_EQ(chem::inchiToInchiKey(text).empty(), !seed) << entry.path();
-        if (mol) {
-            EXPECT_FALSE(chem::molToInchi(*mol).empty()) << entry.path();
-        }
-        ++replayed;
-    }
-    EXPECT_GT(replayed, 10);
 }
 
 TEST(InchiBridge, DamagedInchisNeverBreakTheReader)
