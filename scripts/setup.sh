@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs what building, testing and the drawing fonts need; with the argument "fuzz" also clang and its
-# sanitizer and libFuzzer runtimes (scripts/fuzz.sh). Quick when everything is present.
+# Installs what building, testing and the drawing fonts need; with the argument "fuzz" also the hardening tools:
+# clang with its sanitizer and libFuzzer runtimes (scripts/fuzz.sh) and Electric Fence (the InChI limits scan,
+# bench/inchi_limits.cpp). Quick when everything is present.
 set -euo pipefail
 
 packages=(
@@ -11,10 +12,9 @@ packages=(
   libgtest-dev libgmock-dev
   fontconfig fonts-liberation2
   qpdf poppler-utils
-  electric-fence  # for the InChI limits scan (bench/inchi_limits.cpp)
 )
 if [ "${1:-}" = fuzz ]; then
-  packages+=(clang libclang-rt-dev)
+  packages+=(clang libclang-rt-dev electric-fence)
 fi
 
 missing=()
