@@ -48,6 +48,7 @@ constexpr std::uint16_t nameTag = 0x0008;
 constexpr std::uint16_t fontTableTag = 0x0100;
 constexpr std::uint16_t colorTag = 0x0301;
 constexpr std::uint16_t textTag = 0x0700;
+constexpr std::uint16_t utf8TextTag = 0x0709;
 constexpr std::uint16_t labelStyleTag = 0x080A;
 constexpr std::uint16_t captionStyleTag = 0x080B;
 constexpr std::uint16_t bracketUsageTag = 0x0A24;
@@ -183,13 +184,14 @@ QString decodeText(QByteArrayView bytes, Charset charset)
     return out;
 }
 
-// Characters the character set has no byte for become '?'.
-void encodeText(QByteArray& out, QStringView text, Charset charset)
+// Characters the character set has no byte for become '?'; false when there were any.
+bool encodeText(QByteArray& out, QStringView text, Charset charset)
 {
     if (charset == Charset::Utf8) {
         out.append(text.toUtf8());
-        return;
+        return true;
     }
+    bool held = true;
     for (const QChar c : text) {
         const char16_t u = c.unicode();
         char byte = '?';
@@ -201,9 +203,11 @@ void encodeText(QByteArray& out, QStringView text, Charset charset)
                     byte = char(b);
                     break;
                 }
+            held = held && byte != '?';
         }
         out.append(byte);
     }
+    return held;
 }
 
 // The text without the characters XML cannot hold.
@@ -1274,12 +1278,17 @@ std::uint16_t part16(const Element& e, QByteArrayView name, double scale, std::u
     return std::uint16_t(v);
 }
 
-bool encodeRuns(const std::vector<Element>& runs, const Scope& scope, QByteArray& d)
+// The text property of style runs; `copy`, when given, receives the UTF-8 copy of the text (a string without
+// style runs) when the runs' character sets cannot hold all of its characters, else nothing.
+bool encodeRuns(const std::vector<Element>& runs, const Scope& scope, QByteArray& d,
+                QByteArray* copy = nullptr)
 {
     QByteArray table, characters;
     int count = 0;
     Charset charset = Charset::Windows1252;
     QChar previous;
+    QString whole;
+    bool held = true;
     for (const Element& s : runs) {
         bool font = false, size = false, color = false, face = false;
         const std::uint16_t fontId = part16(s, "font", 1, 0xFFFF, &font);
@@ -1303,11 +1312,17 @@ bool encodeRuns(const std::vector<Element>& runs, const Scope& scope, QByteArray
                 c = u'\r';
             previous = c;
         }
-        encodeText(characters, text, charset);
+        held = encodeText(characters, text, charset) && held;
+        if (copy)
+            whole.append(text);
     }
     put16(d, std::uint16_t(count));
     d.append(table);
     d.append(characters);
+    if (copy && !held) {
+        put16(*copy, 0);
+        copy->append(whole.toUtf8());
+    }
     return true;
 }
 
@@ -1610,6 +1625,37 @@ private:
         std::vector<Element> elements;
     };
 
+    // Where the character sets of a text's style runs lost characters ('?'), the runs take them from the
+    // object's UTF-8 copy of the text, when the copy has as many characters and the runs still give the
+    // text's bytes. Returns the copy's item when it directly follows the text and is the copy the runs give
+    // back (the reader writes it again), else 0.
+    std::size_t completeFromCopy(const std::vector<std::size_t>& children, std::size_t text,
+                                 const Scope& scope, std::vector<Element>& runs) const
+    {
+        const auto copy = std::find_if(children.begin(), children.end(),
+                                       [&](std::size_t i) { return items_[i].tag == utf8TextTag; });
+        const QByteArrayView d = data(items_[*copy]);
+        if (d.size() < 2 || d.size() < 2 + 10 * qsizetype(get16(d.data())))
+            return 0;
+        const QString characters = QString::fromUtf8(d.sliced(2 + 10 * qsizetype(get16(d.data()))));
+        std::vector<Element> completed = runs;
+        qsizetype at = 0;
+        for (Element& s : completed) {
+            const qsizetype length = s.text.size();
+            s.text = characters.mid(at, length);
+            at += length;
+            if (s.text.size() != length || xmlCharacters(s.text).size() != length)
+                return 0;
+        }
+        QByteArray back, again;
+        if (at != characters.size() || !encodeRuns(completed, scope, back, &again) ||
+            back != data(items_[text]) || again.isEmpty())
+            return 0;
+        runs = std::move(completed);
+        const auto next = std::find(children.begin(), children.end(), text) + 1;
+        return next == copy && again == d ? *copy : 0;
+    }
+
     void writeObject(std::size_t index)
     {
         const Item& object = items_[index];
@@ -1657,12 +1703,15 @@ private:
             appendHex(attributes, data(item));
             attributes.append('"');
         };
+        std::size_t absorbed = 0; // a UTF-8 copy that the style runs give back, or 0
         for (const std::size_t i : children) {
             const Item& item = items_[i];
             if (item.isObject()) {
                 isChild.push_back(true);
                 continue;
             }
+            if (i == absorbed)
+                continue;
             const QByteArrayView d = data(item);
             const PropertyInfo* info = cdx::propertyInfo(item.tag);
             if (info && isElementForm(info->type)) {
@@ -1672,6 +1721,8 @@ private:
                     const bool exact = encodeElements(info->type, elements, scope, back) && back == d;
                     forms.push_back({i, info->type, std::move(elements)});
                     if (exact) {
+                        if (info->type == Type::Text && alone(utf8TextTag))
+                            absorbed = completeFromCopy(children, i, scope, forms.back().elements);
                         isChild.push_back(true);
                         continue;
                     }
@@ -1982,6 +2033,15 @@ private:
                 putProperty(out, p->tag, p->data);
             } else if (c->node >= 0) {
                 writeNode(out, c->node);
+            } else if (c->form == Type::Text) {
+                // A UTF-8 copy follows the text when its character sets lose characters, unless a carrier
+                // holds the copy.
+                QByteArray d, copy;
+                if (encodeRuns(c->elements, scope, d, &copy)) {
+                    putProperty(out, textTag, d);
+                    if (!copy.isEmpty() && !isCarried(node.carried, utf8TextTag))
+                        putProperty(out, utf8TextTag, copy);
+                }
             } else if (QByteArray d; encodeElements(c->form, c->elements, scope, d)) {
                 putProperty(out, formTag(c->form), d);
             }

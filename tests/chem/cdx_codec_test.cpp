@@ -477,6 +477,48 @@ std::vector<CarrierCase> carrierCases()
          {"<font id=\"3\" charset=\"iso-8859-1\" name=\"Arial\"/>", "CDX_0100="},
          {}},
         {"ValueOfTheWrongSize", property(0x0200, le32(1)), {"CDX_0200=\"01000000\""}, {" p="}},
+        // A text's UTF-8 copy gives the runs the characters their character sets lost; the reader writes the
+        // copy again only where it directly follows the text as a string without style runs.
+        {"Utf8CopyCompletesTheText",
+         object(0x8006, 3, property(0x0700, le16(0) + "?-? ?") + property(0x0709, le16(0) + "α-β ?")),
+         {"<s>α-β ?</s>"},
+         {"CDX_", "-?"}},
+        {"Utf8CopyCompletesStyledRuns",
+         object(0x8006, 3,
+                property(0x0700, le16(2) + run + le16(1) + run.mid(2, 2) + le16(0x20) + run.mid(6) + "H?") +
+                    property(0x0709, le16(0) + "H₂")),
+         {"<s font=\"3\" size=\"10\">H</s><s font=\"3\" size=\"10\" face=\"32\">₂</s>"},
+         {"CDX_"}},
+        {"Utf8CopyTheTextHolds",
+         object(0x8006, 3, property(0x0700, le16(0) + "a-b") + property(0x0709, le16(0) + "a-b")),
+         {"<s>a-b</s>", "CDX_0709=\"0000612D62\""},
+         {}},
+        {"Utf8CopyOfOtherCharacters",
+         object(0x8006, 3, property(0x0700, le16(0) + "a") + property(0x0709, le16(0) + "α")),
+         {"<s>a</s>", "CDX_0709="},
+         {"α"}},
+        {"Utf8CopyOfAnotherLength",
+         object(0x8006, 3, property(0x0700, le16(0) + "?") + property(0x0709, le16(0) + "αβ")),
+         {"<s>?</s>", "CDX_0709="},
+         {"α"}},
+        {"Utf8CopyWithStyleRuns",
+         object(0x8006, 3, property(0x0700, le16(0) + "?") + property(0x0709, le16(1) + run + "α")),
+         {"<s>α</s>", "CDX_0709="},
+         {}},
+        {"Utf8CopyBeforeTheText",
+         object(0x8006, 3, property(0x0709, le16(0) + "α") + property(0x0700, le16(0) + "?")),
+         {"<s>α</s>", "CDX_0709="},
+         {}},
+        {"Utf8CopyOfACharacterXmlCannotHold",
+         object(0x8006, 3, property(0x0700, le16(0) + "?") + property(0x0709, le16(0) + "\xef\xbf\xbe")),
+         {"<s>?</s>", "CDX_0709=\"0000EFBFBE\""},
+         {}},
+        {"Utf8CopySplitAcrossRuns",
+         object(0x8006, 3,
+                property(0x0700, le16(2) + run + le16(1) + run.mid(2) + "??") +
+                    property(0x0709, le16(0) + "\xf0\x9f\xa7\xaa")),
+         {"size=\"10\">?</s>", "CDX_0709="},
+         {}},
     };
 }
 
@@ -532,6 +574,61 @@ TEST(CdxText, StyleRunsInTheirFontsCharacterSets)
     EXPECT_FALSE(xml.contains("CDX_0700"));
     EXPECT_EQ(chem::cdxmlToCdx(xml), cdx);
 }
+
+namespace {
+
+// Characters of a text run without a font, which CDX encodes in Windows 1252; `copied` when that code page
+// cannot hold them all and CDX also needs the text's UTF-8 copy.
+struct TextCase {
+    const char* name;
+    const char* text;
+    bool copied;
+};
+
+std::vector<TextCase> textCases()
+{
+    return {
+        {"Windows1252Holds", "café – 2 °C, ±5 ‰, x² • “ok”", false},
+        {"GreekLetters", "α-helix, β-sheet, ΔG‡, Ω", true},
+        {"Arrows", "A → B ⇌ C ← D", true},
+        {"SubscriptsAndSuperscripts", "H₂O, ¹³C, 10⁻³ M", true},
+        {"Relations", "pH ≥ 7, T ≤ 0 °C, ≈ 1", true},
+        {"OutsideTheBasicPlane", "🧪 in 𝛼", true},
+        {"LinesAndEscapes", "α & <β>\nγ\r\n\"δ\"", true},
+        {"QuestionMarksBesideGreek", "? α ??", true},
+    };
+}
+
+void PrintTo(const TextCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class CdxTextCharacters : public testing::TestWithParam<TextCase> {};
+
+} // namespace
+
+TEST_P(CdxTextCharacters, SurviveCdxmlToCdxAndBack)
+{
+    const QString text = QString::fromUtf8(GetParam().text);
+    const QByteArray cdxml = "<CDXML><page><t id=\"2\" p=\"1 2\"><s size=\"10\">" +
+                             text.toHtmlEscaped().toUtf8() + "</s></t></page></CDXML>";
+    const QByteArray cdx = chem::cdxmlToCdx(cdxml);
+    ASSERT_FALSE(cdx.isEmpty());
+    // XML reads a line end as a line feed, which CDX writes as a carriage return.
+    const QString lines = QString(text).replace("\r\n", "\n").replace('\n', '\r');
+    EXPECT_EQ(cdx.contains(property(0x0709, le16(0) + lines.toUtf8())), GetParam().copied);
+    const QByteArray back = chem::cdxToCdxml(cdx);
+    EXPECT_FALSE(back.contains("CDX_")) << back.toStdString();
+    const std::vector<XmlElement> e = elements(back);
+    const auto s = std::find_if(e.begin(), e.end(), [](const XmlElement& x) { return x.name == u"s"; });
+    ASSERT_NE(s, e.end());
+    EXPECT_EQ(s->text.toStdString(), lines.toStdString());
+    EXPECT_EQ(chem::cdxmlToCdx(back), cdx);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CdxTextCharacters, testing::ValuesIn(textCases()),
+                         [](const testing::TestParamInfo<TextCase>& info) { return info.param.name; });
 
 namespace {
 
