@@ -7,6 +7,8 @@
 #include <QXmlStreamWriter>
 
 #include <cmath>
+#include <cstdint>
+#include <optional>
 
 namespace chem {
 namespace {
@@ -83,27 +85,39 @@ void writeOptional(QXmlStreamWriter& xml, const char* name, const char* value)
         xml.writeAttribute(QLatin1String(name), QLatin1String(value));
 }
 
-// Atom i of the expanded drawing; a pseudo atom whose label did not expand keeps it as a generic nickname.
+// The label atom i of the expanded drawing keeps as a generic nickname: that of a pseudo atom whose label did
+// not expand; empty for the other atoms.
+QString nicknameOf(const Document& drawing, const Document& expandedDrawing, int i)
+{
+    return expandedDrawing.atoms[i].z == 0 && i < int(drawing.atoms.size()) ? drawing.atoms[i].label
+                                                                            : QString();
+}
+
+// Where a nickname node's label text starts.
+QPointF nicknamePosition(QPointF atom)
+{
+    return atom + QPointF(-3, 4);
+}
+
 void writeNode(QXmlStreamWriter& xml, const Document& drawing, const Document& expandedDrawing, int i)
 {
     const Atom& atom = expandedDrawing.atoms[i];
     xml.writeStartElement(QStringLiteral("n"));
     xml.writeAttribute(QStringLiteral("id"), QString::number(i + 3));
     xml.writeAttribute(QStringLiteral("p"), point(atom.pos));
-    const QString label = i < int(drawing.atoms.size()) ? drawing.atoms[i].label : QString();
-    const bool nickname = atom.z == 0 && !label.isEmpty();
-    if (nickname) {
+    const QString nickname = nicknameOf(drawing, expandedDrawing, i);
+    if (!nickname.isEmpty()) {
         xml.writeAttribute(QStringLiteral("NodeType"), QStringLiteral("GenericNickname"));
-        xml.writeAttribute(QStringLiteral("GenericNickname"), label);
+        xml.writeAttribute(QStringLiteral("GenericNickname"), nickname);
     } else if (atom.z != 6) {
         xml.writeAttribute(QStringLiteral("Element"), QString::number(atom.z));
     }
     if (atom.charge != 0)
         xml.writeAttribute(QStringLiteral("Charge"), QString::number(atom.charge));
-    if (nickname) {
+    if (!nickname.isEmpty()) {
         xml.writeStartElement(QStringLiteral("t"));
-        xml.writeAttribute(QStringLiteral("p"), cdxmlPoint(atom.pos.x() - 3, atom.pos.y() + 4));
-        xml.writeTextElement(QStringLiteral("s"), label);
+        xml.writeAttribute(QStringLiteral("p"), point(nicknamePosition(atom.pos)));
+        xml.writeTextElement(QStringLiteral("s"), nickname);
         xml.writeEndElement();
     }
     xml.writeEndElement();
@@ -135,17 +149,32 @@ void writeText(QXmlStreamWriter& xml, const Text& text, int id)
     xml.writeEndElement();
 }
 
-// Centre, axis ends and angular size of the arc through both ends with the arrow's bend; an arrow whose ends
-// coincide has no arc and stays straight.
-void writeArc(QXmlStreamWriter& xml, const Arrow& arrow)
+bool isShape(ArrowKind kind)
 {
+    return kind == ArrowKind::Line || kind == ArrowKind::Box || kind == ArrowKind::RoundedBox ||
+           kind == ArrowKind::Ellipse;
+}
+
+// The circle of a bent arrow through both ends, and the arc's angle in degrees.
+struct Arc {
+    QPointF centre;
+    double radius;
+    double angle;
+};
+
+// The arc of an arrow; none when it is written straight: no bend, an equilibrium arrow, or ends that
+// coincide.
+std::optional<Arc> arcOf(const Arrow& arrow)
+{
+    if (std::abs(arrow.bend) <= 1e-6 || arrow.kind == ArrowKind::Equilibrium || isShape(arrow.kind))
+        return std::nullopt;
     const double x1 = arrow.start.x(), y1 = arrow.start.y();
     const double x2 = arrow.end.x(), y2 = arrow.end.y();
     const QPointF m = (arrow.start + arrow.end) / 2;
     const double h = std::hypot(x2 - x1, y2 - y1) / 2;
     const double b = arrow.bend;
     if (h <= 1e-9)
-        return;
+        return std::nullopt;
     const QPointF q(m.x() + b * (y2 - y1) / (2 * h), m.y() - b * (x2 - x1) / (2 * h));
     const double r = (b * b + h * h) / (2 * std::abs(b));
     const QPointF c = q + r * (m - q) / std::abs(b);
@@ -153,11 +182,26 @@ void writeArc(QXmlStreamWriter& xml, const Arrow& arrow)
     const double startAngle = degrees(y1, x1);
     const auto sweep = [&](double angle) { return std::fmod(std::fmod(angle - startAngle, 360) + 360, 360); };
     const double w = sweep(degrees(y2, x2));
-    const double a = sweep(degrees(q.y(), q.x())) <= w ? w : w - 360;
-    xml.writeAttribute(QStringLiteral("Center3D"), point3D(c));
-    xml.writeAttribute(QStringLiteral("MajorAxisEnd3D"), point3D(QPointF(c.x() + r, c.y())));
-    xml.writeAttribute(QStringLiteral("MinorAxisEnd3D"), point3D(QPointF(c.x(), c.y() + r)));
-    xml.writeAttribute(QStringLiteral("AngularSize"), QString::number(-a, 'f', 2));
+    return Arc{c, r, sweep(degrees(q.y(), q.x())) <= w ? w : w - 360};
+}
+
+// The ends of the arc's two semi-axes.
+QPointF majorAxisEnd(const Arc& arc)
+{
+    return arc.centre + QPointF(arc.radius, 0);
+}
+
+QPointF minorAxisEnd(const Arc& arc)
+{
+    return arc.centre + QPointF(0, arc.radius);
+}
+
+void writeArc(QXmlStreamWriter& xml, const Arc& arc)
+{
+    xml.writeAttribute(QStringLiteral("Center3D"), point3D(arc.centre));
+    xml.writeAttribute(QStringLiteral("MajorAxisEnd3D"), point3D(majorAxisEnd(arc)));
+    xml.writeAttribute(QStringLiteral("MinorAxisEnd3D"), point3D(minorAxisEnd(arc)));
+    xml.writeAttribute(QStringLiteral("AngularSize"), QString::number(-arc.angle, 'f', 2));
 }
 
 void writeArrow(QXmlStreamWriter& xml, const Arrow& arrow, int id)
@@ -191,8 +235,8 @@ void writeArrow(QXmlStreamWriter& xml, const Arrow& arrow, int id)
     if (arrow.kind == ArrowKind::Equilibrium)
         xml.writeAttribute(QStringLiteral("ArrowShaftSpacing"), QStringLiteral("4"));
     writeOptional(xml, "ArrowheadType", type);
-    if (std::abs(arrow.bend) > 1e-6 && arrow.kind != ArrowKind::Equilibrium)
-        writeArc(xml, arrow);
+    if (const std::optional<Arc> arc = arcOf(arrow))
+        writeArc(xml, *arc);
     xml.writeEndElement();
 }
 
@@ -229,22 +273,44 @@ void writeGraphic(QXmlStreamWriter& xml, const Arrow& shape, int id)
     xml.writeEndElement();
 }
 
-bool isShape(ArrowKind kind)
+// Whether CDX holds the coordinate as CDXML writes it (two decimals): a 32-bit count of 1/65536 points, from
+// -32768 to 32767.99.
+bool fitsCdx(double v)
 {
-    return kind == ArrowKind::Line || kind == ArrowKind::Box || kind == ArrowKind::RoundedBox ||
-           kind == ArrowKind::Ellipse;
+    const double units = std::trunc(QString::number(v, 'f', 2).toDouble() * 65536);
+    return std::isfinite(v) && units >= INT32_MIN && units <= INT32_MAX;
 }
 
-} // namespace
-
-QString cdxmlPoint(double x, double y)
+bool fitsCdx(QPointF p)
 {
-    return QStringLiteral("%1 %2").arg(x, 0, 'f', 2).arg(y, 0, 'f', 2);
+    return fitsCdx(p.x()) && fitsCdx(p.y());
 }
 
-QByteArray toCdxml(const Document& drawing)
+// Whether CDX holds every point of the drawing's CDXML: nodes and their nickname texts, texts, the ends of
+// arrows and shapes, and the centres and axis ends of arcs. The points of an ellipse lie between its corners.
+bool fitsCdx(const Document& drawing, const Document& expandedDrawing)
 {
-    const Document e = expanded(drawing);
+    for (int i = 0; i < int(expandedDrawing.atoms.size()); ++i) {
+        const QPointF pos = expandedDrawing.atoms[i].pos;
+        if (!fitsCdx(pos) ||
+            (!nicknameOf(drawing, expandedDrawing, i).isEmpty() && !fitsCdx(nicknamePosition(pos))))
+            return false;
+    }
+    for (const Text& text : expandedDrawing.texts)
+        if (!fitsCdx(text.pos))
+            return false;
+    for (const Arrow& arrow : expandedDrawing.arrows) {
+        if (!fitsCdx(arrow.start) || !fitsCdx(arrow.end))
+            return false;
+        if (const std::optional<Arc> arc = arcOf(arrow);
+            arc && !(fitsCdx(arc->centre) && fitsCdx(majorAxisEnd(*arc)) && fitsCdx(minorAxisEnd(*arc))))
+            return false;
+    }
+    return true;
+}
+
+QByteArray writeCdxml(const Document& drawing, const Document& e)
+{
     QByteArray out;
     QXmlStreamWriter xml(&out);
     xml.setAutoFormatting(true);
@@ -279,9 +345,24 @@ QByteArray toCdxml(const Document& drawing)
     return out;
 }
 
+} // namespace
+
+QString cdxmlPoint(double x, double y)
+{
+    return QStringLiteral("%1 %2").arg(x, 0, 'f', 2).arg(y, 0, 'f', 2);
+}
+
+QByteArray toCdxml(const Document& drawing)
+{
+    return writeCdxml(drawing, expanded(drawing));
+}
+
 QByteArray toCdx(const Document& drawing)
 {
-    return cdxmlToCdx(toCdxml(drawing));
+    const Document e = expanded(drawing);
+    if (!fitsCdx(drawing, e))
+        return {};
+    return cdxmlToCdx(writeCdxml(drawing, e));
 }
 
 } // namespace chem

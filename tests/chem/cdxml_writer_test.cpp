@@ -746,4 +746,101 @@ TEST(CdxWriter, CarriesEveryDrug)
     EXPECT_GT(written, 990);
 }
 
+TEST(CdxWriter, KeepsTextCharactersWindows1252Lacks)
+{
+    const QStringList texts = {"α-helix → β-sheet", "ΔG‡ ≥ 0\nA ⇌ B", "H₂O, ¹³C, 10⁻³ M ≤ x", "café ± 2 °C"};
+    Document doc;
+    for (int i = 0; i < texts.size(); ++i)
+        doc.texts.push_back(makeText(texts[i], {0, 20.0 * i}));
+    const auto back = parseXml(chem::cdxToCdxml(chem::toCdx(doc)));
+    ASSERT_TRUE(back);
+    const std::vector<const XmlElement*> t = page(*back).childrenNamed("t");
+    ASSERT_EQ(t.size(), std::size_t(texts.size()));
+    for (int i = 0; i < texts.size(); ++i) {
+        ASSERT_EQ(t[i]->childNames(), "s");
+        EXPECT_EQ(t[i]->children[0].text, QString(texts[i]).replace(u'\n', u'\r').toStdString());
+    }
+    expectCdxCarriesTheCdxml(doc);
+}
+
+// A drawing with one record at a point; CDX holds 32-bit coordinates in 1/65536 point, and CDXML writes
+// two decimals.
+struct RangeCase {
+    const char* name;
+    Document drawing;
+    bool fits;
+};
+
+Document atomDrawing(QPointF p, const QString& label = {})
+{
+    Document doc;
+    doc.atoms = {atomAt(p, label.isEmpty() ? 6 : 0, 0, label)};
+    return doc;
+}
+
+// A carbon 14.4 to the left of an atom at p with the label; an abbreviation's atoms go on to the right.
+Document chainEndingIn(QPointF p, const QString& label)
+{
+    Document doc;
+    doc.atoms = {atomAt(p - QPointF(14.4, 0), 6), atomAt(p, 6, 0, label)};
+    doc.bonds = {makeBond(0, 1)};
+    return doc;
+}
+
+Document textDrawing(QPointF p)
+{
+    Document doc;
+    doc.texts = {makeText("x", p)};
+    return doc;
+}
+
+Document arrowDrawing(QPointF start, QPointF end, ArrowKind kind = ArrowKind::Reaction, double bend = 0)
+{
+    Document doc;
+    doc.arrows = {makeArrow(start, end, kind, bend)};
+    return doc;
+}
+
+void PrintTo(const RangeCase& c, std::ostream* out)
+{
+    printCase(c, out);
+}
+
+class CdxRange : public ::testing::TestWithParam<RangeCase> {};
+
+TEST_P(CdxRange, PointsOutsideGiveNoCdx)
+{
+    const RangeCase& c = GetParam();
+    const QByteArray cdx = chem::toCdx(c.drawing);
+    EXPECT_EQ(cdx.isEmpty(), !c.fits);
+    EXPECT_FALSE(chem::toCdxml(c.drawing).isEmpty());
+    if (c.fits)
+        expectCdxCarriesTheCdxml(c.drawing);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Points, CdxRange,
+    ::testing::Values(
+        RangeCase{"AtomAtTheLowestX", atomDrawing({-32768, 0}), true},
+        RangeCase{"AtomAtTheHighestY", atomDrawing({0, 32767.99}), true},
+        RangeCase{"AtomPastTheLowestX", atomDrawing({-32768.01, 0}), false},
+        RangeCase{"AtomRoundedPastTheHighestY", atomDrawing({0, 32767.996}), false},
+        RangeCase{"AtomFarOut", atomDrawing({1e6, 5}), false},
+        RangeCase{"AtomAtNoNumber", atomDrawing({std::nan(""), 0}), false},
+        RangeCase{"AbbreviationExpandedPastTheRange", chainEndingIn({32760, 0}, "CO2Me"), false},
+        RangeCase{"AbbreviationExpandedInside", chainEndingIn({32700, 0}, "CO2Me"), true},
+        RangeCase{"NicknameWithItsLabelInside", atomDrawing({-32765, 32763}, "R1"), true},
+        RangeCase{"NicknameWithItsLabelOutside", atomDrawing({-32767, 0}, "R1"), false},
+        RangeCase{"NicknameWithItsLabelBelow", atomDrawing({0, 32766}, "R1"), false},
+        RangeCase{"TextOutside", textDrawing({0, -40000}), false},
+        RangeCase{"TextAtInfinity", textDrawing({INFINITY, 0}), false},
+        RangeCase{"ArrowHeadOutside", arrowDrawing({0, 0}, {50000, 0}), false},
+        RangeCase{"ShapeCornerOutside", arrowDrawing({-40000, 0}, {0, 10}, ArrowKind::Box), false},
+        RangeCase{"EllipseInside", arrowDrawing({-32768, -32768}, {32767, 32767}, ArrowKind::Ellipse), true},
+        RangeCase{"ArcCentreInside", arrowDrawing({0, 0}, {1000, 0}, ArrowKind::Reaction, 10), true},
+        RangeCase{"ArcCentreOutside", arrowDrawing({0, 0}, {1000, 0}, ArrowKind::Reaction, 1), false},
+        RangeCase{"EquilibriumWrittenStraight", arrowDrawing({0, 0}, {1000, 0}, ArrowKind::Equilibrium, 1),
+                  true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 } // namespace

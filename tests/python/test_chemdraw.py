@@ -1,6 +1,7 @@
 """ChemDraw files from Python: save to .cdxml and .cdx."""
 import json
 import os
+import re
 import xml.etree.ElementTree as ET
 
 import pytest
@@ -149,3 +150,31 @@ def test_failed_chemdraw_save_creates_nothing(drawing, tmp_path, suffix):
         drawing.save(str(missing))
     assert not (tmp_path / "missing").exists()
     assert os.listdir(tmp_path) == []
+
+
+def test_cdx_carries_text_characters_beyond_windows_1252(tmp_path):
+    text = "\u03b1-helix \u2192 \u0394G \u2265 0, H\u2082O"
+    doc = _vorlane.from_json(json.dumps({**DRAWING, "texts": [{"x": 0, "y": 40, "text": text}]}))
+    assert text.encode() in saved(doc, tmp_path / "greek.cdx")
+
+
+@pytest.mark.parametrize(
+    "change",
+    [
+        {"atoms": [{"x": -40000, "y": 0, "z": 6}], "bonds": []},
+        {"texts": [{"x": 0, "y": 32768, "text": "far"}]},
+        {"arrows": [{"x1": 0, "y1": 0, "x2": 1e6, "y2": 0, "kind": "reaction"}]},
+        {"arrows": [{"x1": 0, "y1": 0, "x2": 20, "y2": -50000, "kind": "box"}]},
+    ],
+    ids=["atom", "text", "arrow", "shape"],
+)
+def test_cdx_refuses_points_beyond_its_range_and_keeps_the_file(tmp_path, change):
+    doc = _vorlane.from_json(json.dumps({**DRAWING, **change}))
+    path = tmp_path / "m.cdx"
+    path.write_bytes(b"earlier")
+    with pytest.raises(ValueError, match="^cannot write " + re.escape(str(path)) + "$"):
+        doc.save(str(path))
+    assert path.read_bytes() == b"earlier"
+    assert os.listdir(tmp_path) == ["m.cdx"]
+    # CDXML writes any coordinate.
+    assert ET.fromstring(saved(doc, tmp_path / "m.cdxml")).tag == "CDXML"
