@@ -1,19 +1,7 @@
 #include "render/drawing_style.h"
 
 #include "document/document.h"
-
-#include <algorithm>
-
-namespace {
-
-// First entry whose name equals name exactly, else nullptr.
-template <typename T> const T* findByName(const std::vector<T>& table, const QString& name)
-{
-    auto it = std::find_if(table.begin(), table.end(), [&](const T& t) { return t.name == name; });
-    return it == table.end() ? nullptr : &*it;
-}
-
-} // namespace
+#include "render/find_by_name.h"
 
 const std::vector<DrawingStyle>& drawingStyles()
 {

@@ -1,6 +1,6 @@
 #include "render/theme.h"
 
-#include <algorithm>
+#include "render/find_by_name.h"
 
 namespace {
 
@@ -45,6 +45,6 @@ const std::vector<Theme>& themes()
 const Theme& theme(const QString& name)
 {
     const std::vector<Theme>& table = themes();
-    const auto it = std::find_if(table.begin(), table.end(), [&](const Theme& t) { return t.name == name; });
-    return it == table.end() ? table.front() : *it;
+    const Theme* found = findByName(table, name);
+    return found ? *found : table.front();
 }
