@@ -1,6 +1,7 @@
 #include "chem/cdxml_writer.h"
 
 #include "chem/cdx_codec.h"
+#include "chem/cdxml_reader.h"
 #include "chem/formats.h"
 #include "support/records.h"
 #include "support/shared_data.h"
@@ -752,7 +753,8 @@ TEST(CdxWriter, KeepsTextCharactersWindows1252Lacks)
     Document doc;
     for (int i = 0; i < texts.size(); ++i)
         doc.texts.push_back(makeText(texts[i], {0, 20.0 * i}));
-    const auto back = parseXml(chem::cdxToCdxml(chem::toCdx(doc)));
+    const QByteArray cdx = chem::toCdx(doc);
+    const auto back = parseXml(chem::cdxToCdxml(cdx));
     ASSERT_TRUE(back);
     const std::vector<const XmlElement*> t = page(*back).childrenNamed("t");
     ASSERT_EQ(t.size(), std::size_t(texts.size()));
@@ -761,6 +763,11 @@ TEST(CdxWriter, KeepsTextCharactersWindows1252Lacks)
         EXPECT_EQ(t[i]->children[0].text, QString(texts[i]).replace(u'\n', u'\r').toStdString());
     }
     expectCdxCarriesTheCdxml(doc);
+    const auto read = chem::fromChemDraw(cdx);
+    ASSERT_TRUE(read);
+    ASSERT_EQ(read->texts.size(), doc.texts.size());
+    for (int i = 0; i < texts.size(); ++i)
+        EXPECT_EQ(read->texts[i].text.toStdString(), texts[i].toStdString());
 }
 
 // A drawing with one record at a point; CDX holds 32-bit coordinates in 1/65536 point, and CDXML writes

@@ -152,10 +152,13 @@ def test_failed_chemdraw_save_creates_nothing(drawing, tmp_path, suffix):
     assert os.listdir(tmp_path) == []
 
 
-def test_cdx_carries_text_characters_beyond_windows_1252(tmp_path):
-    text = "\u03b1-helix \u2192 \u0394G \u2265 0, H\u2082O"
-    doc = _vorlane.from_json(json.dumps({**DRAWING, "texts": [{"x": 0, "y": 40, "text": text}]}))
-    assert text.encode() in saved(doc, tmp_path / "greek.cdx")
+def test_cdx_keeps_text_characters_beyond_windows_1252(tmp_path):
+    texts = ["\u03b1-helix \u2192 \u0394G \u2265 0", "H\u2082O \u21cc x\u00b2\n\u00b9\u00b3C \u2264 5"]
+    drawing = {**DRAWING, "texts": [{"x": 0, "y": 40 + 20 * i, "text": t} for i, t in enumerate(texts)]}
+    path = tmp_path / "greek.cdx"
+    data = saved(_vorlane.from_json(json.dumps(drawing)), path)
+    assert texts[0].encode() in data
+    assert [t["text"] for t in json.loads(_vorlane.read(str(path)).to_json())["texts"]] == texts
 
 
 @pytest.mark.parametrize(
