@@ -418,6 +418,12 @@ struct CarrierCase {
     std::vector<QByteArray> hidden;
 };
 
+// A text object with its text property and then the UTF-8 copy of the text.
+QByteArray textWithCopy(const QByteArray& text, const QByteArray& copy)
+{
+    return object(0x8006, 3, property(0x0700, text) + property(0x0709, copy));
+}
+
 std::vector<CarrierCase> carrierCases()
 {
     const QByteArray run = le16(0) + le16(3) + le16(0) + le16(200) + le16(3);
@@ -480,29 +486,28 @@ std::vector<CarrierCase> carrierCases()
         // A text's UTF-8 copy gives the runs the characters their character sets lost; the reader writes the
         // copy again only where it directly follows the text as a string without style runs.
         {"Utf8CopyCompletesTheText",
-         object(0x8006, 3, property(0x0700, le16(0) + "?-? ?") + property(0x0709, le16(0) + "α-β ?")),
+         textWithCopy(le16(0) + "?-? ?", le16(0) + "α-β ?"),
          {"<s>α-β ?</s>"},
          {"CDX_", "-?"}},
         {"Utf8CopyCompletesStyledRuns",
-         object(0x8006, 3,
-                property(0x0700, le16(2) + run + le16(1) + run.mid(2, 2) + le16(0x20) + run.mid(6) + "H?") +
-                    property(0x0709, le16(0) + "H₂")),
+         textWithCopy(le16(2) + run + le16(1) + run.mid(2, 2) + le16(0x20) + run.mid(6) + "H?",
+                      le16(0) + "H₂"),
          {"<s font=\"3\" size=\"10\">H</s><s font=\"3\" size=\"10\" face=\"32\">₂</s>"},
          {"CDX_"}},
         {"Utf8CopyTheTextHolds",
-         object(0x8006, 3, property(0x0700, le16(0) + "a-b") + property(0x0709, le16(0) + "a-b")),
+         textWithCopy(le16(0) + "a-b", le16(0) + "a-b"),
          {"<s>a-b</s>", "CDX_0709=\"0000612D62\""},
          {}},
         {"Utf8CopyOfOtherCharacters",
-         object(0x8006, 3, property(0x0700, le16(0) + "a") + property(0x0709, le16(0) + "α")),
+         textWithCopy(le16(0) + "a", le16(0) + "α"),
          {"<s>a</s>", "CDX_0709="},
          {"α"}},
         {"Utf8CopyOfAnotherLength",
-         object(0x8006, 3, property(0x0700, le16(0) + "?") + property(0x0709, le16(0) + "αβ")),
+         textWithCopy(le16(0) + "?", le16(0) + "αβ"),
          {"<s>?</s>", "CDX_0709="},
          {"α"}},
         {"Utf8CopyWithStyleRuns",
-         object(0x8006, 3, property(0x0700, le16(0) + "?") + property(0x0709, le16(1) + run + "α")),
+         textWithCopy(le16(0) + "?", le16(1) + run + "α"),
          {"<s>α</s>", "CDX_0709="},
          {}},
         {"Utf8CopyBeforeTheText",
@@ -510,13 +515,11 @@ std::vector<CarrierCase> carrierCases()
          {"<s>α</s>", "CDX_0709="},
          {}},
         {"Utf8CopyOfACharacterXmlCannotHold",
-         object(0x8006, 3, property(0x0700, le16(0) + "?") + property(0x0709, le16(0) + "\xef\xbf\xbe")),
+         textWithCopy(le16(0) + "?", le16(0) + "\xef\xbf\xbe"),
          {"<s>?</s>", "CDX_0709=\"0000EFBFBE\""},
          {}},
         {"Utf8CopySplitAcrossRuns",
-         object(0x8006, 3,
-                property(0x0700, le16(2) + run + le16(1) + run.mid(2) + "??") +
-                    property(0x0709, le16(0) + "\xf0\x9f\xa7\xaa")),
+         textWithCopy(le16(2) + run + le16(1) + run.mid(2) + "??", le16(0) + "\xf0\x9f\xa7\xaa"),
          {"size=\"10\">?</s>", "CDX_0709="},
          {}},
     };
