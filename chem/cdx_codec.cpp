@@ -23,7 +23,9 @@
 // carrier attribute CDX_xxxx with the exact bytes in hexadecimal, which wins over the standard form when
 // reading. Objects the table does not know become CDX_xxxx elements. Where properties and child elements do
 // not come in the order CDXML implies (attributes first), CDX_Sequence lists the alternating counts of
-// properties and children.
+// properties and children. Characters that a text's character sets cannot hold go to CDX as '?' plus a UTF-8
+// copy of the text (0x0709) after it; the style runs take them back from the copy, which then needs no
+// carrier when it is the copy the runs give.
 
 namespace chem {
 namespace {
