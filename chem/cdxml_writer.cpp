@@ -287,12 +287,15 @@ bool fitsCdx(QPointF p)
 }
 
 // Whether CDX holds every point of the drawing's CDXML: nodes and their nickname texts, texts, the ends of
-// arrows and shapes, and the centres and axis ends of arcs. The points of an ellipse lie between its corners.
+// arrows and shapes, and the centres and axis ends of arcs (the points of an ellipse lie between its
+// corners); and every node's element (16 bits) and charge (8 bits).
 bool fitsCdx(const Document& drawing, const Document& expandedDrawing)
 {
     for (int i = 0; i < int(expandedDrawing.atoms.size()); ++i) {
-        const QPointF pos = expandedDrawing.atoms[i].pos;
-        if (!fitsCdx(pos) ||
+        const Atom& atom = expandedDrawing.atoms[i];
+        const QPointF pos = atom.pos;
+        if (atom.z < 0 || atom.z > INT16_MAX || atom.charge < INT8_MIN || atom.charge > INT8_MAX ||
+            !fitsCdx(pos) ||
             (!nicknameOf(drawing, expandedDrawing, i).isEmpty() && !fitsCdx(nicknamePosition(pos))))
             return false;
     }

@@ -770,8 +770,8 @@ TEST(CdxWriter, KeepsTextCharactersWindows1252Lacks)
         EXPECT_EQ(read->texts[i].text.toStdString(), texts[i].toStdString());
 }
 
-// A drawing with one record at a point; CDX holds 32-bit coordinates in 1/65536 point, and CDXML writes
-// two decimals.
+// A drawing with one record at a point, or one atom; CDX holds 32-bit coordinates in 1/65536 point (CDXML
+// writes two decimals), 16-bit elements and 8-bit charges.
 struct RangeCase {
     const char* name;
     Document drawing;
@@ -791,6 +791,13 @@ Document chainEndingIn(QPointF p, const QString& label)
     Document doc;
     doc.atoms = {atomAt(p - QPointF(14.4, 0), 6), atomAt(p, 6, 0, label)};
     doc.bonds = {makeBond(0, 1)};
+    return doc;
+}
+
+Document elementDrawing(int z, int charge)
+{
+    Document doc;
+    doc.atoms = {atomAt({0, 0}, z, charge)};
     return doc;
 }
 
@@ -815,7 +822,7 @@ void PrintTo(const RangeCase& c, std::ostream* out)
 
 class CdxRange : public ::testing::TestWithParam<RangeCase> {};
 
-TEST_P(CdxRange, PointsOutsideGiveNoCdx)
+TEST_P(CdxRange, ValuesOutsideGiveNoCdx)
 {
     const RangeCase& c = GetParam();
     const QByteArray cdx = chem::toCdx(c.drawing);
@@ -847,7 +854,12 @@ INSTANTIATE_TEST_SUITE_P(
         RangeCase{"ArcCentreInside", arrowDrawing({0, 0}, {1000, 0}, ArrowKind::Reaction, 10), true},
         RangeCase{"ArcCentreOutside", arrowDrawing({0, 0}, {1000, 0}, ArrowKind::Reaction, 1), false},
         RangeCase{"EquilibriumWrittenStraight", arrowDrawing({0, 0}, {1000, 0}, ArrowKind::Equilibrium, 1),
-                  true}),
+                  true},
+        RangeCase{"ChargesAtTheLimits", elementDrawing(8, -128), true},
+        RangeCase{"ChargeHighestInside", elementDrawing(7, 127), true},
+        RangeCase{"ChargePastTheLimit", elementDrawing(7, 200), false},
+        RangeCase{"UnknownElementInside", elementDrawing(999, 0), true},
+        RangeCase{"ElementPastSixteenBits", elementDrawing(40000, 0), false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
