@@ -512,37 +512,242 @@ bool withinToolkitLimits(const QByteArray& text)
     });
 }
 
-// The text without its "group" tags, whose fragments the toolkit's reader would pass over.
-QByteArray withoutGroups(const QByteArray& text)
+// How a bond's "Order" reaches the toolkit and the drawing. The toolkit's reader takes "1.5" as an aromatic
+// bond and any other value by its leading integer, and drops the bond's whole fragment when that is not 1 to
+// 4 or when an aromatic bond lies outside an aromatic ring.
+enum class BondOrder {
+    Read,          // the toolkit reads the value as it stands (values outside the format included)
+    Aromatic,      // "1.5" in a ring of "1.5" bonds, as ChemDraw draws aromatic rings
+    PartialDouble, // any other "1.5": a double bond drawn partial
+    Partial,       // "0.5": a partial bond of the drawing only
+    Interaction,   // "hydrogen": an interaction bond of the drawing only
+    Plain,         // an order the toolkit cannot take: a plain bond of the drawing
+};
+
+// The order a value gives, "1.5" counting as aromatic until its neighbours are known.
+BondOrder bondOrder(QByteArrayView value)
 {
-    if (!text.contains("<group"))
-        return text;
-    QByteArray out;
-    out.reserve(text.size());
-    qsizetype copied = 0;
+    if (value == "1.5")
+        return BondOrder::Aromatic;
+    qsizetype digits = 0;
+    while (digits < value.size() && value[digits] >= '0' && value[digits] <= '9')
+        ++digits;
+    bool ok = false;
+    const int leading = value.first(digits).toInt(&ok);
+    if (value.isNull() || (ok && leading >= 1 && leading <= 4))
+        return BondOrder::Read;
+    // A set of orders (a query bond) counts as its first, which is what the toolkit looks at.
+    const qsizetype space = value.indexOf(' ');
+    const QByteArrayView first = space < 0 ? value : value.first(space);
+    if (first == "0.5")
+        return BondOrder::Partial;
+    if (first == "hydrogen")
+        return BondOrder::Interaction;
+    for (const char* plain : {"5", "6", "5.5", "dative", "ionic", "threecenter", "any"})
+        if (first == plain)
+            return BondOrder::Plain;
+    return BondOrder::Read;
+}
+
+// A bond of the file: the node ids it joins and how its order is taken.
+struct FileBond {
+    qint32 begin = 0;
+    qint32 end = 0;
+    BondOrder order = BondOrder::Read;
+};
+
+// Bonds the toolkit is not given.
+bool leftOut(const FileBond& bond)
+{
+    return bond.order == BondOrder::Partial || bond.order == BondOrder::Interaction ||
+           bond.order == BondOrder::Plain;
+}
+
+bool xmlSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+// The value of an attribute of a start tag; nullopt when the tag does not carry it.
+std::optional<QByteArrayView> tagAttribute(const QByteArray& text, const Tag& tag, QByteArrayView name)
+{
+    const char* c = text.constData();
+    const qsizetype n = tag.finish;
+    qsizetype k = tag.begin + 1 + tag.name.size();
+    while (k < n) {
+        while (k < n && xmlSpace(c[k]))
+            ++k;
+        const qsizetype nameStart = k;
+        while (k < n && !xmlSpace(c[k]) && c[k] != '=' && c[k] != '/' && c[k] != '>')
+            ++k;
+        const QByteArrayView attribute(c + nameStart, k - nameStart);
+        while (k < n && xmlSpace(c[k]))
+            ++k;
+        if (k >= n || c[k] != '=') {
+            k += k == nameStart;
+            continue;
+        }
+        ++k;
+        while (k < n && xmlSpace(c[k]))
+            ++k;
+        if (k >= n || (c[k] != '"' && c[k] != '\''))
+            continue;
+        const char quote = c[k++];
+        const qsizetype valueStart = k;
+        while (k < n && c[k] != quote)
+            ++k;
+        if (attribute == name)
+            return QByteArrayView(c + valueStart, k - valueStart);
+        ++k;
+    }
+    return std::nullopt;
+}
+
+qint32 tagId(const QByteArray& text, const Tag& tag, QByteArrayView name)
+{
+    bool ok = false;
+    const qint32 id = tagAttribute(text, tag, name).value_or(QByteArrayView()).toInt(&ok);
+    return ok ? id : 0;
+}
+
+// Turns the "1.5" bonds that lie in no ring of "1.5" bonds into partial double bonds: those left when every
+// "1.5" bond at a node with no other "1.5" bond is taken away, again and again, form the rings and stay
+// aromatic.
+void findPartialDoubles(std::vector<FileBond>& bonds)
+{
+    QHash<qint32, std::vector<int>> halvesAt;
+    for (int j = 0; j < int(bonds.size()); ++j)
+        if (bonds[j].order == BondOrder::Aromatic)
+            for (qint32 node : {bonds[j].begin, bonds[j].end})
+                halvesAt[node].push_back(j);
+    QHash<qint32, int> left;
+    std::vector<qint32> ends;
+    for (auto it = halvesAt.cbegin(); it != halvesAt.cend(); ++it) {
+        left.insert(it.key(), int(it.value().size()));
+        if (it.value().size() == 1)
+            ends.push_back(it.key());
+    }
+    while (!ends.empty()) {
+        const qint32 node = ends.back();
+        ends.pop_back();
+        for (int j : halvesAt.value(node)) {
+            FileBond& bond = bonds[j];
+            if (bond.order != BondOrder::Aromatic)
+                continue;
+            bond.order = BondOrder::PartialDouble;
+            for (qint32 end : {bond.begin, bond.end})
+                if (--left[end] == 1)
+                    ends.push_back(end);
+        }
+    }
+}
+
+// What the toolkit's reader is given, and every bond of the file in document order.
+struct ToolkitText {
+    QByteArray text;
+    std::vector<FileBond> bonds;
+};
+
+// The text without its "group" tags, whose fragments the toolkit's reader would pass over, and without the
+// bonds whose order would make it drop their fragment; partial double bonds become double bonds.
+ToolkitText toolkitText(const QByteArray& text)
+{
+    // Bytes [begin, end) to leave out, or to replace by "2" when they are the order of a partial double bond.
+    struct Cut {
+        qsizetype begin = 0;
+        qsizetype end = 0;
+        int halfBond = -1;
+    };
+    ToolkitText out;
+    std::vector<Cut> cuts;
+    int depth = 0;
+    std::optional<int> leftOutDepth; // depth of an open bond element left out with its content
     forEachTag(text, [&](const Tag& tag) {
+        if (tag.end) {
+            --depth;
+            if (leftOutDepth == depth) {
+                cuts.back().end = tag.finish;
+                leftOutDepth.reset();
+            } else if (!leftOutDepth && tag.name == "group") {
+                cuts.push_back({tag.begin, tag.finish});
+            }
+            return true;
+        }
+        const int at = depth;
+        depth += !tag.selfClosing;
+        if (leftOutDepth)
+            return true;
         if (tag.name == "group") {
-            out.append(QByteArrayView(text).sliced(copied, tag.begin - copied));
-            copied = tag.finish;
+            cuts.push_back({tag.begin, tag.finish});
+        } else if (tag.name == "b") {
+            const std::optional<QByteArrayView> order = tagAttribute(text, tag, "Order");
+            const FileBond bond{tagId(text, tag, "B"), tagId(text, tag, "E"),
+                                bondOrder(order.value_or(QByteArrayView()))};
+            if (leftOut(bond)) {
+                cuts.push_back({tag.begin, tag.selfClosing ? tag.finish : text.size()});
+                if (!tag.selfClosing)
+                    leftOutDepth = at;
+            } else if (bond.order == BondOrder::Aromatic) {
+                const qsizetype begin = order->data() - text.constData();
+                cuts.push_back({begin, begin + order->size(), int(out.bonds.size())});
+            }
+            out.bonds.push_back(bond);
         }
         return true;
     });
-    out.append(QByteArrayView(text).sliced(copied));
+    findPartialDoubles(out.bonds);
+    out.text.reserve(text.size());
+    qsizetype copied = 0;
+    for (const Cut& cut : cuts) {
+        const bool halfBond = cut.halfBond >= 0;
+        if (halfBond && out.bonds[cut.halfBond].order != BondOrder::PartialDouble)
+            continue;
+        out.text.append(QByteArrayView(text).sliced(copied, cut.begin - copied));
+        if (halfBond)
+            out.text.append('2');
+        copied = cut.end;
+    }
+    out.text.append(QByteArrayView(text).sliced(copied));
     return out;
 }
 
+using NodePair = QPair<qint32, qint32>;
+
+NodePair nodePair(qint32 a, qint32 b)
+{
+    return a < b ? NodePair(a, b) : NodePair(b, a);
+}
+
+std::vector<qint32> nodeIdsOf(const RDKit::ROMol& mol)
+{
+    std::vector<qint32> ids;
+    for (const RDKit::Atom* atom : mol.atoms()) {
+        int id = 0;
+        try {
+            atom->getPropIfPresent("_CDX_ATOM_ID", id);
+        } catch (...) {
+            id = 0;
+        }
+        ids.push_back(id);
+    }
+    return ids;
+}
+
 // The file's molecules as one drawing, with the node id of every atom; empty when the toolkit's reader fails.
-// The toolkit reads no fragment inside a group, so it is given the text without group tags. It keeps the
-// file's coordinates (y down, in CDXML units); they are brought to toolkit units first, so that wedging sees
-// the drawing as drawn and every atom lands on its node's point.
-std::optional<std::pair<Document, std::vector<qint32>>> molecules(const QByteArray& data, double scale)
+// It keeps the file's coordinates (y down, in CDXML units); they are brought to toolkit units first, so that
+// wedging sees the drawing as drawn and every atom lands on its node's point.
+std::optional<std::pair<Document, std::vector<qint32>>> molecules(const ToolkitText& given, double scale)
 {
     std::vector<std::unique_ptr<RDKit::RWMol>> mols;
     try {
-        mols = RDKit::CDXMLToMols(withoutGroups(data).toStdString(), true, true);
+        mols = RDKit::CDXMLToMols(given.text.toStdString(), true, true);
     } catch (...) {
         return std::nullopt;
     }
+    QSet<NodePair> partialDoubles;
+    for (const FileBond& bond : given.bonds)
+        if (bond.order == BondOrder::PartialDouble)
+            partialDoubles.insert(nodePair(bond.begin, bond.end));
     Document drawing;
     std::vector<qint32> nodeIds;
     for (const std::unique_ptr<RDKit::RWMol>& mol : mols) {
@@ -563,23 +768,50 @@ std::optional<std::pair<Document, std::vector<qint32>>> molecules(const QByteArr
                 atom->getPropIfPresent("molAtomMapNumber", map) && label == "R" + std::to_string(map))
                 atom->clearProp("molAtomMapNumber");
         }
-        for (const RDKit::Atom* atom : mol->atoms()) {
-            int id = 0;
-            try {
-                atom->getPropIfPresent("_CDX_ATOM_ID", id);
-            } catch (...) {
-                id = 0;
-            }
-            nodeIds.push_back(id);
-        }
+        const std::vector<qint32> ids = nodeIdsOf(*mol);
         Document piece = documentFromMol(*mol, toolkitPoints);
         // A double bond drawn wavy in the file comes back marked as of either configuration.
         for (const RDKit::Bond* bond : mol->bonds())
             if (bond->getBondDir() == RDKit::Bond::EITHERDOUBLE)
                 piece.bonds[bond->getIdx()].stereo = BondStereo::Wavy;
+        if (!partialDoubles.isEmpty())
+            for (Bond& bond : piece.bonds)
+                if (bond.order == 2 && partialDoubles.contains(nodePair(ids[bond.a], ids[bond.b])))
+                    bond.stereo = BondStereo::Partial;
+        nodeIds.insert(nodeIds.end(), ids.begin(), ids.end());
         drawing.append(piece, QPointF());
     }
     return std::make_pair(std::move(drawing), std::move(nodeIds));
+}
+
+// The bonds the toolkit was not given, drawn between the atoms of the node ids they name: partial and
+// interaction bonds, which are the drawing's only, and orders the toolkit cannot take, as plain bonds.
+void addLeftOutBonds(Document& drawing, const std::vector<qint32>& nodeIds,
+                     const std::vector<FileBond>& bonds)
+{
+    QHash<qint32, int> atomOfNode;
+    for (int j = 0; j < int(nodeIds.size()); ++j)
+        if (nodeIds[j] != 0 && !atomOfNode.contains(nodeIds[j]))
+            atomOfNode.insert(nodeIds[j], j);
+    QSet<NodePair> joined;
+    for (const Bond& bond : drawing.bonds)
+        joined.insert(nodePair(bond.a, bond.b));
+    for (const FileBond& file : bonds) {
+        if (!leftOut(file))
+            continue;
+        const int a = atomOfNode.value(file.begin, -1);
+        const int b = atomOfNode.value(file.end, -1);
+        if (a < 0 || b < 0 || a == b || joined.contains(nodePair(a, b)))
+            continue;
+        joined.insert(nodePair(a, b));
+        Bond bond;
+        bond.a = a;
+        bond.b = b;
+        bond.stereo = file.order == BondOrder::Partial       ? BondStereo::Partial
+                      : file.order == BondOrder::Interaction ? BondStereo::Interaction
+                                                             : BondStereo::None;
+        drawing.bonds.push_back(bond);
+    }
 }
 
 bool near(QPointF a, QPointF b)
@@ -783,13 +1015,15 @@ std::optional<Document> fromCdxml(const QByteArray& data)
     Gathered gathered = gather(data);
     if (gathered.damaged)
         return std::nullopt;
-    auto read = molecules(data, gathered.nodeScale.value_or(gathered.scale));
+    const ToolkitText given = toolkitText(data);
+    auto read = molecules(given, gathered.nodeScale.value_or(gathered.scale));
     if (!read)
         return std::nullopt;
     auto& [drawing, nodeIds] = *read;
     cleanTexts(gathered);
     std::vector<int> removal;
     resolveLabelNodes(drawing, nodeIds, gathered, removal);
+    addLeftOutBonds(drawing, nodeIds, given.bonds);
     drawing.removeAtoms(removal);
     applyLonePairs(drawing, gathered.lonePairs);
     drawing.arrows.insert(drawing.arrows.end(), gathered.arrows.begin(), gathered.arrows.end());

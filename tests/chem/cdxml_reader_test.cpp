@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 #include <string>
 
 namespace {
@@ -225,6 +226,98 @@ TEST(ChemDrawReader, LonePairSymbols)
     ASSERT_EQ(doc.atoms.size(), 2u);
     EXPECT_EQ(doc.atoms[0].lonePairs, 3);
     EXPECT_EQ(doc.atoms[1].lonePairs, 0);
+}
+
+namespace {
+
+// The bond between two carbons of a fragment, with the order value given ("" leaves it out), and a second
+// fragment beside it.
+QByteArray ethaneWithOrder(const QByteArray& order)
+{
+    const QByteArray attribute = order.isNull() ? QByteArray() : " Order=\"" + order + "\"";
+    return cdxml(R"(<fragment id="1"><n id="2" p="0 0"/><n id="3" p="30 0"/><b id="4" B="2" E="3")" +
+                 attribute + R"(/></fragment><fragment id="5"><n id="6" p="0 60" Element="7"/>
+                 <n id="7" p="30 60"/><b id="8" B="6" E="7"/></fragment>)");
+}
+
+} // namespace
+
+TEST(ChemDrawReader, EveryBondOrderOfTheFormat)
+{
+    // The toolkit drops a fragment whose bond order it cannot take; the drawing keeps it, with partial and
+    // interaction bonds, and a plain bond for orders it has no bond for. Sets of orders count as their first.
+    const struct {
+        QByteArray order;
+        int drawn; // 0: the fragment is lost
+        BondStereo stereo;
+    } cases[] = {
+        {QByteArray(), 1, BondStereo::None},
+        {"1", 1, BondStereo::None},
+        {"2", 2, BondStereo::None},
+        {"3", 3, BondStereo::None},
+        {"4", 1, BondStereo::None},
+        {"2.5", 2, BondStereo::None},
+        {"3.5", 3, BondStereo::None},
+        {"4.5", 1, BondStereo::None},
+        {"1.5", 2, BondStereo::Partial},
+        {"0.5", 1, BondStereo::Partial},
+        {"hydrogen", 1, BondStereo::Interaction},
+        {"5", 1, BondStereo::None},
+        {"6", 1, BondStereo::None},
+        {"5.5", 1, BondStereo::None},
+        {"dative", 1, BondStereo::None},
+        {"ionic", 1, BondStereo::None},
+        {"threecenter", 1, BondStereo::None},
+        {"any", 1, BondStereo::None},
+        {"1 2", 1, BondStereo::None},
+        {"2 3", 2, BondStereo::None},
+        {"1 1.5", 1, BondStereo::None},
+        {"0.5 1.5", 1, BondStereo::Partial},
+        {"hydrogen threecenter", 1, BondStereo::Interaction},
+        {"dative ionic", 1, BondStereo::None},
+        // Values outside the format are the toolkit's to read.
+        {"", 0, BondStereo::None},
+        {"double", 0, BondStereo::None},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.order.isNull() ? "no order" : c.order.constData());
+        const Document doc = read(ethaneWithOrder(c.order));
+        ASSERT_EQ(doc.atoms.size(), c.drawn ? 4u : 2u);
+        EXPECT_EQ(doc.atoms.back().z, 6);
+        if (!c.drawn)
+            continue;
+        const int bond = doc.bondBetween(0, 1);
+        ASSERT_NE(bond, -1);
+        EXPECT_EQ(doc.bonds[bond].order, c.drawn);
+        EXPECT_EQ(doc.bonds[bond].stereo, c.stereo);
+        EXPECT_EQ(doc.bonds.size(), 2u);
+    }
+}
+
+TEST(ChemDrawReader, HalfBondsInRingsAreAromatic)
+{
+    // A benzene ring drawn with "1.5" bonds, a vinyl group whose double bond is "1.5" and a hydrogen bond,
+    // with content, to a water molecule of another fragment.
+    const Document doc = read(cdxml(R"(<fragment id="1">
+        <n id="2" p="0 0"/><n id="3" p="26 15"/><n id="4" p="26 45"/><n id="5" p="0 60"/><n id="6" p="-26 45"/>
+        <n id="7" p="-26 15"/><n id="8" p="0 -30"/><n id="9" p="26 -45"/>
+        <b B="2" E="3" Order="1.5"/><b B="3" E="4" Order="1.5"/><b B="4" E="5" Order="1.5"/>
+        <b B="5" E="6" Order="1.5"/><b B="6" E="7" Order="1.5"/><b B="7" E="2" Order="1.5"/>
+        <b B="2" E="8"/><b B="8" E="9" Order="1.5"/>
+        <b B="9" E="20" Order="hydrogen"><objecttag Name="note"/></b></fragment>
+        <fragment id="19"><n id="20" p="60 -45" Element="8"/></fragment>)"));
+    EXPECT_EQ(chem::toSmiles(doc), "C=Cc1ccccc1.O");
+    ASSERT_EQ(doc.atoms.size(), 9u);
+    std::map<BondStereo, int> kinds;
+    for (const Bond& bond : doc.bonds)
+        ++kinds[bond.stereo];
+    EXPECT_EQ(kinds, (std::map<BondStereo, int>{
+                         {BondStereo::None, 7}, {BondStereo::Partial, 1}, {BondStereo::Interaction, 1}}));
+    const int vinyl = doc.bondBetween(6, 7);
+    ASSERT_NE(vinyl, -1);
+    EXPECT_EQ(doc.bonds[vinyl].stereo, BondStereo::Partial);
+    EXPECT_EQ(doc.bonds[vinyl].order, 2);
+    EXPECT_NE(doc.bondBetween(7, 8), -1);
 }
 
 TEST(ChemDrawReader, FileWithoutDrawingGivesNothing)

@@ -10,6 +10,45 @@
 #include <set>
 #include <string>
 
+namespace {
+
+// Files in which the drawing has molecules that the toolkit's own reader drops, and why.
+struct Gained {
+    const char* file;
+    std::multiset<std::string> molecules;
+    const char* why;
+};
+
+const std::vector<Gained>& gained()
+{
+    static const std::vector<Gained> files{
+        {"chemdraw-more/rdkit/anybond.cdxml",
+         {"C1CCCCC1"},
+         "the toolkit drops a fragment with a bond of order any; it is drawn as a single bond"},
+        {"chemdraw-more/rdkit/chain4.cdxml",
+         {"CCOC"},
+         "the toolkit drops a fragment with a dative bond; it is drawn as a single bond"},
+        {"chemdraw-samples/rdkit/github7501-dative.cdxml",
+         {"CC(C)[Os]12CCCN1CC=N2"},
+         "the toolkit drops a fragment with dative bonds; they are drawn as single bonds"},
+        {"chemdraw-samples/indigo/bonds.cdx",
+         {"C=C", "C=C", "CC", "CC"},
+         "the toolkit drops the fragments of a lone \"1.5\" bond (partial double bonds here) and of a dative "
+         "bond and a bond of order any (single bonds here)"},
+    };
+    return files;
+}
+
+std::string joined(const std::multiset<std::string>& molecules)
+{
+    std::string out;
+    for (const std::string& smiles : molecules)
+        out += smiles + " ";
+    return out;
+}
+
+} // namespace
+
 TEST(ChemDrawPeers, MoleculesAreTheToolkits)
 {
     PEER_FILES_OR_SKIP(files);
@@ -20,7 +59,7 @@ TEST(ChemDrawPeers, MoleculesAreTheToolkits)
         if (projections.count(file.name))
             continue;
         const std::optional<Document> doc = chem::fromChemDraw(file.bytes);
-        const std::multiset<std::string> theirs =
+        std::multiset<std::string> theirs =
             toolkitPieces(isCdxml(file) ? file.bytes : chem::cdxToCdxml(file.bytes));
         // Pieces with a labelled atom show the file's label nodes, which the toolkit reads as atoms.
         std::multiset<std::string> ours;
@@ -29,14 +68,16 @@ TEST(ChemDrawPeers, MoleculesAreTheToolkits)
                 if (std::none_of(piece.atoms.begin(), piece.atoms.end(),
                                  [](const Atom& a) { return !a.label.isEmpty(); }))
                     ours.insert(canonical(chem::toSmiles(piece)));
-        if (!std::includes(theirs.begin(), theirs.end(), ours.begin(), ours.end())) {
-            std::string o, t;
-            for (auto& s : ours)
-                o += s + " ";
-            for (auto& s : theirs)
-                t += s + " ";
-            ADD_FAILURE() << file.name << "\n ours   " << o << "\n theirs " << t;
+        const auto more = std::find_if(gained().begin(), gained().end(),
+                                       [&](const Gained& g) { return g.file == file.name; });
+        if (more != gained().end()) {
+            EXPECT_TRUE(
+                std::includes(ours.begin(), ours.end(), more->molecules.begin(), more->molecules.end()))
+                << file.name << ": " << more->why << "\n ours " << joined(ours);
+            theirs.insert(more->molecules.begin(), more->molecules.end());
         }
+        EXPECT_TRUE(std::includes(theirs.begin(), theirs.end(), ours.begin(), ours.end()))
+            << file.name << "\n ours   " << joined(ours) << "\n theirs " << joined(theirs);
     }
 }
 
@@ -54,14 +95,11 @@ const std::map<std::string, const char*>& unreadable()
         {"chemdraw-more/pycdxml/ACS 1996.cdxml", "a style document without page"},
         {"chemdraw-more/pycdxml/embedded_image_test.cdxml", "a picture only"},
         {"chemdraw-more/rdkit/Ti-sandwich.cdxml", "the toolkit finds no molecule"},
-        {"chemdraw-more/rdkit/anybond.cdxml", "the toolkit reads no bond of order any"},
-        {"chemdraw-more/rdkit/chain4.cdxml", "the toolkit reads no dative bond"},
-        {"chemdraw-more/rdkit/dative.cdxml", "the toolkit reads no dative bond"},
+        {"chemdraw-more/rdkit/dative.cdxml", "without its dative bond the carbonyl cannot be sanitised"},
         {"chemdraw-more/rdkit/malformed.cdxml", "truncated"},
         {"chemdraw-more/rdkit/sandwich.cdxml", "the toolkit cannot sanitise its fragments"},
         {"chemdraw-samples/rdkit/atom-to-fragment.cdxml", "the toolkit fails to join the fragment"},
         {"chemdraw-samples/rdkit/ferrocene.cdxml", "the toolkit finds no molecule"},
-        {"chemdraw-samples/rdkit/github7501-dative.cdxml", "the toolkit reads no dative bond"},
         {"chemdraw-samples/indigo/x_sup.cdx", "its one text lies inside a fragment"},
         {"chemdraw-more/indigo/x_sup_sub_default_size.cdx", "its one text lies inside a fragment"},
         {"chemdraw-more/openbabel/MeCN.cdx", "the toolkit fails on groups joined only to each other"},

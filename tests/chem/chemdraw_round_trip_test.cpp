@@ -11,8 +11,12 @@
 
 #include <QRectF>
 
+#include <cmath>
 #include <functional>
+#include <set>
 #include <string>
+#include <tuple>
+#include <vector>
 
 namespace {
 
@@ -152,8 +156,100 @@ TEST_P(ChemDrawRoundTrip, ArrowsShapesAndTexts)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Formats, ChemDrawRoundTrip,
-                         testing::Values(Format{"Cdxml", chem::toCdxml}, Format{"Cdx", chem::toCdx}),
+namespace {
+
+// A drawing from SMILES with some of its bonds, or new ones, made interaction or partial bonds.
+struct SpecialBond {
+    int a, b, order;
+    BondStereo stereo;
+};
+
+struct BondCase {
+    const char* name;
+    const char* smiles;
+    std::vector<SpecialBond> bonds;
+};
+
+void PrintTo(const BondCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+const Format formats[] = {{"Cdxml", chem::toCdxml}, {"Cdx", chem::toCdx}};
+
+const BondCase bondCases[] = {
+    {"InteractionInTheOnlyMolecule", "CCO", {{0, 1, 1, BondStereo::Interaction}}},
+    {"InteractionBesideOtherMolecules", "CCO.c1ccccc1", {{0, 1, 1, BondStereo::Interaction}}},
+    {"InteractionBetweenMolecules", "CCO.O", {{2, 3, 1, BondStereo::Interaction}}},
+    {"PartialSingleInRing", "C1CCCCC1", {{0, 1, 1, BondStereo::Partial}}},
+    {"PartialSingleBesideOtherMolecules", "CCN.c1ccccc1", {{1, 2, 1, BondStereo::Partial}}},
+    {"PartialSingleBetweenMolecules", "CC(=O)O.N", {{3, 4, 1, BondStereo::Partial}}},
+    {"PartialDoubleInTheOnlyMolecule", "C=CC", {{0, 1, 2, BondStereo::Partial}}},
+    {"PartialDoubleInAromaticRing", "c1ccccc1", {{0, 1, 2, BondStereo::Partial}}},
+    {"PartialDoublesInFusedRings",
+     "c1ccc2ccccc2c1",
+     {{0, 1, 2, BondStereo::Partial}, {4, 5, 2, BondStereo::Partial}}},
+    {"PartialDoubleInRingBesideOtherMolecules", "C1=CCCCC1.CCO", {{0, 1, 2, BondStereo::Partial}}},
+    {"PartialDoubleBetweenMolecules", "CC.CC", {{1, 2, 2, BondStereo::Partial}}},
+    {"CumulatedPartialDoubles", "O=C=O", {{0, 1, 2, BondStereo::Partial}, {1, 2, 2, BondStereo::Partial}}},
+    {"EveryKind",
+     "OCC.c1ccccc1.O",
+     {{0, 9, 1, BondStereo::Interaction}, {1, 2, 1, BondStereo::Partial}, {3, 4, 2, BondStereo::Partial}}},
+};
+
+class ChemDrawSpecialBonds : public testing::TestWithParam<std::tuple<Format, BondCase>> {};
+
+// Interaction and partial bonds, by the positions of their atoms.
+std::multiset<std::tuple<double, double, double, double, int, BondStereo>> specialBonds(const Document& doc)
+{
+    std::multiset<std::tuple<double, double, double, double, int, BondStereo>> out;
+    const auto rounded = [](double v) { return std::round(v * 100) / 100; };
+    for (const Bond& bond : doc.bonds) {
+        if (bond.stereo != BondStereo::Interaction && bond.stereo != BondStereo::Partial)
+            continue;
+        QPointF p = doc.atoms[bond.a].pos;
+        QPointF q = doc.atoms[bond.b].pos;
+        if (std::make_pair(q.x(), q.y()) < std::make_pair(p.x(), p.y()))
+            std::swap(p, q);
+        out.emplace(rounded(p.x()), rounded(p.y()), rounded(q.x()), rounded(q.y()), bond.order, bond.stereo);
+    }
+    return out;
+}
+
+} // namespace
+
+TEST_P(ChemDrawSpecialBonds, ComeBackAsDrawn)
+{
+    const auto& [format, c] = GetParam();
+    std::optional<Document> doc = chem::fromSmiles(c.smiles);
+    ASSERT_TRUE(doc);
+    for (const SpecialBond& special : c.bonds) {
+        const int bond = doc->bondBetween(special.a, special.b);
+        if (bond < 0) {
+            addBond(*doc, special.a, special.b, special.order, special.stereo);
+        } else {
+            doc->bonds[bond].order = special.order;
+            doc->bonds[bond].stereo = special.stereo;
+        }
+    }
+    const std::string smiles = chem::toSmiles(*doc);
+    ASSERT_FALSE(smiles.empty());
+    const std::optional<Document> back = chem::fromChemDraw(format.write(*doc));
+    ASSERT_TRUE(back);
+    EXPECT_EQ(chem::toSmiles(*back), smiles);
+    EXPECT_EQ(back->atoms.size(), doc->atoms.size());
+    EXPECT_EQ(back->bonds.size(), doc->bonds.size());
+    EXPECT_EQ(specialBonds(*back), specialBonds(*doc));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ChemDrawSpecialBonds,
+                         testing::Combine(testing::ValuesIn(formats), testing::ValuesIn(bondCases)),
+                         [](const testing::TestParamInfo<std::tuple<Format, BondCase>>& info) {
+                             return std::string(std::get<0>(info.param).name) + "_" +
+                                    std::get<1>(info.param).name;
+                         });
+
+INSTANTIATE_TEST_SUITE_P(Formats, ChemDrawRoundTrip, testing::ValuesIn(formats),
                          [](const testing::TestParamInfo<Format>& info) {
                              return std::string(info.param.name);
                          });

@@ -61,7 +61,7 @@ def test_every_peer_file_opens_or_says_it_cannot():
         assert drawing.get("atoms") or drawing.get("arrows") or drawing.get("texts"), path
         opened += 1
     # The others hold no drawing, or only molecules that the toolkit's reader fails on.
-    assert opened == 149
+    assert opened == 152
 
 
 @pytest.mark.parametrize("suffix", ["cdxml", "cdx"])
@@ -70,6 +70,28 @@ def test_saved_chemdraw_reads_back(tmp_path, suffix):
     path = str(tmp_path / f"alanine.{suffix}")
     doc.save(path)
     assert _vorlane.read(path).to_smiles() == doc.to_smiles()
+
+
+def special_bonds(doc):
+    return sorted((min(b["a"], b["b"]), max(b["a"], b["b"]), b.get("order", 1), b["stereo"])
+                  for b in json.loads(doc.to_json())["bonds"] if b.get("stereo") in ("interaction", "partial"))
+
+
+@pytest.mark.parametrize("suffix", ["cdxml", "cdx"])
+def test_saved_interaction_and_partial_bonds_read_back(tmp_path, suffix):
+    drawing = json.loads(_vorlane.from_smiles("CCO.c1ccccc1.N").to_json())
+    bonds = drawing["bonds"]
+    bonds[0]["stereo"] = "interaction"
+    double = next(b for b in bonds if b.get("order") == 2)
+    double["stereo"] = "partial"
+    bonds.append({"a": 2, "b": 9, "stereo": "partial"})
+    doc = _vorlane.from_json(json.dumps(drawing))
+    path = str(tmp_path / f"bonds.{suffix}")
+    doc.save(path)
+    back = _vorlane.read(path)
+    assert back.to_smiles() == doc.to_smiles() == "C.CO.N.c1ccccc1"
+    assert special_bonds(back) == special_bonds(doc)
+    assert len(special_bonds(doc)) == 3
 
 
 @pytest.mark.parametrize("suffix", ["cdxml", "cdx"])
