@@ -1,6 +1,6 @@
 #include "chem/abbreviations.h"
 
-#include "chem/formats.h"
+#include "chem/conversion.h"
 
 #include <QHash>
 
@@ -67,7 +67,7 @@ std::optional<Atom> abbreviationHead(const QString& label)
     const auto it = table.constFind(label);
     if (it == table.cend())
         return std::nullopt;
-    const auto fragment = fromSmiles(it->toStdString());
+    const auto fragment = laidOutSmiles(it->toStdString());
     if (!fragment || fragment->atoms.empty())
         return std::nullopt;
     return fragment->atoms.front();
@@ -79,7 +79,7 @@ bool attach(Document& drawing, int atom, const std::string& text)
         return false;
     const auto& table = abbreviationTable();
     const auto it = table.constFind(QString::fromStdString(text));
-    const auto fragment = fromSmiles(it != table.cend() ? it->toStdString() : text);
+    const auto fragment = laidOutSmiles(it != table.cend() ? it->toStdString() : text);
     if (!fragment || fragment->atoms.empty())
         return false;
 

@@ -2,6 +2,7 @@
 
 #include "chem/components.h"
 #include "chem/conversion.h"
+#include "chem/formats.h"
 
 #include <GraphMol/GraphMol.h>
 #include <GraphMol/MolOps.h>
@@ -12,12 +13,6 @@
 namespace chem {
 
 namespace {
-
-// Bonds that exist only in the drawing and never reach a molecule.
-bool drawingOnly(const Bond& bond)
-{
-    return bond.stereo == BondStereo::Interaction || (bond.stereo == BondStereo::Partial && bond.order == 1);
-}
 
 // The first bond joining a and b that reaches the molecule, or -1. A drawing-only bond drawn over the same
 // pair must not hide it, or the re-laid-out bond would be lost.
@@ -96,6 +91,12 @@ Document clean2D(const Document& drawing, const std::vector<int>& atoms)
         if (atom >= 0 && atom < atomCount)
             chosen[component[atom]] = true;
     }
+    // A molecule above the size limit of the chemistry outputs stays as drawn.
+    std::vector<int> sizes(componentCount, 0);
+    for (int c : component)
+        ++sizes[c];
+    for (int c = 0; c < componentCount; ++c)
+        chosen[c] = chosen[c] && sizes[c] <= maxMoleculeAtoms;
 
     Document result = drawing;
     result.bonds.clear();
@@ -142,7 +143,7 @@ Document addHydrogens(const Document& drawing)
         if (parent >= int(drawing.atoms.size()) || !drawing.atoms[parent].label.isEmpty())
             continue;
         const RDGeom::Point3D& p = conformer.getAtomPos(h);
-        const int added = result.addAtom(QPointF(p.x * 9.6, -p.y * 9.6), 1);
+        const int added = result.addAtom(QPointF(p.x * pointsPerUnit, -p.y * pointsPerUnit), 1);
         Bond bond;
         bond.a = parent;
         bond.b = added;

@@ -5,22 +5,24 @@
 #include "chem/projections.h"
 
 #include <GraphMol/Conformer.h>
+#include <GraphMol/CoordGen.h>
 #include <GraphMol/Depictor/RDDepictor.h>
 #include <GraphMol/FileParsers/MolFileStereochem.h>
 #include <GraphMol/MolOps.h>
 #include <GraphMol/RWMol.h>
+#include <GraphMol/SmilesParse/SmilesParse.h>
 
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
-#include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace {
 
-constexpr double pointsPerUnit = 9.6;
 constexpr double meanBond = 14.4;
 
 // Points per toolkit unit that make the mean bond of the conformer 14.4; 9.6 when the bonds have no length.
@@ -90,12 +92,6 @@ RDKit::Atom* toolkitAtom(const Atom& atom, const QString& label)
     return result;
 }
 
-// Bonds drawn only as a picture, with no chemical bond behind them.
-bool drawingOnly(const Bond& bond)
-{
-    return bond.stereo == BondStereo::Interaction || (bond.stereo == BondStereo::Partial && bond.order == 1);
-}
-
 RDKit::Bond::BondType toolkitBondType(int order)
 {
     switch (order) {
@@ -105,6 +101,99 @@ RDKit::Bond::BondType toolkitBondType(int order)
         return RDKit::Bond::TRIPLE;
     default:
         return RDKit::Bond::SINGLE;
+    }
+}
+
+// Double bonds with a configuration whose drawn geometry in conf says the other one, or none.
+int misdrawnDoubleBonds(const RDKit::ROMol& mol, const RDKit::Conformer& conf)
+{
+    int count = 0;
+    for (const RDKit::Bond* bond : mol.bonds()) {
+        const RDKit::Bond::BondStereo stereo = bond->getStereo();
+        if (bond->getBondType() != RDKit::Bond::DOUBLE || stereo < RDKit::Bond::STEREOZ ||
+            bond->getStereoAtoms().size() != 2)
+            continue;
+        const RDGeom::Point3D begin = conf.getAtomPos(bond->getBeginAtomIdx());
+        const RDGeom::Point3D along = conf.getAtomPos(bond->getEndAtomIdx()) - begin;
+        const auto side = [&](int atom) {
+            const RDGeom::Point3D to = conf.getAtomPos(unsigned(atom)) - begin;
+            return along.x * to.y - along.y * to.x;
+        };
+        const double product = side(bond->getStereoAtoms()[0]) * side(bond->getStereoAtoms()[1]);
+        const bool cis = stereo == RDKit::Bond::STEREOZ || stereo == RDKit::Bond::STEREOCIS;
+        if (std::abs(product) < 1e-8 || (product > 0) != cis)
+            ++count;
+    }
+    return count;
+}
+
+// Atoms with four single bonds and no configuration that conf draws as an upright cross, which reads back as
+// a Fischer projection.
+std::vector<int> unspecifiedCrosses(const RDKit::ROMol& mol, const RDKit::Conformer& conf)
+{
+    std::vector<int> crosses;
+    for (const RDKit::Atom* atom : mol.atoms()) {
+        if (atom->getDegree() != 4 || atom->getChiralTag() != RDKit::Atom::CHI_UNSPECIFIED)
+            continue;
+        const RDGeom::Point3D& c = conf.getAtomPos(atom->getIdx());
+        std::vector<QPointF> ends;
+        for (const RDKit::Bond* bond : mol.atomBonds(atom)) {
+            if (bond->getBondType() != RDKit::Bond::SINGLE)
+                break;
+            const RDGeom::Point3D& p = conf.getAtomPos(bond->getOtherAtomIdx(atom->getIdx()));
+            ends.emplace_back(p.x, p.y);
+        }
+        if (chem::isUprightCross(QPointF(c.x, c.y), ends))
+            crosses.push_back(int(atom->getIdx()));
+    }
+    return crosses;
+}
+
+// The atoms among candidates that keep a configuration through the toolkit's stereo perception when each is
+// given one; all of them when the molecule cannot be perceived.
+std::vector<int> stereocentresAmong(const RDKit::ROMol& mol, const std::vector<int>& candidates)
+{
+    if (candidates.empty())
+        return {};
+    RDKit::RWMol copy(mol);
+    try {
+        for (int atom : candidates) {
+            RDKit::Atom* a = copy.getAtomWithIdx(unsigned(atom));
+            if (a->getChiralTag() == RDKit::Atom::CHI_UNSPECIFIED)
+                a->setChiralTag(RDKit::Atom::CHI_TETRAHEDRAL_CW);
+        }
+        RDKit::MolOps::assignStereochemistry(copy, true, true, false);
+    } catch (...) {
+        return candidates;
+    }
+    std::vector<int> kept;
+    for (int atom : candidates) {
+        if (copy.getAtomWithIdx(unsigned(atom))->getChiralTag() != RDKit::Atom::CHI_UNSPECIFIED)
+            kept.push_back(atom);
+    }
+    return kept;
+}
+
+// Turns the conformer about the origin by degrees.
+void rotate(RDKit::Conformer& conf, double degrees)
+{
+    const double c = std::cos(degrees * M_PI / 180), s = std::sin(degrees * M_PI / 180);
+    for (RDGeom::Point3D& p : conf.getPositions())
+        p = RDGeom::Point3D(p.x * c - p.y * s, p.x * s + p.y * c, p.z);
+}
+
+// Stereocentres without a configuration must not be drawn as upright crosses: the first of a few turns of
+// the whole layout that leaves none.
+void tiltUnspecifiedCrosses(const RDKit::ROMol& mol, RDKit::Conformer& conf)
+{
+    if (stereocentresAmong(mol, unspecifiedCrosses(mol, conf)).empty())
+        return;
+    double turned = 0;
+    for (double degrees : {15.0, -15.0, 30.0, -30.0, 45.0}) {
+        rotate(conf, degrees - turned);
+        turned = degrees;
+        if (stereocentresAmong(mol, unspecifiedCrosses(mol, conf)).empty())
+            return;
     }
 }
 
@@ -152,19 +241,45 @@ Document documentFromMol(RDKit::RWMol& mol, double scale)
 void standardLayout2D(RDKit::RWMol& mol)
 {
     RDDepict::compute2DCoords(mol, nullptr, true, true, 0, 0, 0, false, false);
+    const int misdrawn = misdrawnDoubleBonds(mol, mol.getConformer());
+    if (misdrawn > 0) {
+        // The toolkit's layout draws some ring double bonds of macrocycles against their stereo; CoordGen
+        // honours it. The toolkit's layout wins a tie.
+        const RDKit::Conformer first = mol.getConformer();
+        RDKit::CoordGen::addCoords(mol);
+        if (misdrawnDoubleBonds(mol, mol.getConformer()) >= misdrawn) {
+            mol.clearConformers();
+            mol.addConformer(new RDKit::Conformer(first), true);
+        }
+    }
+    tiltUnspecifiedCrosses(mol, mol.getConformer());
     RDKit::WedgeMolBonds(mol, &mol.getConformer());
 }
 
-std::unique_ptr<RDKit::RWMol> moleculeFromDocument(const Document& drawing, bool expand)
+std::optional<Document> laidOutSmiles(const std::string& smiles)
 {
-    // The toolkit keeps atomic numbers in eight bits: a larger one would silently become another element.
-    for (std::size_t i = 0; i < drawing.atoms.size(); ++i) {
-        const int z = drawing.atoms[i].z;
-        if (!chem::knownAtomicNumber(z))
-            throw std::invalid_argument("atom " + std::to_string(i) + " has atomic number " +
-                                        std::to_string(z) + ", which names no element");
+    std::unique_ptr<RDKit::RWMol> mol;
+    try {
+        mol.reset(RDKit::SmilesToMol(smiles, RDKit::SmilesParserParams()));
+    } catch (...) {
+        return std::nullopt;
     }
-    const Document work = chem::projectionsAsWedges(expand ? chem::expanded(drawing) : drawing);
+    if (!mol)
+        return std::nullopt;
+    standardLayout2D(*mol);
+    return documentFromMol(*mol, 0);
+}
+
+bool drawingOnly(const Bond& bond)
+{
+    return bond.stereo == BondStereo::Interaction || (bond.stereo == BondStereo::Partial && bond.order == 1);
+}
+
+namespace {
+
+// Molecule of work, a drawing after label expansion and projection rewriting; drawing holds the drawn labels.
+std::unique_ptr<RDKit::RWMol> buildMolecule(const Document& work, const Document& drawing)
+{
     auto mol = std::make_unique<RDKit::RWMol>();
     auto conf = std::make_unique<RDKit::Conformer>(unsigned(work.atoms.size()));
     const int drawnAtoms = int(drawing.atoms.size());
@@ -204,6 +319,44 @@ std::unique_ptr<RDKit::RWMol> moleculeFromDocument(const Document& drawing, bool
     return mol;
 }
 
+// The crosses whose centre the toolkit perceives as a stereocentre once every cross is read as a Fischer
+// projection; all of them when the molecule does not sanitise.
+std::vector<int> fischerStereocentres(const RDKit::RWMol& mol, const std::vector<int>& crosses)
+{
+    RDKit::RWMol copy(mol);
+    if (!prepareMolecule(copy, true))
+        return crosses;
+    std::vector<int> kept;
+    for (int atom : crosses) {
+        if (copy.getAtomWithIdx(unsigned(atom))->getChiralTag() != RDKit::Atom::CHI_UNSPECIFIED)
+            kept.push_back(atom);
+    }
+    return kept;
+}
+
+} // namespace
+
+std::unique_ptr<RDKit::RWMol> moleculeFromDocument(const Document& drawing, bool expand)
+{
+    // The toolkit keeps atomic numbers in eight bits: a larger one would silently become another element.
+    for (std::size_t i = 0; i < drawing.atoms.size(); ++i) {
+        const int z = drawing.atoms[i].z;
+        if (!chem::knownAtomicNumber(z))
+            throw std::invalid_argument("atom " + std::to_string(i) + " has atomic number " +
+                                        std::to_string(z) + ", which names no element");
+    }
+    const Document work = expand ? chem::expanded(drawing) : drawing;
+    // A cross at an atom that is no stereocentre (a tert-butyl carbon) is no projection: it gets no wedges.
+    const std::vector<int> crosses = chem::fischerCentres(work);
+    std::unique_ptr<RDKit::RWMol> mol = buildMolecule(chem::projectionsAsWedges(work, crosses), drawing);
+    if (crosses.empty())
+        return mol;
+    const std::vector<int> centres = fischerStereocentres(*mol, crosses);
+    if (centres.size() == crosses.size())
+        return mol;
+    return buildMolecule(chem::projectionsAsWedges(work, centres), drawing);
+}
+
 bool prepareMolecule(RDKit::RWMol& mol, bool aromatize)
 {
     unsigned ops = RDKit::MolOps::SANITIZE_ALL;
@@ -231,4 +384,30 @@ bool prepareMolecule(RDKit::RWMol& mol, bool aromatize)
         RDKit::MolOps::detectBondStereochemistry(mol, -1);
     RDKit::MolOps::assignStereochemistry(mol, true, true, false);
     return true;
+}
+
+int largestMoleculeSize(const RDKit::ROMol& mol)
+{
+    std::vector<int> component(mol.getNumAtoms(), -1);
+    int largest = 0;
+    for (unsigned start = 0; start < mol.getNumAtoms(); ++start) {
+        if (component[start] >= 0)
+            continue;
+        int size = 0;
+        std::vector<unsigned> stack = {start};
+        component[start] = int(start);
+        while (!stack.empty()) {
+            const unsigned atom = stack.back();
+            stack.pop_back();
+            ++size;
+            for (const RDKit::Atom* next : mol.atomNeighbors(mol.getAtomWithIdx(atom))) {
+                if (component[next->getIdx()] < 0) {
+                    component[next->getIdx()] = int(start);
+                    stack.push_back(next->getIdx());
+                }
+            }
+        }
+        largest = std::max(largest, size);
+    }
+    return largest;
 }

@@ -3,17 +3,30 @@
 #include "document/document.h"
 
 #include <memory>
+#include <optional>
+#include <string>
 
 namespace RDKit {
 class ROMol;
 class RWMol;
 } // namespace RDKit
 
+// Points per toolkit unit: drawing point (x, y) is toolkit position (x / 9.6, -y / 9.6).
+constexpr double pointsPerUnit = 9.6;
+
 // Drawing of mol's atoms and bonds, kekulised in place; scale in points per unit, 0 for a mean bond of 14.4.
 Document documentFromMol(RDKit::RWMol& mol, double scale);
 
-// Standard 2D layout: one canonically oriented 2D conformer in place of all others, wedges at stereocentres.
+// Standard 2D layout: one 2D conformer in place of all others, wedges at stereocentres. The toolkit's
+// canonically oriented layout, unless CoordGen draws fewer double bonds against their stereo; never an
+// unspecified stereocentre drawn as an upright cross.
 void standardLayout2D(RDKit::RWMol& mol);
+
+// Drawing of a SMILES after the standard 2D layout; empty when the text does not parse.
+std::optional<Document> laidOutSmiles(const std::string& smiles);
+
+// Bonds that exist only in the drawing (interactions, single partial bonds) and never reach a molecule.
+bool drawingOnly(const Bond& bond);
 
 // Molecule of a drawing, atom i for drawing atom i; expand attaches the groups of labelled atoms after them.
 // Throws std::invalid_argument, naming the atom, for an atomic number outside 0 to 118.
@@ -21,3 +34,6 @@ std::unique_ptr<RDKit::RWMol> moleculeFromDocument(const Document& drawing, bool
 
 // Sanitises mol, perceiving aromaticity when aromatize, and its stereo; false when sanitisation failed.
 bool prepareMolecule(RDKit::RWMol& mol, bool aromatize);
+
+// Atoms of the largest connected molecule in mol.
+int largestMoleculeSize(const RDKit::ROMol& mol);

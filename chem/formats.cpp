@@ -3,11 +3,17 @@
 #include "chem/conversion.h"
 #include "chem/inchi_bridge.h"
 
+#include <GraphMol/RWMol.h>
+#include <RDGeneral/RDLog.h>
+// FileParserUtils.h uses the molecule and the log without including them.
+#include <GraphMol/FileParsers/FileParserUtils.h>
 #include <GraphMol/FileParsers/FileParsers.h>
 #include <GraphMol/FileParsers/MolFileStereochem.h>
-#include <GraphMol/RWMol.h>
+#include <GraphMol/MolOps.h>
 #include <GraphMol/SmilesParse/SmilesParse.h>
 #include <GraphMol/SmilesParse/SmilesWrite.h>
+#include <RDGeneral/Invariant.h>
+#include <RDGeneral/LocaleSwitcher.h>
 
 #include <algorithm>
 #include <cctype>
@@ -17,13 +23,62 @@
 
 namespace {
 
-// Parsed SMILES with the default parser settings; null when it does not parse.
-std::unique_ptr<RDKit::RWMol> parseSmiles(const std::string& smiles)
+// True when the connection table of a block breaks one of the toolkit's invariants (a bond to a missing atom,
+// a second bond between two atoms, a property of a missing atom). The toolkit's reader then leaks the
+// molecule it was building, so the table is read here first, into a molecule this function owns.
+bool breaksTableInvariants(const std::string& block)
+{
+    std::istringstream in(block);
+    std::string line;
+    for (int i = 0; i < 4; ++i) {
+        if (!std::getline(in, line))
+            return false;
+    }
+    if (!line.empty() && line.back() == '\r')
+        line.pop_back();
+    unsigned atoms = 0, bonds = 0;
+    try {
+        atoms = RDKit::FileParserUtils::toUnsigned(line.substr(0, 3), true);
+        bonds = RDKit::FileParserUtils::toUnsigned(line.substr(3, 3), true);
+    } catch (...) {
+        return false; // the toolkit refuses the counts line before it builds anything
+    }
+    const bool v3000 = line.size() >= 39 && line.compare(34, 5, "V3000") == 0;
+    const RDKit::Utils::LocaleSwitcher locale;
+    RDKit::RWMol mol;
+    RDKit::Conformer* conf = nullptr;
+    unsigned lineNumber = 4;
+    bool chirality = false;
+    bool broken = false;
+    try {
+        if (v3000)
+            RDKit::FileParserUtils::ParseV3000CTAB(&in, lineNumber, &mol, conf, chirality, atoms, bonds,
+                                                   true);
+        else
+            RDKit::FileParserUtils::ParseV2000CTAB(&in, lineNumber, &mol, conf, chirality, atoms, bonds,
+                                                   true);
+    } catch (const Invar::Invariant&) {
+        broken = true;
+    } catch (...) {
+        // The toolkit's reader reports its parse errors itself and frees what it built.
+    }
+    if (conf && mol.getNumConformers() == 0)
+        delete conf;
+    return broken;
+}
+
+// Whether a written SMILES parses and sanitises again. The parser's own stereo pass adds nothing to the check
+// and ranks the atoms of a chain in time cubic in its length (minutes for 5000 atoms).
+bool parsesBack(const std::string& smiles)
 {
     try {
-        return std::unique_ptr<RDKit::RWMol>(RDKit::SmilesToMol(smiles, RDKit::SmilesParserParams()));
+        std::unique_ptr<RDKit::RWMol> mol(RDKit::SmilesToMol(smiles, 0, false));
+        if (!mol)
+            return false;
+        RDKit::MolOps::sanitizeMol(*mol);
+        return true;
     } catch (...) {
-        return nullptr;
+        return false;
     }
 }
 
@@ -74,6 +129,12 @@ std::unique_ptr<RDKit::RWMol> parseMolBlock(const std::string& block, bool sanit
     }
 }
 
+// Largest molecule of mol within the limit of the chemistry outputs.
+bool withinSizeLimit(const RDKit::ROMol& mol)
+{
+    return largestMoleculeSize(mol) <= chem::maxMoleculeAtoms;
+}
+
 // Drawing of a freshly parsed molecule, laid out anew.
 std::optional<Document> laidOut(std::unique_ptr<RDKit::RWMol> mol)
 {
@@ -89,7 +150,7 @@ namespace chem {
 
 std::optional<Document> fromSmiles(const std::string& smiles)
 {
-    return laidOut(parseSmiles(smiles));
+    return laidOutSmiles(smiles);
 }
 
 std::optional<Document> fromInchi(const std::string& inchi)
@@ -105,7 +166,7 @@ std::optional<Document> fromInchi(const std::string& inchi)
 
 std::optional<Document> fromMolBlock(const std::string& molBlock)
 {
-    if (!countsFitBlock(molBlock))
+    if (!countsFitBlock(molBlock) || breaksTableInvariants(molBlock))
         return std::nullopt;
     std::unique_ptr<RDKit::RWMol> mol = parseMolBlock(molBlock, true);
     if (!mol)
@@ -113,16 +174,23 @@ std::optional<Document> fromMolBlock(const std::string& molBlock)
     if (!mol || mol->getNumAtoms() == 0)
         return std::nullopt;
     RDKit::reapplyMolBlockWedging(*mol);
-    return documentFromMol(*mol, 0);
+    Document drawing = documentFromMol(*mol, 0);
+    // Aromatic bonds without a Kekulé form (a pyrrole written without its N-H) have no drawn bond order; as
+    // single bonds they would be another molecule.
+    for (const RDKit::Bond* bond : mol->bonds()) {
+        if (bond->getIsAromatic())
+            return std::nullopt;
+    }
+    return drawing;
 }
 
 std::string toSmiles(const Document& drawing)
 {
     std::unique_ptr<RDKit::RWMol> mol = moleculeFromDocument(drawing, true);
-    if (!prepareMolecule(*mol, true))
+    if (!withinSizeLimit(*mol) || !prepareMolecule(*mol, true))
         return {};
     const std::string smiles = RDKit::MolToSmiles(*mol);
-    if (parseSmiles(smiles))
+    if (parsesBack(smiles))
         return smiles;
     // Aromatic SMILES that does not parse back: write the Kekulé form of the drawn bonds instead.
     std::unique_ptr<RDKit::RWMol> kekule = moleculeFromDocument(drawing, true);
@@ -132,9 +200,17 @@ std::string toSmiles(const Document& drawing)
 std::string toMolBlock(const Document& drawing, bool forceV3000)
 {
     std::unique_ptr<RDKit::RWMol> mol = moleculeFromDocument(drawing, true);
+    if (!withinSizeLimit(*mol))
+        return {};
     prepareMolecule(*mol, true);
     RDKit::reapplyMolBlockWedging(*mol);
-    return RDKit::MolToMolBlock(*mol, true, -1, false, forceV3000);
+    // Kekulé bonds, so that every reader rebuilds the same rings and their N-H hydrogens; the aromatic bond
+    // type only for a molecule that has no Kekulé form.
+    try {
+        return RDKit::MolToMolBlock(*mol, true, -1, true, forceV3000);
+    } catch (...) {
+        return RDKit::MolToMolBlock(*mol, true, -1, false, forceV3000);
+    }
 }
 
 std::string toInchi(const Document& drawing)
@@ -142,7 +218,7 @@ std::string toInchi(const Document& drawing)
     if (drawing.atoms.empty())
         return {};
     std::unique_ptr<RDKit::RWMol> mol = moleculeFromDocument(drawing, true);
-    if (!prepareMolecule(*mol, true))
+    if (!withinSizeLimit(*mol) || !prepareMolecule(*mol, true))
         return {};
     return molToInchi(*mol);
 }
@@ -151,6 +227,11 @@ std::string toInchiKey(const Document& drawing)
 {
     const std::string inchi = toInchi(drawing);
     return inchi.empty() ? std::string() : inchiToInchiKey(inchi);
+}
+
+int largestMolecule(const Document& drawing)
+{
+    return largestMoleculeSize(*moleculeFromDocument(drawing, true));
 }
 
 } // namespace chem

@@ -38,29 +38,30 @@ void setStereoBond(const Document& in, Document& out, int from, int to, BondSter
     bond.stereo = stereo;
 }
 
-// Fischer cross at centre: two horizontal bonds towards the viewer, two vertical ones away. A cross with a
-// multiple bond (a phosphate or sulfone drawn square, as the 2D layout does) is no tetrahedral projection.
-void rewriteFischerCentre(const Document& in, const BondTable& table, Document& out, int centre)
+// Fischer cross at centre: four single bonds, none a wedge or hash, two horizontal and two vertical. A cross
+// with a multiple bond (a phosphate or sulfone drawn square, as the 2D layout does) is no tetrahedral
+// projection.
+bool isFischerCentre(const Document& in, const BondTable& table, int centre)
 {
     if (table[centre].size() != 4)
-        return;
-    const std::vector<int> neighbours = neighborsVia(in, table, centre);
-    std::vector<int> horizontal;
-    int vertical = 0;
-    for (int x : neighbours) {
+        return false;
+    std::vector<QPointF> ends;
+    for (int x : neighborsVia(in, table, centre)) {
         const Bond& bond = in.bonds[in.bondBetween(centre, x)];
         if (bond.stereo == BondStereo::Wedge || bond.stereo == BondStereo::Hash || bond.order != 1)
-            return;
-        const QPointF u = unitVector(out.atoms[centre].pos, out.atoms[x].pos);
-        if (std::abs(u.y()) < sin4Degrees)
-            horizontal.push_back(x);
-        if (std::abs(u.x()) < sin4Degrees)
-            ++vertical;
+            return false;
+        ends.push_back(in.atoms[x].pos);
     }
-    if (horizontal.size() != 2 || vertical != 2)
-        return;
-    for (int x : horizontal)
-        setStereoBond(in, out, centre, x, BondStereo::Wedge);
+    return isUprightCross(in.atoms[centre].pos, ends);
+}
+
+// The horizontal bonds of a Fischer centre come towards the viewer: wedges from the centre.
+void rewriteFischerCentre(const Document& in, const BondTable& table, Document& out, int centre)
+{
+    for (int x : neighborsVia(in, table, centre)) {
+        if (std::abs(unitVector(in.atoms[centre].pos, in.atoms[x].pos).y()) < sin4Degrees)
+            setStereoBond(in, out, centre, x, BondStereo::Wedge);
+    }
 }
 
 // Atoms of the smallest ring through bond, from its a to its b; empty when the bond is in no ring.
@@ -140,16 +141,46 @@ void rewriteHaworthRing(const Document& in, const BondTable& table, Document& ou
 
 } // namespace
 
-Document projectionsAsWedges(const Document& drawing)
+bool isUprightCross(QPointF centre, const std::vector<QPointF>& ends)
+{
+    if (ends.size() != 4)
+        return false;
+    int horizontal = 0;
+    int vertical = 0;
+    for (QPointF end : ends) {
+        const QPointF u = unitVector(centre, end);
+        horizontal += std::abs(u.y()) < sin4Degrees;
+        vertical += std::abs(u.x()) < sin4Degrees;
+    }
+    return horizontal == 2 && vertical == 2;
+}
+
+std::vector<int> fischerCentres(const Document& drawing)
+{
+    const BondTable table = drawing.bondsAt();
+    std::vector<int> centres;
+    for (int c = 0; c < int(drawing.atoms.size()); ++c) {
+        if (isFischerCentre(drawing, table, c))
+            centres.push_back(c);
+    }
+    return centres;
+}
+
+Document projectionsAsWedges(const Document& drawing, const std::vector<int>& centres)
 {
     Document out = drawing;
     const BondTable table = drawing.bondsAt();
-    for (int c = 0; c < int(drawing.atoms.size()); ++c)
+    for (int c : centres)
         rewriteFischerCentre(drawing, table, out, c);
     for (const Bond& bond : drawing.bonds)
         if (bond.stereo == BondStereo::Bold)
             rewriteHaworthRing(drawing, table, out, bond);
     return out;
+}
+
+Document projectionsAsWedges(const Document& drawing)
+{
+    return projectionsAsWedges(drawing, fischerCentres(drawing));
 }
 
 } // namespace chem

@@ -2,7 +2,6 @@
 
 #include "chem/elements.h"
 #include "chem/files.h"
-#include "chem/formats.h"
 #include "document/document.h"
 #include "module/editing.h"
 #include "module/pictures.h"
@@ -87,12 +86,10 @@ void registerClasses(py::module_& m)
             "(atom, bond) hotspot.")
         .def("clean", &cleanLayout, py::arg("atoms") = std::vector<int>{},
              "Lay out afresh with RDKit; with atoms, only the molecules containing them.")
-        .def("to_smiles", &chem::toSmiles, "Canonical SMILES (\"\" if the drawing isn't valid chemistry).")
-        .def(
-            "to_molblock", [](const Document& d) { return chem::toMolBlock(d, false); },
-            "MDL MOL (V2000), with the drawing's wedges.")
-        .def("to_inchi", &chem::toInchi, "Standard InChI.")
-        .def("to_inchikey", &chem::toInchiKey, "Standard InChIKey.")
+        .def("to_smiles", &documentSmiles, "Canonical SMILES (\"\" if the drawing isn't valid chemistry).")
+        .def("to_molblock", &documentMolBlock, "MDL MOL (V2000), with the drawing's wedges.")
+        .def("to_inchi", &documentInchi, "Standard InChI.")
+        .def("to_inchikey", &documentInchiKey, "Standard InChIKey.")
         .def(
             "to_json", [](const Document& d) { return d.toJson().toStdString(); },
             "The .vorl document (JSON).")

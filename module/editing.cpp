@@ -4,6 +4,7 @@
 #include "edit/construction.h"
 #include "edit/hotkeys.h"
 #include "edit/labels.h"
+#include "module/text_outputs.h"
 
 #include <pybind11/pybind11.h>
 
@@ -48,5 +49,6 @@ std::pair<int, int> typeHotkeys(Document& doc, int atom, const std::string& keys
 
 void cleanLayout(Document& doc, const std::vector<int>& atoms)
 {
+    requireChemistrySize(doc);
     doc = chem::clean2D(doc, atoms);
 }

@@ -15,5 +15,6 @@ void addCheckedBond(Document& doc, int a, int b, int order);
 // Types keys one by one at the atom (or, when given, the bond); the final hotspot. Raises IndexError for a
 // start outside the drawing and ValueError at the first key that does not apply.
 std::pair<int, int> typeHotkeys(Document& doc, int atom, const std::string& keys, std::optional<int> bond);
-// Lays out the molecules holding atoms (all when empty) afresh, in place.
+// Lays out the molecules holding atoms (all when empty) afresh, in place; raises as requireChemistrySize
+// does.
 void cleanLayout(Document& doc, const std::vector<int>& atoms);

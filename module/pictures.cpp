@@ -1,8 +1,8 @@
 #include "module/pictures.h"
 
 #include "chem/cdxml_writer.h"
-#include "chem/formats.h"
 #include "document/document.h"
+#include "module/text_outputs.h"
 #include "render/drawing_style.h"
 #include "render/export.h"
 
@@ -52,7 +52,7 @@ QByteArray savedBytes(const Document& doc, const QString& path)
         return chem::toCdxml(doc);
     if (suffix == u"cdx")
         return chem::toCdx(doc);
-    return QByteArray::fromStdString(chem::toMolBlock(doc, false));
+    return QByteArray::fromStdString(documentMolBlock(doc));
 }
 
 // Whether a file written at path may take the place of what is there: nothing yet, or a regular file with no

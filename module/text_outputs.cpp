@@ -40,6 +40,38 @@ std::string documentRepr(const Document& doc)
            ">";
 }
 
+void requireChemistrySize(const Document& doc)
+{
+    const int atoms = chem::largestMolecule(doc);
+    if (atoms > chem::maxMoleculeAtoms)
+        throw py::value_error("molecule too large: " + std::to_string(atoms) + " atoms, the limit is " +
+                              std::to_string(chem::maxMoleculeAtoms));
+}
+
+std::string documentSmiles(const Document& doc)
+{
+    requireChemistrySize(doc);
+    return chem::toSmiles(doc);
+}
+
+std::string documentMolBlock(const Document& doc)
+{
+    requireChemistrySize(doc);
+    return chem::toMolBlock(doc, false);
+}
+
+std::string documentInchi(const Document& doc)
+{
+    requireChemistrySize(doc);
+    return chem::toInchi(doc);
+}
+
+std::string documentInchiKey(const Document& doc)
+{
+    requireChemistrySize(doc);
+    return chem::toInchiKey(doc);
+}
+
 Document documentFromSmiles(const std::string& smiles)
 {
     std::optional<Document> doc = chem::fromSmiles(smiles);

@@ -6,7 +6,7 @@ set -euo pipefail
 
 packages=(
   cmake ninja-build g++ pkg-config ccache
-  librdkit-dev libboost-dev libinchi-dev libeigen3-dev zlib1g-dev
+  librdkit-dev libcoordgen-dev libboost-dev libinchi-dev libeigen3-dev zlib1g-dev
   qt6-base-dev qt6-svg-dev libgl-dev
   pybind11-dev python3-dev python3-pytest
   libgtest-dev libgmock-dev

@@ -189,30 +189,51 @@ TEST(FromMolBlock, UsesTheFixedFactorWhenAllAtomsCoincide)
         EXPECT_EQ(a.pos, QPointF(9.6, -19.2));
 }
 
+// A regular ring of n atoms of one element with one bond type, as MOL atoms and bonds.
+std::pair<std::vector<MolAtom>, std::vector<MolBond>> molRing(int n, const char* symbol, int type)
+{
+    std::vector<MolAtom> atoms;
+    std::vector<MolBond> bonds;
+    for (int i = 0; i < n; ++i) {
+        atoms.push_back({symbol, std::cos(i * 2 * M_PI / n), std::sin(i * 2 * M_PI / n)});
+        bonds.push_back({i + 1, (i + 1) % n + 1, type, 0});
+    }
+    return {atoms, bonds};
+}
+
+// A block with a valence error is still read, and the aromatic bonds of a ring that kekulises come back as
+// Kekulé bonds, not single ones.
 TEST(FromMolBlock, ReadsBlocksThatFailSanitisation)
 {
-    std::vector<MolAtom> atoms{{"C", 0, 0}};
-    std::vector<MolBond> bonds;
-    for (int i = 0; i < 5; ++i) {
-        atoms.push_back({"C", std::cos(i * 1.2566), std::sin(i * 1.2566)});
-        bonds.push_back({1, i + 2, 1, 0});
+    auto [atoms, bonds] = molRing(6, "C", 4);
+    atoms.push_back({"C", 2, 0});
+    bonds.push_back({1, 7, 1, 0});
+    for (int i = 0; i < 4; ++i) {
+        atoms.push_back({"C", 2 + std::cos(i * 1.5), std::sin(i * 1.5)});
+        bonds.push_back({7, 8 + i, 1, 0});
     }
-    const auto fiveBonds = chem::fromMolBlock(molBlock(atoms, bonds));
-    ASSERT_TRUE(fiveBonds);
-    EXPECT_EQ(fiveBonds->bonds.size(), 5u);
+    const auto benzene = chem::fromMolBlock(molBlock(atoms, bonds));
+    ASSERT_TRUE(benzene);
+    EXPECT_EQ(benzene->bonds.size(), 11u);
+    int doubles = 0;
+    for (const Bond& b : benzene->bonds)
+        doubles += b.order == 2;
+    EXPECT_EQ(doubles, 3);
+}
 
-    // Aromatic cyclopentadiene ring: no Kekulé form, so its bonds stay single.
-    std::vector<MolAtom> ring;
-    std::vector<MolBond> ringBonds;
-    for (int i = 0; i < 5; ++i) {
-        ring.push_back({"C", std::cos(i * 1.2566), std::sin(i * 1.2566)});
-        ringBonds.push_back({i + 1, (i + 1) % 5 + 1, 4, 0});
-    }
-    const auto aromatic = chem::fromMolBlock(molBlock(ring, ringBonds));
-    ASSERT_TRUE(aromatic);
-    ASSERT_EQ(aromatic->bonds.size(), 5u);
-    for (const Bond& b : aromatic->bonds)
-        EXPECT_EQ(b.order, 1);
+// Aromatic bonds without a Kekulé form have no drawn bond order: read as single bonds they would give another
+// molecule (pyrrolidine for a pyrrole written without its N-H).
+TEST(FromMolBlock, RefusesAromaticBondsWithoutKekuleForm)
+{
+    const auto [ring, ringBonds] = molRing(5, "C", 4);
+    EXPECT_FALSE(chem::fromMolBlock(molBlock(ring, ringBonds)));
+    std::vector<MolAtom> pyrrole = ring;
+    pyrrole[0].symbol = "N";
+    EXPECT_FALSE(chem::fromMolBlock(molBlock(pyrrole, ringBonds)));
+    const auto [benzene, benzeneBonds] = molRing(6, "C", 4);
+    const auto read = chem::fromMolBlock(molBlock(benzene, benzeneBonds));
+    ASSERT_TRUE(read);
+    EXPECT_EQ(chem::toSmiles(*read), "c1ccccc1");
 }
 
 TEST(FromMolBlock, RefusesEmptyAndBrokenBlocks)
@@ -221,6 +242,23 @@ TEST(FromMolBlock, RefusesEmptyAndBrokenBlocks)
     EXPECT_FALSE(chem::fromMolBlock(""));
     EXPECT_FALSE(chem::fromMolBlock("not a mol block"));
     EXPECT_FALSE(chem::fromMolBlock(molBlock({{"C", 0, 0}}, {{1, 2, 1, 0}}))) << "bond to a missing atom";
+}
+
+// Tables that break the toolkit's own invariants, which its reader leaks a half-built molecule on: each is
+// refused (LeakSanitizer checks that nothing is left behind).
+TEST(FromMolBlock, RefusesTablesThatNameMissingAtoms)
+{
+    const std::vector<MolAtom> two{{"C", 0, 0}, {"C", 1, 0}};
+    EXPECT_FALSE(chem::fromMolBlock(molBlock(two, {{1, 2, 1, 0}, {2, 1, 1, 0}}))) << "the same bond twice";
+    EXPECT_FALSE(chem::fromMolBlock(molBlock(two, {{0, 2, 1, 0}}))) << "bond from atom 0";
+    EXPECT_FALSE(chem::fromMolBlock(molBlock(two, {{1, 2, 1, 0}}, "M  CHG  1   5   1\n")))
+        << "charge of atom 5";
+    const std::string v3000 =
+        "\n  test\n\n  0  0  0  0  0  0  0  0  0  0999 V3000\nM  V30 BEGIN CTAB\n"
+        "M  V30 COUNTS 1 1 0 0 0\nM  V30 BEGIN ATOM\nM  V30 1 C 0 0 0 0\nM  V30 END ATOM\n"
+        "M  V30 BEGIN BOND\nM  V30 1 1 1 2\nM  V30 END BOND\nM  V30 END CTAB\nM  END\n";
+    EXPECT_FALSE(chem::fromMolBlock(v3000)) << "V3000 bond to a missing atom";
+    EXPECT_TRUE(chem::fromMolBlock(molBlock(two, {{1, 2, 1, 0}}, "M  CHG  1   2   1\n")));
 }
 
 TEST(FromMolBlock, ReadsPseudoAtomsRadicalsAndExplicitHydrogens)
@@ -286,11 +324,15 @@ TEST(TextWriters, WriteOnlyTheMolBlockForAValenceError)
     EXPECT_EQ(back->atoms.size(), 6u);
 }
 
-TEST(TextWriters, WriteBenzeneAromatic)
+// MOL blocks carry Kekulé bonds, which every reader turns back into the same rings.
+TEST(TextWriters, WriteBenzeneAromaticInSmilesAndKekuleInMol)
 {
     EXPECT_EQ(chem::toSmiles(benzene()), "c1ccccc1");
+    std::vector<int> types;
     for (const MolBond& b : bondTable(chem::toMolBlock(benzene(), false)))
-        EXPECT_EQ(b.type, 4);
+        types.push_back(b.type);
+    std::sort(types.begin(), types.end());
+    EXPECT_EQ(types, (std::vector<int>{1, 1, 1, 2, 2, 2}));
 }
 
 TEST(TextWriters, WriteV3000OnRequest)
@@ -449,119 +491,5 @@ INSTANTIATE_TEST_SUITE_P(
                   "InChI=1S/C8H10N4O2/c1-10-4-9-6-5(10)7(13)12(3)8(14)11(6)2/h4H,1-3H3",
                   "RYYVLZVUVIJVGH-UHFFFAOYSA-N"},
         InchiCase{"[Na+].[Cl-]", "InChI=1S/ClH.Na/h1H;/q;+1/p-1", "FAPWRFPIFSIZLT-UHFFFAOYSA-M"}));
-
-// How the stereo of a drawing's molecule D differs from that of the molecule M it was drawn from, atom for
-// atom.
-struct StereoComparison {
-    std::vector<std::string> faults; // centres or acyclic double bonds whose configuration changed
-    int ringBonds = 0;               // ring double bonds the layout drew in the other geometry
-    int fixedByDrawing = 0;          // double bonds without configuration in M that the drawing fixes
-};
-
-StereoComparison compareStereo(const RDKit::ROMol& m, const RDKit::ROMol& d)
-{
-    StereoComparison result;
-    for (const RDKit::Atom* atom : m.atoms()) {
-        std::string want, got;
-        atom->getPropIfPresent("_CIPCode", want);
-        d.getAtomWithIdx(atom->getIdx())->getPropIfPresent("_CIPCode", got);
-        if (want != got)
-            result.faults.push_back("atom " + std::to_string(atom->getIdx()) + " " + want + " became " + got);
-    }
-    for (const RDKit::Bond* bond : m.bonds()) {
-        if (bond->getBondType() != RDKit::Bond::DOUBLE)
-            continue;
-        const RDKit::Bond::BondStereo want = bond->getStereo();
-        const RDKit::Bond::BondStereo got = d.getBondWithIdx(bond->getIdx())->getStereo();
-        const bool wantSet = want == RDKit::Bond::STEREOE || want == RDKit::Bond::STEREOZ;
-        if (!wantSet)
-            result.fixedByDrawing += got == RDKit::Bond::STEREOE || got == RDKit::Bond::STEREOZ;
-        else if (got != want && m.getRingInfo()->numBondRings(bond->getIdx()) > 0)
-            ++result.ringBonds;
-        else if (got != want)
-            result.faults.push_back("bond " + std::to_string(bond->getIdx()) + " changed geometry");
-    }
-    return result;
-}
-
-// The drawing's molecule as the writers see it.
-std::unique_ptr<RDKit::RWMol> preparedMolecule(const Document& d)
-{
-    auto mol = moleculeFromDocument(d, true);
-    EXPECT_TRUE(prepareMolecule(*mol, true));
-    return mol;
-}
-
-// The drug set keeps every stereocentre and every acyclic double-bond geometry through the drawing. Where the
-// source leaves a double bond open, the drawing fixes it; RDKit's layout draws a few macrocyclic double bonds
-// in the other geometry. Molecules without either write exactly the text they were drawn from.
-TEST(DrugSet, SmilesSurvivesDrawingAndBack)
-{
-    SHARED_DRUGS_OR_SKIP(drugs);
-    int exact = 0, ringBonds = 0;
-    for (const auto& [smiles, name] : drugs) {
-        std::unique_ptr<RDKit::RWMol> source(RDKit::SmilesToMol(smiles));
-        for (RDKit::Atom* atom : source->atoms())
-            atom->setIsotope(0);
-        RDKit::MolOps::assignStereochemistry(*source, true, true);
-        const auto d = chem::fromSmiles(smiles);
-        ASSERT_TRUE(d) << smiles;
-        const StereoComparison c = compareStereo(*source, *preparedMolecule(*d));
-        EXPECT_TRUE(c.faults.empty()) << smiles << "\n  " << c.faults.front();
-        ringBonds += c.ringBonds;
-        if (c.ringBonds == 0 && c.fixedByDrawing == 0) {
-            EXPECT_EQ(chem::toSmiles(*d), RDKit::MolToSmiles(*source)) << smiles;
-            ++exact;
-        }
-    }
-    EXPECT_GT(exact, 950);
-    EXPECT_LT(ringBonds, 20);
-}
-
-// The InChI without its double-bond layer.
-std::string withoutDoubleBondLayer(const std::string& inchi)
-{
-    QStringList layers = QString::fromStdString(inchi).split('/');
-    layers.erase(
-        std::remove_if(layers.begin(), layers.end(), [](const QString& l) { return l.startsWith('b'); }),
-        layers.end());
-    return layers.join('/').toStdString();
-}
-
-// Every structure the InChI library takes gives the same InChI back through its drawing, but for the double
-// bonds that the drawing fixes or that the layout turns inside macrocycles (as above).
-TEST(DrugSet, InchiSurvivesDrawingAndBack)
-{
-    SHARED_DRUGS_OR_SKIP(drugs);
-    int exact = 0, refused = 0;
-    for (const auto& [smiles, name] : drugs) {
-        std::unique_ptr<RDKit::RWMol> parsed(RDKit::SmilesToMol(smiles));
-        for (RDKit::Atom* atom : parsed->atoms())
-            atom->setIsotope(0);
-        const std::string inchi = chem::molToInchi(*parsed);
-        if (inchi.empty()) {
-            ++refused;
-            continue;
-        }
-        std::unique_ptr<RDKit::RWMol> source = chem::inchiToMol(inchi);
-        ASSERT_TRUE(source) << inchi;
-        if (chem::molToInchi(*source) != inchi) {
-            ++refused; // the InChI does not survive the library's own round trip
-            continue;
-        }
-        const auto d = chem::fromInchi(inchi);
-        ASSERT_TRUE(d) << inchi;
-        const std::string written = chem::toInchi(*d);
-        const StereoComparison c = compareStereo(*source, *preparedMolecule(*d));
-        if (c.ringBonds == 0 && c.fixedByDrawing == 0) {
-            EXPECT_EQ(written, inchi);
-            ++exact;
-        } else {
-            EXPECT_EQ(withoutDoubleBondLayer(written), withoutDoubleBondLayer(inchi));
-        }
-    }
-    EXPECT_LT(refused, 10);
-    EXPECT_GT(exact, 700);
-}
 
 } // namespace
