@@ -1,12 +1,19 @@
 #include "chem/cleanup.h"
 
+#include "chem/conversion.h"
 #include "chem/formats.h"
+
+#include <GraphMol/CoordGen.h>
+#include <GraphMol/RWMol.h>
+#include <GraphMol/SmilesParse/SmilesParse.h>
+#include <GraphMol/SmilesParse/SmilesWrite.h>
 
 #include <gtest/gtest.h>
 
 #include <QLineF>
 
 #include <cmath>
+#include <memory>
 
 namespace {
 
@@ -181,6 +188,35 @@ TEST(Clean2D, RedrawsWedgesFromThePerceivedStereo)
         atom.pos *= 1.3;
     const Document clean = chem::clean2D(doc, {});
     EXPECT_EQ(chem::toSmiles(clean), smiles);
+}
+
+// The toolkit's layout draws the trans ring double bond of this macrolactone cis; the clean-up keeps it
+// trans.
+TEST(Clean2D, KeepsTheDoubleBondStereoOfMacrocycles)
+{
+    const std::string smiles = "OC1=CC(O)=C2C(CC(=O)CCCC\\C=C\\CCOC2=O)=C1Cl";
+    std::unique_ptr<RDKit::RWMol> mol(RDKit::SmilesToMol(smiles));
+    const std::string written = RDKit::MolToSmiles(*mol);
+    RDKit::CoordGen::addCoords(*mol);
+    const Document doc = documentFromMol(*mol, 0);
+    ASSERT_EQ(chem::toSmiles(doc), written);
+    EXPECT_EQ(chem::toSmiles(chem::clean2D(doc, {})), written);
+}
+
+// A molecule above the size limit of the chemistry outputs stays as drawn; the others are laid out.
+TEST(Clean2D, LeavesMoleculesAboveTheSizeLimitAsDrawn)
+{
+    Document doc = distorted("CCO", {0, 0});
+    const int first = int(doc.atoms.size());
+    for (int i = 0; i <= chem::maxMoleculeAtoms; ++i) {
+        doc.addAtom(QPointF(14.4 * i, 100), 6);
+        if (i > 0)
+            doc.bonds.push_back(Bond{first + i - 1, first + i});
+    }
+    const Document clean = chem::clean2D(doc, {});
+    for (int i = first; i < int(doc.atoms.size()); ++i)
+        ASSERT_EQ(clean.atoms[i].pos, doc.atoms[i].pos) << i;
+    EXPECT_NE(clean.atoms[0].pos, doc.atoms[0].pos);
 }
 
 TEST(AddHydrogens, DrawsEveryImplicitHydrogenOfUnlabelledAtoms)

@@ -1,11 +1,16 @@
 #include "chem/conversion.h"
 
+#include "chem/projections.h"
+
 #include <GraphMol/Conformer.h>
+#include <GraphMol/Depictor/RDDepictor.h>
 #include <GraphMol/RWMol.h>
 #include <GraphMol/SmilesParse/SmilesParse.h>
 #include <GraphMol/SmilesParse/SmilesWrite.h>
 
 #include <gtest/gtest.h>
+
+#include <QLineF>
 
 #include <cmath>
 #include <memory>
@@ -123,6 +128,70 @@ TEST(DocumentFromMol, TurnsBondDirectionsIntoStereo)
     EXPECT_EQ(d.bonds[1].stereo, BondStereo::Hash);
     EXPECT_EQ(d.bonds[2].stereo, BondStereo::Wavy);
     EXPECT_EQ(d.bonds[3].stereo, BondStereo::None);
+}
+
+// E/Z of each double bond of mol as a drawing of its conformer says it.
+std::vector<RDKit::Bond::BondStereo> drawnStereo(const RDKit::RWMol& mol)
+{
+    RDKit::RWMol copy(mol);
+    auto drawn = moleculeFromDocument(documentFromMol(copy, 0), false);
+    EXPECT_TRUE(prepareMolecule(*drawn, true));
+    std::vector<RDKit::Bond::BondStereo> stereo;
+    for (const RDKit::Bond* bond : drawn->bonds())
+        stereo.push_back(bond->getStereo());
+    return stereo;
+}
+
+std::vector<RDKit::Bond::BondStereo> stereoOf(const RDKit::ROMol& mol)
+{
+    std::vector<RDKit::Bond::BondStereo> stereo;
+    for (const RDKit::Bond* bond : mol.bonds())
+        stereo.push_back(bond->getStereo());
+    return stereo;
+}
+
+// The toolkit's layout draws the trans ring double bond of this macrolactone cis; the standard layout then
+// takes CoordGen's.
+TEST(StandardLayout2D, HonoursTheDoubleBondStereoOfMacrocycles)
+{
+    std::unique_ptr<RDKit::RWMol> mol(RDKit::SmilesToMol("OC1=CC(O)=C2C(CC(=O)CCCC\\C=C\\CCOC2=O)=C1Cl"));
+    RDKit::RWMol toolkit(*mol);
+    RDDepict::compute2DCoords(toolkit, nullptr, true, true);
+    ASSERT_NE(drawnStereo(toolkit), stereoOf(*mol));
+    standardLayout2D(*mol);
+    EXPECT_EQ(drawnStereo(*mol), stereoOf(*mol));
+}
+
+// Where the toolkit's layout draws every double bond as its stereo says, and no open stereocentre as an
+// upright cross, it is the standard layout unchanged.
+TEST(StandardLayout2D, KeepsTheToolkitLayoutWhereItIsRight)
+{
+    for (const char* smiles : {"C/C=C/C(=O)O", "C/C=C\\C(=O)O", "C[C@H](N)C(=O)O", "CC(C)(C)c1ccc[nH]1"}) {
+        std::unique_ptr<RDKit::RWMol> mol(RDKit::SmilesToMol(smiles));
+        RDKit::RWMol toolkit(*mol);
+        RDDepict::compute2DCoords(toolkit, nullptr, true, true);
+        standardLayout2D(*mol);
+        for (unsigned i = 0; i < mol->getNumAtoms(); ++i) {
+            const RDGeom::Point3D d =
+                mol->getConformer().getAtomPos(i) - toolkit.getConformer().getAtomPos(i);
+            EXPECT_EQ(d.length(), 0) << smiles;
+        }
+    }
+}
+
+// An upright cross reads as a Fischer projection, so a stereocentre left open is turned off it; one with a
+// configuration keeps its wedge and its place.
+TEST(StandardLayout2D, DrawsNoOpenStereocentreAsAnUprightCross)
+{
+    std::unique_ptr<RDKit::RWMol> open(RDKit::SmilesToMol("FC(Cl)(Br)I"));
+    RDKit::RWMol toolkit(*open);
+    RDDepict::compute2DCoords(toolkit, nullptr, true, true);
+    ASSERT_EQ(chem::fischerCentres(documentFromMol(toolkit, 0)), std::vector<int>{1});
+    standardLayout2D(*open);
+    const Document drawn = documentFromMol(*open, 0);
+    EXPECT_TRUE(chem::fischerCentres(drawn).empty());
+    for (const Bond& bond : drawn.bonds)
+        EXPECT_NEAR(QLineF(drawn.atoms[bond.a].pos, drawn.atoms[bond.b].pos).length(), 14.4, 1e-6);
 }
 
 TEST(MoleculeFromDocument, InvertsTheUnitRule)

@@ -418,6 +418,33 @@ TEST(TextWriters, LeaveDrawingOnlyBondsOut)
     EXPECT_EQ(chem::toSmiles(d), "C.C.CC");
 }
 
+// Above the size limit the writers give their empty result rather than overflow the toolkit's stack; the
+// limit counts the atoms of the largest molecule, label expansions included.
+TEST(TextWriters, RefuseMoleculesAboveTheSizeLimit)
+{
+    Document chain;
+    for (int i = 0; i <= chem::maxMoleculeAtoms; ++i) {
+        chain.addAtom(QPointF(14.4 * i, 0), 6);
+        if (i > 0)
+            chain.bonds.push_back(Bond{i - 1, i});
+    }
+    EXPECT_EQ(chem::largestMolecule(chain), chem::maxMoleculeAtoms + 1);
+    EXPECT_EQ(chem::toSmiles(chain), "");
+    EXPECT_EQ(chem::toMolBlock(chain, false), "");
+    EXPECT_EQ(chem::toInchi(chain), "");
+    EXPECT_EQ(chem::toInchiKey(chain), "");
+
+    Document two = benzene();
+    two.addAtom(QPointF(0, 50), 6);
+    two.addAtom(QPointF(14.4, 50), 0);
+    two.atoms[7].label = "OMe";
+    two.bonds.push_back(Bond{6, 7});
+    two.bonds.push_back(Bond{0, 6, 1, BondStereo::Interaction});
+    EXPECT_EQ(chem::largestMolecule(two), 6);
+    two.atoms[7].label = "Ph";
+    EXPECT_EQ(chem::largestMolecule(two), 7);
+}
+
 TEST(TextWriters, KeepMapNumbers)
 {
     Document d;

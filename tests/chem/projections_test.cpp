@@ -1,7 +1,10 @@
 #include "chem/analysis.h"
+#include "chem/conversion.h"
 #include "chem/formats.h"
 #include "chem/projections.h"
 #include "support/records.h"
+
+#include <GraphMol/RWMol.h>
 
 #include <gtest/gtest.h>
 
@@ -113,6 +116,26 @@ TEST(Fischer, LaidOutPhosphatesGainNoStereo)
     EXPECT_EQ(labels.size(), 4u);
     for (const auto& label : labels)
         EXPECT_EQ(atp->atoms[label.atom].z, 6);
+}
+
+// A cross at a carbon that is no stereocentre (four carbons round it) is no projection: the molecule, and so
+// the MOL block, gets no wedges there. The same cross with four different groups keeps its Fischer wedges.
+TEST(Fischer, CrossAtANonStereocentreWritesNoWedges)
+{
+    for (bool different : {false, true}) {
+        Document doc = cross(0);
+        if (different) {
+            doc.atoms[1].z = 9;
+            doc.atoms[2].z = 17;
+            doc.atoms[3].z = 35;
+        }
+        EXPECT_EQ(chem::projectionsAsWedges(doc).bonds[0].stereo, BondStereo::Wedge);
+        const auto mol = moleculeFromDocument(doc, true);
+        int wedges = 0;
+        for (const RDKit::Bond* bond : mol->bonds())
+            wedges += bond->getBondDir() == RDKit::Bond::BEGINWEDGE;
+        EXPECT_EQ(wedges, different ? 2 : 0);
+    }
 }
 
 TEST(Fischer, ThreeBondCentreIsNoCross)
