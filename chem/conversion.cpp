@@ -149,6 +149,17 @@ std::vector<int> unspecifiedCrosses(const RDKit::ROMol& mol, const RDKit::Confor
     return crosses;
 }
 
+// The atoms of atoms that have a configuration in mol.
+std::vector<int> withConfiguration(const RDKit::ROMol& mol, const std::vector<int>& atoms)
+{
+    std::vector<int> kept;
+    for (int atom : atoms) {
+        if (mol.getAtomWithIdx(unsigned(atom))->getChiralTag() != RDKit::Atom::CHI_UNSPECIFIED)
+            kept.push_back(atom);
+    }
+    return kept;
+}
+
 // The atoms among candidates that keep a configuration through the toolkit's stereo perception when each is
 // given one; all of them when the molecule cannot be perceived.
 std::vector<int> stereocentresAmong(const RDKit::ROMol& mol, const std::vector<int>& candidates)
@@ -166,12 +177,7 @@ std::vector<int> stereocentresAmong(const RDKit::ROMol& mol, const std::vector<i
     } catch (...) {
         return candidates;
     }
-    std::vector<int> kept;
-    for (int atom : candidates) {
-        if (copy.getAtomWithIdx(unsigned(atom))->getChiralTag() != RDKit::Atom::CHI_UNSPECIFIED)
-            kept.push_back(atom);
-    }
-    return kept;
+    return withConfiguration(copy, candidates);
 }
 
 // Turns the conformer about the origin by degrees.
@@ -254,6 +260,10 @@ void standardLayout2D(RDKit::RWMol& mol)
     }
     tiltUnspecifiedCrosses(mol, mol.getConformer());
     RDKit::WedgeMolBonds(mol, &mol.getConformer());
+    // A double bond drawn plainly has the geometry of its drawing; one whose E/Z the molecule leaves open
+    // gets a wavy neighbour, which says so in the drawing and in the MOL block.
+    RDKit::MolOps::findPotentialStereoBonds(mol, false);
+    RDKit::addWavyBondsForStereoAny(mol);
 }
 
 std::optional<Document> laidOutSmiles(const std::string& smiles)
@@ -324,14 +334,7 @@ std::unique_ptr<RDKit::RWMol> buildMolecule(const Document& work, const Document
 std::vector<int> fischerStereocentres(const RDKit::RWMol& mol, const std::vector<int>& crosses)
 {
     RDKit::RWMol copy(mol);
-    if (!prepareMolecule(copy, true))
-        return crosses;
-    std::vector<int> kept;
-    for (int atom : crosses) {
-        if (copy.getAtomWithIdx(unsigned(atom))->getChiralTag() != RDKit::Atom::CHI_UNSPECIFIED)
-            kept.push_back(atom);
-    }
-    return kept;
+    return prepareMolecule(copy, true) ? withConfiguration(copy, crosses) : crosses;
 }
 
 } // namespace

@@ -8,9 +8,10 @@
 namespace chem {
 
 // Atoms of one connected molecule above which the chemistry outputs refuse (the writers give "", the clean-up
-// leaves the molecule as drawn): the toolkit's SMILES writer recurses along chains and overflows an 8 MB
-// stack from about 12000 atoms.
-constexpr int maxMoleculeAtoms = 6000;
+// leaves the molecule as drawn). The toolkit's SMILES writer recurses along chains and overflows an 8 MB
+// stack from about 12000 atoms, its ring finder from about 25000; its 2D layout takes time cubic in a chain's
+// length (20 s for 2000 atoms, a minute for 3000).
+constexpr int maxMoleculeAtoms = 2000;
 
 // Drawing of a SMILES, laid out in 2D; empty when the text does not parse.
 std::optional<Document> fromSmiles(const std::string& smiles);

@@ -33,11 +33,6 @@ std::unique_ptr<RDKit::RWMol> sourceMolecule(const std::string& smiles)
     return mol;
 }
 
-std::string canonical(const std::string& smiles)
-{
-    return RDKit::MolToSmiles(*sourceMolecule(smiles));
-}
-
 // The toolkit's own reading of a MOL block, explicit hydrogens kept as the module's reader keeps them; null
 // when it refuses the block.
 std::unique_ptr<RDKit::RWMol> toolkitRead(const std::string& block)
@@ -87,12 +82,14 @@ std::set<unsigned> stereocentres(const RDKit::ROMol& mol)
     return centres;
 }
 
-// Canonical SMILES of mol read from a drawing of source, with the double bonds that source leaves open left
-// open: the drawing model cannot leave a drawn double bond open, so the drawing fixes its geometry.
+// Canonical SMILES of mol read from a drawing of source, with the ring double bonds that source leaves open
+// left open. An open double bond is drawn with a wavy neighbour, but the toolkit finds no open E/Z in rings,
+// so an open ring double bond of a macrocycle keeps the geometry of its drawing.
 std::string canonicalAsDrawnFrom(RDKit::RWMol& mol, const RDKit::ROMol& source)
 {
     for (const RDKit::Bond* bond : source.bonds()) {
-        if (bond->getBondType() == RDKit::Bond::DOUBLE && !isStereoBond(bond))
+        if (bond->getBondType() == RDKit::Bond::DOUBLE && !isStereoBond(bond) &&
+            source.getRingInfo()->numBondRings(bond->getIdx()) > 0)
             mol.getBondWithIdx(bond->getIdx())->setStereo(RDKit::Bond::STEREONONE);
     }
     return RDKit::MolToSmiles(mol);
@@ -131,18 +128,25 @@ class NamedRoundTrip : public ::testing::TestWithParam<NamedMolecule> {};
 
 // Aromatic rings come out of the MOL block as Kekulé bonds with their N-H, charged rings keep their charge,
 // and trans ring double bonds of macrocycles stay trans: the toolkit and the module read the same molecule.
+// The drawing adds no stereo: no wedges at a tert-butyl carbon, and no stereocentre left open drawn as an
+// upright cross, which would read as a Fischer projection.
 TEST_P(NamedRoundTrip, MolBlockReadsBackAsTheSameMolecule)
 {
-    const std::string want = canonical(GetParam().smiles);
+    const auto source = sourceMolecule(GetParam().smiles);
+    const std::string want = RDKit::MolToSmiles(*source);
+    const std::set<unsigned> centres = stereocentres(*source);
     const auto d = chem::fromSmiles(GetParam().smiles);
     ASSERT_TRUE(d);
     EXPECT_EQ(chem::toSmiles(*d), want);
     const std::string block = chem::toMolBlock(*d, false);
-    for (const auto& [type, stereo] : bondTypesAndStereo(block))
+    for (const auto& [type, stereo] : bondTypesAndStereo(block)) {
         EXPECT_NE(type, 4) << "aromatic bond type in\n" << block;
+        EXPECT_TRUE((stereo != 1 && stereo != 6) || !centres.empty()) << "wedge in\n" << block;
+    }
     const auto toolkit = toolkitRead(block);
     ASSERT_TRUE(toolkit) << block;
     EXPECT_EQ(RDKit::MolToSmiles(*toolkit), want);
+    EXPECT_EQ(stereocentres(*toolkit), centres);
     const auto module = chem::fromMolBlock(block);
     ASSERT_TRUE(module);
     EXPECT_EQ(chem::toSmiles(*module), want);
@@ -160,38 +164,13 @@ INSTANTIATE_TEST_SUITE_P(
                       NamedMolecule{"transCyclododecene", "C1CCCC/C=C/CCCCC1"},
                       NamedMolecule{"chlorinatedResorcylicLactone",
                                     "OC1=CC(O)=C2C(CC(=O)CCCC\\C=C\\CCOC2=O)=C1Cl"},
-                      NamedMolecule{"macrolideDiene", "C/C=C/C=C/C1CCCCCC/C=C/C=C/CCCCC(=O)O1"}),
+                      NamedMolecule{"macrolideDiene", "C/C=C/C=C/C1CCCCCC/C=C/C=C/CCCCC(=O)O1"},
+                      NamedMolecule{"bromochlorofluoroiodomethane", "FC(Cl)(Br)I"},
+                      NamedMolecule{"neopentane", "CC(C)(C)C"},
+                      NamedMolecule{"openQuaternaryCentre", "CCC(C)(CC(C)(C)C)c1ccccc1"},
+                      NamedMolecule{"alanine", "C[C@H](N)C(=O)O"}, NamedMolecule{"openButene", "CC=CC"},
+                      NamedMolecule{"openAldoxime", "CC=NO"}, NamedMolecule{"openDiene", "CC=CC=CCO"}),
     [](const auto& info) { return std::string(info.param.name); });
-
-class NoInventedStereo : public ::testing::TestWithParam<NamedMolecule> {};
-
-// A drawing made from a molecule gives back the molecule's stereo, no more: no wedges at a tert-butyl
-// carbon, and a stereocentre left open is not drawn as an upright cross, which would read as a Fischer
-// projection.
-TEST_P(NoInventedStereo, DrawingAddsNoConfiguration)
-{
-    const std::string want = canonical(GetParam().smiles);
-    const auto d = chem::fromSmiles(GetParam().smiles);
-    ASSERT_TRUE(d);
-    EXPECT_EQ(chem::toSmiles(*d), want);
-    const std::string block = chem::toMolBlock(*d, false);
-    for (const auto& [type, stereo] : bondTypesAndStereo(block))
-        EXPECT_EQ(stereo, 0) << block;
-    const auto back = chem::fromMolBlock(block);
-    ASSERT_TRUE(back);
-    EXPECT_EQ(chem::toSmiles(*back), want);
-    const auto toolkit = toolkitRead(block);
-    ASSERT_TRUE(toolkit);
-    EXPECT_TRUE(stereocentres(*toolkit).empty());
-}
-
-INSTANTIATE_TEST_SUITE_P(Molecules, NoInventedStereo,
-                         ::testing::Values(NamedMolecule{"bromochlorofluoroiodomethane", "FC(Cl)(Br)I"},
-                                           NamedMolecule{"tertButylpyrrole", "CC(C)(C)C1=CC=CN1"},
-                                           NamedMolecule{"neopentane", "CC(C)(C)C"},
-                                           NamedMolecule{"openQuaternaryCentre",
-                                                         "CCC(C)(CC(C)(C)C)c1ccccc1"}),
-                         [](const auto& info) { return std::string(info.param.name); });
 
 // How the stereo of a drawing's molecule D differs from that of the molecule M it was drawn from, atom for
 // atom.
@@ -223,8 +202,8 @@ StereoComparison compareStereo(const RDKit::ROMol& m, const RDKit::ROMol& d)
 }
 
 // The drug set keeps every stereocentre and the E/Z of every double bond that has one through the drawing,
-// macrocycles included; no atom gains a configuration. Where the source leaves a double bond open, the
-// drawing fixes it. Molecules without such bonds write exactly the text they were drawn from.
+// macrocycles included; no atom gains a configuration, and a double bond left open stays open but in a
+// macrocycle ring, where the drawing fixes it. The others write exactly the text they were drawn from.
 TEST(DrugSet, SmilesSurvivesDrawingAndBack)
 {
     SHARED_DRUGS_OR_SKIP(drugs);
@@ -242,7 +221,7 @@ TEST(DrugSet, SmilesSurvivesDrawingAndBack)
             ++exact;
         }
     }
-    EXPECT_GT(exact, 950);
+    EXPECT_GT(exact, 990);
     EXPECT_GT(doubleBonds, 100);
 }
 
@@ -292,8 +271,8 @@ std::string withoutDoubleBondLayer(const std::string& inchi)
     return layers.join('/').toStdString();
 }
 
-// Every structure the InChI library takes gives the same InChI back through its drawing, but for the double
-// bonds that the drawing fixes (as above).
+// Every structure the InChI library takes gives the same InChI back through its drawing, but for the ring
+// double bonds that the drawing fixes (as above).
 TEST(DrugSet, InchiSurvivesDrawingAndBack)
 {
     SHARED_DRUGS_OR_SKIP(drugs);

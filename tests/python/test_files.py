@@ -1,4 +1,5 @@
 """Opening files with read."""
+import math
 import pathlib
 
 import pytest
@@ -66,3 +67,41 @@ def test_read_refuses_rxn_files_without_a_reaction(tmp_path, content):
     with pytest.raises(ValueError) as error:
         _vorlane.read(str(path))
     assert str(error.value) == "cannot read " + str(path)
+
+
+def draws_atoms_on_one_line(doc):
+    """Whether two neighbours of an atom lie in the same direction from it (a few bridged layouts)."""
+    neighbours = {}
+    for bond in doc.bonds:
+        neighbours.setdefault(bond.a, []).append(bond.b)
+        neighbours.setdefault(bond.b, []).append(bond.a)
+    atoms = doc.atoms
+    for atom, others in neighbours.items():
+        angles = sorted(math.atan2(atoms[o].y - atoms[atom].y, atoms[o].x - atoms[atom].x) for o in others)
+        if any(b - a < 1e-3 for a, b in zip(angles, angles[1:])):
+            return True
+    return False
+
+
+def test_mol_files_of_the_drugs_read_back_as_the_same_molecules(tmp_path, drug_smiles):
+    path = str(tmp_path / "drug.mol")
+    compared = 0
+    for smiles in drug_smiles:
+        doc = _vorlane.from_smiles(smiles)
+        if draws_atoms_on_one_line(doc):
+            continue
+        doc.save(path)
+        assert _vorlane.read(path).to_smiles() == doc.to_smiles(), smiles
+        compared += 1
+    assert compared >= 990
+
+
+@pytest.mark.parametrize("smiles", ["CC(C)(C)C1=CC=CN1", "c1ccc2[nH]ccc2c1", "c1cc[nH+]cc1", "[cH-]1cccc1"])
+def test_mol_files_keep_aromatic_rings_and_their_hydrogens(tmp_path, smiles):
+    doc = _vorlane.from_smiles(smiles)
+    path = str(tmp_path / "ring.mol")
+    doc.save(path)
+    assert _vorlane.read(path).to_smiles() == doc.to_smiles()
+    lines = doc.to_molblock().split("\n")
+    atoms, bonds = int(lines[3][0:3]), int(lines[3][3:6])
+    assert {int(line[6:9]) for line in lines[4 + atoms : 4 + atoms + bonds]} == {1, 2}

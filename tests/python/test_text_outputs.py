@@ -6,6 +6,9 @@ import pytest
 
 import _vorlane
 
+# Atoms of one molecule above which the chemistry outputs refuse (chem::maxMoleculeAtoms).
+LIMIT = 2000
+
 
 def pentavalent_carbon():
     doc = _vorlane.Document()
@@ -117,3 +120,25 @@ def test_atomic_numbers_outside_the_table_never_become_another_element(z):
         with pytest.raises(ValueError) as error:
             output()
         assert str(error.value) == message
+
+
+def chain_json(atoms):
+    """A .vorl drawing of a straight carbon chain."""
+    return json.dumps({
+        "format": "vorlane", "version": 1,
+        "atoms": [{"x": 14.4 * i, "y": 0.0, "z": 6} for i in range(atoms)],
+        "bonds": [{"a": i - 1, "b": i, "order": 1} for i in range(1, atoms)],
+    })
+
+
+def test_chemistry_outputs_refuse_molecules_above_the_size_limit(tmp_path):
+    doc = _vorlane.from_json(chain_json(LIMIT + 1))
+    message = f"molecule too large: {LIMIT + 1} atoms, the limit is {LIMIT}"
+    for call in (doc.to_smiles, doc.to_molblock, doc.to_inchi, doc.to_inchikey, doc.clean,
+                 lambda: doc.save(str(tmp_path / "chain.mol"))):
+        with pytest.raises(ValueError) as raised:
+            call()
+        assert str(raised.value) == message
+    assert not (tmp_path / "chain.mol").exists()
+    doc.save(str(tmp_path / "chain.vorl"))
+    assert doc.formula == f"C{LIMIT + 1}H{2 * LIMIT + 4}"
