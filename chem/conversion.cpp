@@ -391,26 +391,9 @@ bool prepareMolecule(RDKit::RWMol& mol, bool aromatize)
 
 int largestMoleculeSize(const RDKit::ROMol& mol)
 {
-    std::vector<int> component(mol.getNumAtoms(), -1);
-    int largest = 0;
-    for (unsigned start = 0; start < mol.getNumAtoms(); ++start) {
-        if (component[start] >= 0)
-            continue;
-        int size = 0;
-        std::vector<unsigned> stack = {start};
-        component[start] = int(start);
-        while (!stack.empty()) {
-            const unsigned atom = stack.back();
-            stack.pop_back();
-            ++size;
-            for (const RDKit::Atom* next : mol.atomNeighbors(mol.getAtomWithIdx(atom))) {
-                if (component[next->getIdx()] < 0) {
-                    component[next->getIdx()] = int(start);
-                    stack.push_back(next->getIdx());
-                }
-            }
-        }
-        largest = std::max(largest, size);
-    }
-    return largest;
+    std::vector<int> fragment;
+    std::vector<int> sizes(RDKit::MolOps::getMolFrags(mol, fragment), 0);
+    for (int f : fragment)
+        ++sizes[f];
+    return sizes.empty() ? 0 : *std::max_element(sizes.begin(), sizes.end());
 }
