@@ -30,7 +30,6 @@ namespace {
 using namespace Qt::Literals::StringLiterals;
 
 constexpr double internalBond = 14.4;
-constexpr double toolkitPoints = 9.6;
 constexpr double assumedCdxmlBond = 30;
 // Half the side of the square in which an atom counts as lying on a node's point.
 constexpr double nodeTolerance = 0.6;
@@ -756,7 +755,7 @@ std::optional<std::pair<Document, std::vector<qint32>>> molecules(const ToolkitT
         RDKit::Conformer& conf = mol->getConformer();
         for (unsigned i = 0; i < mol->getNumAtoms(); ++i) {
             RDGeom::Point3D& p = conf.getAtomPos(i);
-            p = RDGeom::Point3D(p.x * scale / toolkitPoints, -p.y * scale / toolkitPoints, 0);
+            p = RDGeom::Point3D(p.x * scale / pointsPerUnit, -p.y * scale / pointsPerUnit, 0);
         }
         RDKit::WedgeMolBonds(*mol, &conf);
         // The toolkit gives the atom of a generic label "R<n>" the atom map number n, which the drawing does
@@ -769,7 +768,7 @@ std::optional<std::pair<Document, std::vector<qint32>>> molecules(const ToolkitT
                 atom->clearProp("molAtomMapNumber");
         }
         const std::vector<qint32> ids = nodeIdsOf(*mol);
-        Document piece = documentFromMol(*mol, toolkitPoints);
+        Document piece = documentFromMol(*mol, pointsPerUnit);
         // A double bond drawn wavy in the file comes back marked as of either configuration.
         for (const RDKit::Bond* bond : mol->bonds())
             if (bond->getBondDir() == RDKit::Bond::EITHERDOUBLE)

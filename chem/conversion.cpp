@@ -149,7 +149,7 @@ std::vector<int> unspecifiedCrosses(const RDKit::ROMol& mol, const RDKit::Confor
     return crosses;
 }
 
-// The atoms of atoms that have a configuration in mol.
+// Those of atoms that have a configuration in mol.
 std::vector<int> withConfiguration(const RDKit::ROMol& mol, const std::vector<int>& atoms)
 {
     std::vector<int> kept;

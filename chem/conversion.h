@@ -19,7 +19,7 @@ Document documentFromMol(RDKit::RWMol& mol, double scale);
 
 // Standard 2D layout: one 2D conformer in place of all others, wedges at stereocentres. The toolkit's
 // canonically oriented layout, unless CoordGen draws fewer double bonds against their stereo; never an
-// unspecified stereocentre drawn as an upright cross.
+// unspecified stereocentre drawn as an upright cross, and a wavy bond beside each double bond left open.
 void standardLayout2D(RDKit::RWMol& mol);
 
 // Drawing of a SMILES after the standard 2D layout; empty when the text does not parse.

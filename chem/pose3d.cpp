@@ -16,7 +16,6 @@
 namespace chem {
 namespace {
 
-constexpr double pointsPerUnit = 9.6;
 constexpr double radiansPerDegree = 3.14159265358979323846 / 180;
 // From this angle on only the pose counts; below it the pose is blended with the flat drawing.
 constexpr double blendAngle = 30;
