@@ -1,5 +1,6 @@
 #include "render/export.h"
 
+#include "chem/elements.h"
 #include "chem/formats.h"
 #include "document/document.h"
 #include "render/bounds.h"
@@ -168,7 +169,10 @@ QByteArray renderPdf(const Document& doc, const ExportOptions& options)
         writer.setCreator(QStringLiteral("Vorlane"));
         writer.addFileAttachment(QStringLiteral("drawing.vorl"), doc.toJson(),
                                  QStringLiteral("application/x-vorlane"));
-        if (!doc.atoms.empty()) {
+        // An atom that names no element has no MOL form; the picture still carries the drawing.
+        const bool chemical = std::all_of(doc.atoms.begin(), doc.atoms.end(),
+                                          [](const Atom& atom) { return chem::knownAtomicNumber(atom.z); });
+        if (!doc.atoms.empty() && chemical) {
             const std::string mol = chem::toMolBlock(doc, false);
             if (!mol.empty())
                 writer.addFileAttachment(QStringLiteral("structure.mol"), QByteArray::fromStdString(mol),

@@ -432,6 +432,14 @@ TEST(RenderPdf, AttachesTheDrawingThenTheMolFile)
     const QString arrowsOnly = runTool("pdfdetach", {"-list", path});
     EXPECT_TRUE(arrowsOnly.startsWith("1 embedded files")) << arrowsOnly.toStdString();
     EXPECT_TRUE(arrowsOnly.contains("1: drawing.vorl"));
+
+    // An atom that names no element leaves the MOL file out, not the picture.
+    Document unknown = molecule();
+    unknown.atoms[0].z = 999;
+    writeFile(path, renderPdf(unknown, options()));
+    const QString drawingOnly = runTool("pdfdetach", {"-list", path});
+    EXPECT_TRUE(drawingOnly.startsWith("1 embedded files")) << drawingOnly.toStdString();
+    EXPECT_EQ(Document::fromEmbedded(readAll(path))->atoms[0].z, 999);
 }
 
 struct PdfPageCase {
