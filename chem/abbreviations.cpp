@@ -75,10 +75,11 @@ std::optional<Atom> abbreviationHead(const QString& label)
 
 bool attach(Document& drawing, int atom, const std::string& text)
 {
-    if (atom < 0 || atom >= int(drawing.atoms.size()))
+    const QString label = QString::fromStdString(text);
+    if (atom < 0 || atom >= int(drawing.atoms.size()) || label.size() > maxLabelLength)
         return false;
     const auto& table = abbreviationTable();
-    const auto it = table.constFind(QString::fromStdString(text));
+    const auto it = table.constFind(label);
     const auto fragment = laidOutSmiles(it != table.cend() ? it->toStdString() : text);
     if (!fragment || fragment->atoms.empty())
         return false;

@@ -210,6 +210,21 @@ TEST(Attach, TextWithoutStructureChangesNothing)
     }
 }
 
+// A label read from a file may be as long as the file: past the limit it is refused before any parsing, so no
+// expansion runs for minutes.
+TEST(Attach, LabelsLongerThanTheLimitAreRefused)
+{
+    Document doc = methylWithLabel("C");
+    EXPECT_TRUE(chem::attach(doc, 1, std::string(chem::maxLabelLength, 'C')));
+    EXPECT_EQ(doc.atoms.size(), 1u + chem::maxLabelLength);
+
+    Document longer = methylWithLabel(QString(100000, 'C'));
+    EXPECT_FALSE(chem::attach(longer, 1, longer.atoms[1].label.toStdString()));
+    const Document full = chem::expanded(longer);
+    EXPECT_EQ(full.atoms.size(), 2u);
+    EXPECT_TRUE(full.atoms[1].label.isEmpty());
+}
+
 TEST(Attach, AtomOutsideTheDrawingIsRefused)
 {
     Document doc = methylWithLabel("OMe");
