@@ -29,7 +29,6 @@ namespace {
 
 using namespace Qt::Literals::StringLiterals;
 
-constexpr double internalBond = 14.4;
 constexpr double assumedCdxmlBond = 30;
 // Half the side of the square in which an atom counts as lying on a node's point.
 constexpr double nodeTolerance = 0.6;
@@ -102,7 +101,7 @@ struct LabelNode {
 
 // What the engine's own pass over the XML gathers.
 struct Gathered {
-    double scale = internalBond / assumedCdxmlBond;
+    double scale = internalBondLength / assumedCdxmlBond;
     // Scale in force at the first node, which the toolkit's molecules are converted with.
     std::optional<double> nodeScale;
     // A bond length or node point that is not a finite number marks the file as damaged.
@@ -274,7 +273,7 @@ Gathered gather(const QByteArray& data)
             if (present(attributes, "BondLength"_L1)) {
                 const double b = attributes.value("BondLength"_L1).toDouble();
                 out.damaged = out.damaged || !std::isfinite(b);
-                out.scale = internalBond / std::max(b, 1.0);
+                out.scale = internalBondLength / std::max(b, 1.0);
             }
             break;
         case Element::Bond:

@@ -13,9 +13,6 @@
 namespace chem {
 namespace {
 
-// One CDXML unit is one drawing point.
-constexpr double cdxmlBondLength = 14.4;
-
 QString point(QPointF p)
 {
     return cdxmlPoint(p.x(), p.y());
@@ -320,7 +317,8 @@ QByteArray writeCdxml(const Document& drawing, const Document& e)
     xml.writeStartDocument();
     xml.writeDTD(QStringLiteral("<!DOCTYPE CDXML SYSTEM \"http://www.cambridgesoft.com/xml/cdxml.dtd\">"));
     xml.writeStartElement(QStringLiteral("CDXML"));
-    xml.writeAttribute(QStringLiteral("BondLength"), QString::number(cdxmlBondLength, 'g', 6));
+    // The document's bond length is the drawing's, so one CDXML unit is one drawing point.
+    xml.writeAttribute(QStringLiteral("BondLength"), QString::number(internalBondLength, 'g', 6));
     xml.writeAttribute(QStringLiteral("CreationProgram"), QStringLiteral("Vorlane"));
     xml.writeStartElement(QStringLiteral("page"));
     xml.writeAttribute(QStringLiteral("id"), QStringLiteral("1"));

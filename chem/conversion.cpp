@@ -23,8 +23,6 @@
 
 namespace {
 
-constexpr double meanBond = 14.4;
-
 // Points per toolkit unit that make the mean bond of the conformer 14.4; 9.6 when the bonds have no length.
 double normalisingScale(const RDKit::ROMol& mol, const RDKit::Conformer& conf)
 {
@@ -32,7 +30,7 @@ double normalisingScale(const RDKit::ROMol& mol, const RDKit::Conformer& conf)
     for (const RDKit::Bond* bond : mol.bonds())
         total += (conf.getAtomPos(bond->getBeginAtomIdx()) - conf.getAtomPos(bond->getEndAtomIdx())).length();
     const unsigned count = mol.getNumBonds();
-    return count != 0 && total > 1e-6 ? meanBond * count / total : pointsPerUnit;
+    return count != 0 && total > 1e-6 ? internalBondLength * count / total : pointsPerUnit;
 }
 
 // Label of a pseudo atom: its alias, else its R-group number as "R<n>", else nothing.

@@ -12,7 +12,6 @@ namespace {
 using BondTable = std::vector<std::vector<int>>;
 
 constexpr double sin4Degrees = 0.0697564737441253;
-constexpr double bondLength = 14.4;
 
 // Unit vector from p to q; (1, 0) when they coincide.
 QPointF unitVector(QPointF p, QPointF q)
@@ -129,11 +128,12 @@ void rewriteHaworthRing(const Document& in, const BondTable& table, Document& ou
         const QPointF r = unitVector(centre, out.atoms[e].pos);
         const bool both = !up.empty() && !down.empty();
         if (!up.empty()) {
-            out.atoms[up.front()].pos = out.atoms[e].pos + bondLength * (both ? rotated(r, 25) : r);
+            out.atoms[up.front()].pos = out.atoms[e].pos + internalBondLength * (both ? rotated(r, 25) : r);
             setStereoBond(in, out, e, up.front(), BondStereo::Wedge);
         }
         if (!down.empty()) {
-            out.atoms[down.front()].pos = out.atoms[e].pos + bondLength * (both ? rotated(r, -25) : r);
+            out.atoms[down.front()].pos =
+                out.atoms[e].pos + internalBondLength * (both ? rotated(r, -25) : r);
             setStereoBond(in, out, e, down.front(), BondStereo::Hash);
         }
     }

@@ -12,6 +12,10 @@
 #include <optional>
 #include <vector>
 
+// Length of every bond in drawing points: construction and layout draw bonds this long, and a drawing style's
+// bond length only sets the printed size.
+inline constexpr double internalBondLength = 14.4;
+
 enum class BondStereo : std::int32_t { None, Wedge, Hash, Bold, Dashed, Wavy, Interaction, Partial };
 enum class BondPosition : std::int32_t { Auto, Left, Centre, Right };
 enum class ArrowKind : std::int32_t {

@@ -82,7 +82,7 @@ QPointF freeDirection(const Document& doc, int atom, int order)
     const QPointF c1 = atAngle(theta + 120);
     const QPointF c2 = atAngle(theta - 120);
     const bool secondRoomier =
-        clearance(doc, a + bondLength * c2, atom) > clearance(doc, a + bondLength * c1, atom);
+        clearance(doc, a + internalBondLength * c2, atom) > clearance(doc, a + internalBondLength * c1, atom);
     return secondRoomier ? c2 : c1;
 }
 

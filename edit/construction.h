@@ -6,8 +6,6 @@
 
 namespace edit {
 
-// Length of every bond the edits draw.
-inline constexpr double bondLength = 14.4;
 // An existing atom strictly closer than this to a new atom's place is used instead.
 inline constexpr double reuseRadius = 4.32;
 

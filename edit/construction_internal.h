@@ -12,7 +12,7 @@ namespace edit {
 
 // Bonds atom to the atom at atom + length * direction (reused or new with element z); returns that far atom.
 int growBond(Document& doc, int atom, int order, int z, BondStereo stereo, QPointF direction,
-             double length = bondLength);
+             double length = internalBondLength);
 // Bonds atom by a single bond to a carbon placed in its widest free angle; returns the carbon.
 int growCarbonAway(Document& doc, int atom);
 // Two directions for branches at atom: the free direction and its mirror image about the first bond.

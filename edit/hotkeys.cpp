@@ -17,7 +17,7 @@ namespace {
 
 constexpr double longBond = 21.6;
 // Distance from the atom to the centre of a ring bound through its centre ("j", "J").
-constexpr double centredRingDistance = 1.6 * bondLength;
+constexpr double centredRingDistance = 1.6 * internalBondLength;
 
 struct RingSpec {
     int size = 0;
@@ -181,7 +181,7 @@ Hotspot atomKey(Document& doc, Hotspot spot, const QString& key)
         return spot;
     }
     if (key == ".") {
-        const int end = atomAtOrNew(doc, target.pos + bondLength * freeDirection(doc, atom, 1), 0);
+        const int end = atomAtOrNew(doc, target.pos + internalBondLength * freeDirection(doc, atom, 1), 0);
         link(doc, atom, end, 1, BondStereo::Wavy);
         return spot;
     }

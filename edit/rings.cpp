@@ -87,7 +87,7 @@ std::vector<QPointF> polygon(QPointF centre, QPointF first, int n)
 
 double circumradius(int n)
 {
-    return n < 3 ? 0 : bondLength / (2 * std::sin(M_PI / n));
+    return n < 3 ? 0 : internalBondLength / (2 * std::sin(M_PI / n));
 }
 
 void ringAt(Document& doc, QPointF centre, int n, bool alternate)
@@ -117,7 +117,7 @@ void ringOnBond(Document& doc, int bond, int n, bool alternate)
     const double length = std::hypot(d.x(), d.y());
     const QPointF u = length > 1e-9 ? d / length : QPointF(1, 0);
 
-    double apothem = bondLength / (2 * std::tan(M_PI / n));
+    double apothem = internalBondLength / (2 * std::tan(M_PI / n));
     if (substituentSide(doc, b, u) > 0)
         apothem = -apothem;
     const QPointF centre = (a + e) / 2 + apothem * QPointF(-u.y(), u.x());

@@ -1,17 +1,12 @@
 #pragma once
 
+#include "document/document.h"
+
 #include <QFont>
 #include <QRectF>
 #include <QString>
 
 #include <vector>
-
-struct Document;
-
-// Bond length of every drawing in drawing units: construction and painting use it, and a style's bondLength
-// only sets the printed size. Fixed distances of the painter are written as fractions of it, so that they
-// keep their proportion to the bonds.
-constexpr double internalBondLength = 14.4;
 
 // How a drawing looks in print; every length but bondLength is in drawing units.
 struct DrawingStyle {

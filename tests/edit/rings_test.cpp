@@ -69,7 +69,7 @@ TEST(Polygon, RegularClockwiseFromFirstVertex)
         for (int i = 0; i < n; ++i) {
             const QPointF p = points[i];
             const QPointF q = points[(i + 1) % n];
-            EXPECT_NEAR(distance(p, q), edit::bondLength, 1e-9);
+            EXPECT_NEAR(distance(p, q), internalBondLength, 1e-9);
             EXPECT_NEAR(distance(centre, p), edit::circumradius(n), 1e-9);
             EXPECT_GT(side(centre, p, q), 0); // clockwise with y downwards
         }
@@ -117,7 +117,7 @@ TEST(RingAt, EverySizeIsARegularRingAroundTheCentre)
         ASSERT_EQ(int(doc.atoms.size()), n);
         ASSERT_EQ(int(doc.bonds.size()), n);
         std::vector<int> ring = atomsFrom(doc, 0, {});
-        expectRingBondsOfLength(doc, ring, edit::bondLength);
+        expectRingBondsOfLength(doc, ring, internalBondLength);
         const QPointF c = centroid(doc, ring);
         EXPECT_NEAR(c.x(), 10, 1e-9);
         EXPECT_NEAR(c.y(), 20, 1e-9);
@@ -160,12 +160,12 @@ TEST(RingOnAtom, HangsOffTheChainEnd)
     const QPointF c = centroid(doc, ring);
     EXPECT_NEAR(c.x(), 28.8, 1e-9);
     EXPECT_NEAR(c.y(), 0, 1e-9);
-    expectRingBondsOfLength(doc, ring, edit::bondLength);
+    expectRingBondsOfLength(doc, ring, internalBondLength);
 }
 
 TEST(RingOnBond, LiesAwayFromSubstituents)
 {
-    const double apothem = edit::bondLength / (2 * std::tan(M_PI / 6));
+    const double apothem = internalBondLength / (2 * std::tan(M_PI / 6));
     const struct {
         const char* name;
         std::vector<QPointF> substituents; // bonded to atom 0 then atom 1 in turn
