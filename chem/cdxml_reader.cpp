@@ -736,9 +736,14 @@ std::vector<qint32> nodeIdsOf(const RDKit::ROMol& mol)
 // wedging sees the drawing as drawn and every atom lands on its node's point.
 std::optional<std::pair<Document, std::vector<qint32>>> molecules(const ToolkitText& given, double scale)
 {
+    const std::string text = given.text.toStdString();
     std::vector<std::unique_ptr<RDKit::RWMol>> mols;
     try {
-        mols = RDKit::CDXMLToMols(given.text.toStdString(), true, true);
+        // Read as written first, to see what the kekuliser would be given.
+        for (const std::unique_ptr<RDKit::RWMol>& raw : RDKit::CDXMLToMols(text, false, false))
+            if (raw && !kekulisationBounded(*raw))
+                return std::nullopt;
+        mols = RDKit::CDXMLToMols(text, true, true);
     } catch (...) {
         return std::nullopt;
     }

@@ -14,9 +14,13 @@
 
 #include <QRegularExpression>
 
+#include <boost/graph/adjacency_list.hpp>
+#include <boost/graph/biconnected_components.hpp>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -201,14 +205,87 @@ void tiltUnspecifiedCrosses(const RDKit::ROMol& mol, RDKit::Conformer& conf)
     }
 }
 
+bool hasDummyAtom(const RDKit::ROMol& mol)
+{
+    for (const RDKit::Atom* atom : mol.atoms()) {
+        if (atom->getAtomicNum() == 0)
+            return true;
+    }
+    return false;
+}
+
+// Work allowed to the kekuliser's retries of one molecule, in units of about 50 ns (see kekulisationBounded).
+constexpr double kekulisationBudget = 1 << 24;
+
 } // namespace
+
+bool kekulisationBounded(const RDKit::ROMol& mol)
+{
+    if (!hasDummyAtom(mol))
+        return true;
+    // Each ring system the kekuliser treats lies within one block (biconnected component) of the bond graph,
+    // so a block's atoms bound the system's. A system with aromatic atoms and d dummies whose first try fails
+    // is tried 2^d - 1 times more, each try costing up to about n^2 units for its n atoms (the tries search
+    // with backtracking) and a pass over every bond of the molecule.
+    using Graph = boost::adjacency_list<boost::vecS, boost::vecS, boost::undirectedS, boost::no_property,
+                                        boost::property<boost::edge_index_t, std::size_t>>;
+    Graph graph(mol.getNumAtoms());
+    for (const RDKit::Bond* bond : mol.bonds())
+        boost::add_edge(bond->getBeginAtomIdx(), bond->getEndAtomIdx(), std::size_t(bond->getIdx()), graph);
+    std::vector<std::size_t> blockOfBond(mol.getNumBonds());
+    const std::size_t blockCount = boost::biconnected_components(
+        graph, boost::make_iterator_property_map(blockOfBond.begin(), boost::get(boost::edge_index, graph)));
+
+    struct Block {
+        std::vector<unsigned> atoms;
+        bool aromatic = false;
+    };
+    std::vector<Block> blocks(blockCount);
+    for (const RDKit::Bond* bond : mol.bonds()) {
+        Block& block = blocks[blockOfBond[bond->getIdx()]];
+        block.atoms.push_back(bond->getBeginAtomIdx());
+        block.atoms.push_back(bond->getEndAtomIdx());
+        block.aromatic =
+            block.aromatic || bond->getIsAromatic() || bond->getBondType() == RDKit::Bond::AROMATIC;
+    }
+    double work = 0;
+    for (Block& block : blocks) {
+        // A single bond (two atom entries) is no ring.
+        if (block.atoms.size() <= 2)
+            continue;
+        std::sort(block.atoms.begin(), block.atoms.end());
+        block.atoms.erase(std::unique(block.atoms.begin(), block.atoms.end()), block.atoms.end());
+        int dummies = 0;
+        for (unsigned index : block.atoms) {
+            const RDKit::Atom* atom = mol.getAtomWithIdx(index);
+            dummies += atom->getAtomicNum() == 0;
+            block.aromatic = block.aromatic || atom->getIsAromatic();
+        }
+        if (!block.aromatic)
+            continue;
+        const double n = double(block.atoms.size());
+        work += (std::ldexp(1.0, dummies) - 1) * (n * n + mol.getNumBonds());
+    }
+    return work <= kekulisationBudget;
+}
+
+bool keepsAromaticBonds(const RDKit::ROMol& mol)
+{
+    for (const RDKit::Bond* bond : mol.bonds()) {
+        if (bond->getIsAromatic())
+            return true;
+    }
+    return false;
+}
 
 Document documentFromMol(RDKit::RWMol& mol, double scale)
 {
-    try {
-        RDKit::MolOps::Kekulize(mol, true, 100);
-    } catch (...) {
-        // An aromatic system without a Kekulé form keeps its aromatic bonds, drawn as single bonds.
+    if (kekulisationBounded(mol)) {
+        try {
+            RDKit::MolOps::Kekulize(mol, true, 100);
+        } catch (...) {
+            // An aromatic system without a Kekulé form keeps its aromatic bonds, drawn as single bonds.
+        }
     }
     const RDKit::Conformer& conf = mol.getConformer();
     if (scale == 0)
@@ -268,6 +345,13 @@ std::optional<Document> laidOutSmiles(const std::string& smiles)
 {
     std::unique_ptr<RDKit::RWMol> mol;
     try {
+        // Parsed once as written, without sanitisation, to see what the kekuliser would be given.
+        RDKit::SmilesParserParams raw;
+        raw.sanitize = false;
+        raw.removeHs = false;
+        mol.reset(RDKit::SmilesToMol(smiles, raw));
+        if (!mol || !kekulisationBounded(*mol))
+            return std::nullopt;
         mol.reset(RDKit::SmilesToMol(smiles, RDKit::SmilesParserParams()));
     } catch (...) {
         return std::nullopt;
@@ -275,7 +359,11 @@ std::optional<Document> laidOutSmiles(const std::string& smiles)
     if (!mol)
         return std::nullopt;
     standardLayout2D(*mol);
-    return documentFromMol(*mol, 0);
+    Document drawing = documentFromMol(*mol, 0);
+    // Aromatic bonds left without a Kekulé form would be drawn as single bonds, another molecule.
+    if (keepsAromaticBonds(*mol))
+        return std::nullopt;
+    return drawing;
 }
 
 bool drawingOnly(const Bond& bond)
@@ -360,13 +448,27 @@ std::unique_ptr<RDKit::RWMol> moleculeFromDocument(const Document& drawing, bool
 
 bool prepareMolecule(RDKit::RWMol& mol, bool aromatize)
 {
-    unsigned ops = RDKit::MolOps::SANITIZE_ALL;
-    if (!aromatize)
-        ops ^= RDKit::MolOps::SANITIZE_SETAROMATICITY;
-    try {
-        unsigned failed = 0;
-        RDKit::MolOps::sanitizeMol(mol, failed, ops);
-    } catch (...) {
+    const unsigned ops = RDKit::MolOps::SANITIZE_ALL;
+    const unsigned kekuleOps = ops ^ RDKit::MolOps::SANITIZE_SETAROMATICITY;
+    // Perceived aromaticity can put dummy atoms into aromatic systems that every later kekulisation (MOL
+    // and InChI output, the drawing) would have to take: such a molecule keeps its Kekulé bonds.
+    std::optional<RDKit::RWMol> kekule;
+    if (aromatize && hasDummyAtom(mol))
+        kekule.emplace(mol);
+    bool sanitised = kekulisationBounded(mol);
+    if (sanitised) {
+        try {
+            unsigned failed = 0;
+            RDKit::MolOps::sanitizeMol(mol, failed, aromatize ? ops : kekuleOps);
+            if (kekule && !kekulisationBounded(mol)) {
+                mol = *kekule;
+                RDKit::MolOps::sanitizeMol(mol, failed, kekuleOps);
+            }
+        } catch (...) {
+            sanitised = false;
+        }
+    }
+    if (!sanitised) {
         mol.updatePropertyCache(false);
         RDKit::MolOps::fastFindRings(mol);
         return false;

@@ -184,7 +184,7 @@ bool parsesBack(const std::string& smiles)
 {
     try {
         std::unique_ptr<RDKit::RWMol> mol(RDKit::SmilesToMol(smiles, 0, false));
-        if (!mol)
+        if (!mol || !kekulisationBounded(*mol))
             return false;
         RDKit::MolOps::sanitizeMol(*mol);
         return true;
@@ -242,19 +242,19 @@ std::optional<Document> fromMolBlock(const std::string& molBlock)
 {
     if (!countsFitBlock(molBlock) || bondsNameMissingAtoms(molBlock) || breaksTableInvariants(molBlock))
         return std::nullopt;
+    // Read as written first, to see what the kekuliser would be given.
+    std::unique_ptr<RDKit::RWMol> raw = parseMolBlock(molBlock, false);
+    if (!raw || raw->getNumAtoms() == 0 || !kekulisationBounded(*raw))
+        return std::nullopt;
     std::unique_ptr<RDKit::RWMol> mol = parseMolBlock(molBlock, true);
     if (!mol)
-        mol = parseMolBlock(molBlock, false);
-    if (!mol || mol->getNumAtoms() == 0)
-        return std::nullopt;
+        mol = std::move(raw);
     RDKit::reapplyMolBlockWedging(*mol);
     Document drawing = documentFromMol(*mol, 0);
     // Aromatic bonds without a Kekulé form (a pyrrole written without its N-H) have no drawn bond order; as
     // single bonds they would be another molecule.
-    for (const RDKit::Bond* bond : mol->bonds()) {
-        if (bond->getIsAromatic())
-            return std::nullopt;
-    }
+    if (keepsAromaticBonds(*mol))
+        return std::nullopt;
     return drawing;
 }
 
