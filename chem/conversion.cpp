@@ -343,16 +343,24 @@ void standardLayout2D(RDKit::RWMol& mol)
 
 std::optional<Document> laidOutSmiles(const std::string& smiles)
 {
-    std::unique_ptr<RDKit::RWMol> mol;
+    std::unique_ptr<RDKit::RWMol> raw, mol;
     try {
         // Parsed once as written, without sanitisation, to see what the kekuliser would be given.
-        RDKit::SmilesParserParams raw;
-        raw.sanitize = false;
-        raw.removeHs = false;
-        mol.reset(RDKit::SmilesToMol(smiles, raw));
-        if (!mol || !kekulisationBounded(*mol))
+        RDKit::SmilesParserParams asWritten;
+        asWritten.sanitize = false;
+        asWritten.removeHs = false;
+        raw.reset(RDKit::SmilesToMol(smiles, asWritten));
+        if (!raw || !kekulisationBounded(*raw))
             return std::nullopt;
         mol.reset(RDKit::SmilesToMol(smiles, RDKit::SmilesParserParams()));
+        if (mol && !kekulisationBounded(*mol)) {
+            // Aromaticity perceived over dummy atoms that the kekuliser could not take back in bounded time:
+            // the Kekulé form of the text instead.
+            RDKit::MolOps::removeHs(*raw, false, true, false);
+            if (!prepareMolecule(*raw, false))
+                return std::nullopt;
+            mol = std::move(raw);
+        }
     } catch (...) {
         return std::nullopt;
     }

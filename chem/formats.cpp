@@ -247,7 +247,9 @@ std::optional<Document> fromMolBlock(const std::string& molBlock)
     if (!raw || raw->getNumAtoms() == 0 || !kekulisationBounded(*raw))
         return std::nullopt;
     std::unique_ptr<RDKit::RWMol> mol = parseMolBlock(molBlock, true);
-    if (!mol)
+    // A block that does not sanitise, or whose perceived aromaticity puts dummy atoms into systems the
+    // kekuliser could not take back in bounded time, is drawn with the bonds it has.
+    if (!mol || !kekulisationBounded(*mol))
         mol = std::move(raw);
     RDKit::reapplyMolBlockWedging(*mol);
     Document drawing = documentFromMol(*mol, 0);

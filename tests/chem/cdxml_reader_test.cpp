@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <string>
@@ -538,6 +539,43 @@ TEST(ChemDrawReader, LargestFragment)
         many += "</fragment>";
     }
     EXPECT_FALSE(chem::fromChemDraw(cdxml(many)));
+}
+
+// A benzene ring of "1.5" bonds fused to a ring of plain bonds through two carbons, the given number of
+// element-0 nodes (which the toolkit reads as dummy atoms) and one more carbon.
+QByteArray benzoRingOfDummies(int dummies)
+{
+    const int n = 9 + dummies;
+    const auto bond = [](int begin, int end, const char* order) {
+        return R"(<b B=")" + QByteArray::number(begin + 10) + R"(" E=")" + QByteArray::number(end + 10) +
+               R"(")" + order + "/>";
+    };
+    QByteArray body = R"(<fragment id="1">)";
+    for (int i = 0; i < n; ++i)
+        body += R"(<n id=")" + QByteArray::number(i + 10) + R"(" p=")" +
+                QByteArray::number(100 * std::cos(2 * M_PI * i / n)) + " " +
+                QByteArray::number(100 * std::sin(2 * M_PI * i / n)) + R"(")" +
+                (i >= 8 && i < n - 1 ? R"( Element="0"/>)" : "/>");
+    for (int i = 0; i < 6; ++i)
+        body += bond(i, (i + 1) % 6, R"( Order="1.5")");
+    body += bond(5, 6, "");
+    for (int i = 6; i + 1 < n; ++i)
+        body += bond(i, i + 1, "");
+    body += bond(n - 1, 0, "");
+    return cdxml(body + "</fragment>");
+}
+
+TEST(ChemDrawReader, RingSystemsPastTheKekulisationBound)
+{
+    // The toolkit's kekuliser tries such a system again for every subset of its dummies once its first try
+    // fails; the reader takes those within the bound the SMILES and MOL readers keep.
+    const Document within = read(benzoRingOfDummies(14));
+    const auto smiles = chem::fromSmiles("c12ccccc1CC" + std::string(14, '*') + "C2");
+    ASSERT_TRUE(smiles);
+    EXPECT_EQ(chem::toSmiles(within), chem::toSmiles(*smiles));
+    EXPECT_EQ(std::count_if(within.atoms.begin(), within.atoms.end(), [](const Atom& a) { return a.z == 0; }),
+              14);
+    EXPECT_FALSE(chem::fromChemDraw(benzoRingOfDummies(15)));
 }
 
 TEST(ChemDrawReader, ManyLabelNodes)

@@ -158,6 +158,103 @@ TEST(FromSmiles, KeepsMapNumbers)
     EXPECT_EQ(d->atoms[1].map, 0);
 }
 
+// A run of n dummy atoms, each after the given bond symbol.
+std::string dummies(int n, const std::string& bond = "")
+{
+    std::string run;
+    for (int i = 0; i < n; ++i)
+        run += bond + "*";
+    return run;
+}
+
+struct KekulisationCase {
+    const char* name;
+    std::string smiles;
+    bool parses;
+};
+
+void PrintTo(const KekulisationCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class KekulisationBound : public ::testing::TestWithParam<KekulisationCase> {};
+
+// The toolkit's kekuliser tries a ring system with aromatic atoms again for every subset of its dummy atoms
+// once its first try fails: minutes for the 28 dummies of a fuzz finding. Such systems are refused at once;
+// the pairs of rows are the largest system of their kind the bound takes and the next one.
+TEST_P(KekulisationBound, ReadsOrRefusesAtOnce)
+{
+    const KekulisationCase& c = GetParam();
+    const auto d = chem::fromSmiles(c.smiles);
+    ASSERT_EQ(bool(d), c.parses);
+    if (d) {
+        const auto isDummy = [](const Atom& a) { return a.z == 0; };
+        EXPECT_EQ(std::count_if(d->atoms.begin(), d->atoms.end(), isDummy),
+                  std::count(c.smiles.begin(), c.smiles.end(), '*'));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, KekulisationBound,
+    ::testing::Values(
+        KekulisationCase{"BenzoRingOf14Dummies", "c12ccccc1CC" + dummies(14) + "C2", true},
+        KekulisationCase{"BenzoRingOf15Dummies", "c12ccccc1CC" + dummies(15) + "C2", false},
+        // Ring systems are counted apart, and rings without aromatic atoms not at all.
+        KekulisationCase{"TwoBenzoRingsOf10DummiesEach",
+                         "c12ccc(cc1CC" + dummies(10) + "C2)-c3ccc4c(c3)CC" + dummies(10) + "C4", true},
+        KekulisationCase{"BenzoRingOf20Dummies", "c12ccccc1CC" + dummies(20) + "C2", false},
+        KekulisationCase{"AliphaticRingOf30DummiesBesideBenzene", "c1ccccc1C1CC" + dummies(30) + "C1", true},
+        // Without a Kekulé form: the toolkit refuses the first itself, the bound the others.
+        KekulisationCase{"AromaticDummiesWithoutKekuleForm15", "c12cccc1s" + dummies(15, ":") + ":s2", false},
+        KekulisationCase{"AromaticDummiesWithoutKekuleForm16", "c12cccc1s" + dummies(16, ":") + ":s2", false},
+        KekulisationCase{"AromaticDummiesWithoutKekuleForm40", "c12cccc1s" + dummies(40, ":") + ":s2", false},
+        KekulisationCase{
+            "FusedRingsOfTheFuzzFinding",
+            "CCC3C1CCC" + dummies(14) + "OpsCCCC1C2S1CCC3C1CCC" + dummies(14) + "OpsCCCC1CC2CS1C", false}),
+    [](const ::testing::TestParamInfo<KekulisationCase>& info) { return std::string(info.param.name); });
+
+// A drawing whose perceived aromaticity would hold more dummies than the bound takes (fused five-membered
+// rings with a dummy in the place of each sulfur of a thienoacene) is written with its Kekulé bonds and
+// read back from SMILES and MOL.
+TEST(TextWriters, KeepKekuleBondsWhereAromaticityWouldPassTheBound)
+{
+    const auto thienoacene = [](int rings) {
+        Document d;
+        std::vector<std::pair<int, int>> rungs;
+        for (int i = 0; i <= rings; ++i) {
+            rungs.emplace_back(d.addAtom(QPointF(20 * i, 0), 6), d.addAtom(QPointF(20 * i, 14.4), 6));
+            d.bonds.push_back(Bond{rungs.back().first, rungs.back().second, 2});
+        }
+        for (int i = 0; i < rings; ++i) {
+            const bool up = i % 2 == 0;
+            const int a = up ? rungs[i].first : rungs[i].second,
+                      b = up ? rungs[i + 1].first : rungs[i + 1].second;
+            const int c = up ? rungs[i].second : rungs[i].first,
+                      e = up ? rungs[i + 1].second : rungs[i + 1].first;
+            const int dummy = d.addAtom(QPointF(20 * i + 10, up ? -10 : 24.4), 0);
+            d.bonds.push_back(Bond{a, dummy});
+            d.bonds.push_back(Bond{dummy, b});
+            d.bonds.push_back(Bond{c, e});
+        }
+        return d;
+    };
+    const std::string aromatic = chem::toSmiles(thienoacene(4));
+    EXPECT_NE(aromatic.find('c'), std::string::npos) << aromatic;
+    const Document drawing = thienoacene(20);
+    const std::string kekule = chem::toSmiles(drawing);
+    EXPECT_EQ(kekule.find('c'), std::string::npos) << kekule;
+    const auto fromSmiles = chem::fromSmiles(kekule);
+    ASSERT_TRUE(fromSmiles);
+    EXPECT_EQ(chem::toSmiles(*fromSmiles), kekule);
+    const std::string block = chem::toMolBlock(drawing, false);
+    for (const MolBond& bond : bondTable(block))
+        EXPECT_NE(bond.type, 4);
+    const auto fromBlock = chem::fromMolBlock(block);
+    ASSERT_TRUE(fromBlock);
+    EXPECT_EQ(chem::toSmiles(*fromBlock), kekule);
+}
+
 TEST(FromInchi, ReadsAndLaysOut)
 {
     const auto d = chem::fromInchi("InChI=1S/C2H6O/c1-2-3/h3H,2H2,1H3");
@@ -275,6 +372,28 @@ TEST(FromMolBlock, ReadsPseudoAtomsRadicalsAndExplicitHydrogens)
     EXPECT_EQ(d->atoms[2].label, "Aryl");
     EXPECT_EQ(d->atoms[3].label, "") << "an alias on a carbon is not a label";
     EXPECT_EQ(d->atoms[4].z, 1);
+}
+
+// Query atoms are dummies too: a benzene ring with aromatic bonds fused to a ring of "A" atoms, just within
+// the kekulisation bound and just past it.
+TEST(FromMolBlock, BoundsTheKekulisationOfRingsOfQueryAtoms)
+{
+    const auto block = [](int queryAtoms) {
+        auto [atoms, bonds] = molRing(6, "C", 4);
+        const int chain = queryAtoms + 3;
+        for (int i = 0; i < chain; ++i) {
+            const double angle = M_PI * (i + 1) / (chain + 1);
+            atoms.push_back(
+                {i < 2 || i == chain - 1 ? "C" : "A", 2 + 3 * std::sin(angle), 3 * std::cos(angle)});
+            bonds.push_back({i == 0 ? 6 : 6 + i, 7 + i, 1, 0});
+        }
+        bonds.push_back({6 + chain, 1, 1, 0});
+        return molBlock(atoms, bonds);
+    };
+    const auto within = chem::fromMolBlock(block(14));
+    ASSERT_TRUE(within);
+    EXPECT_EQ(within->atoms.size(), 6u + 17u);
+    EXPECT_FALSE(chem::fromMolBlock(block(15)));
 }
 
 TEST(FromMolBlock, KeepsTheWedgesOfTheFile)
@@ -488,7 +607,12 @@ INSTANTIATE_TEST_SUITE_P(
                       SmilesCase{"[13CH3]O", "CO"},                          // the drawing has no isotopes
                       SmilesCase{"[2H]C([2H])([2H])Cl", "[H]C([H])([H])Cl"}, // deuterium stays an H atom
                       SmilesCase{"c1ccc2[nH]ccc2c1", ""},                    // indole
-                      SmilesCase{"Cn1cnc2c1c(=O)n(C)c(=O)n2C", ""}));        // caffeine
+                      SmilesCase{"Cn1cnc2c1c(=O)n(C)c(=O)n2C", ""},          // caffeine
+                      SmilesCase{"*c1ccccc1", ""},                           // an attachment point
+                      SmilesCase{"[*:1]c1ccc([*:2])cc1", ""},                // numbered attachment points
+                      SmilesCase{"*C(=O)Nc1ccc(*)cc1", ""},                  // a polymer's repeat unit
+                      SmilesCase{"*1ccccc1", ""},                            // any atom in an aromatic ring
+                      SmilesCase{"*1cccc1", ""}));                           // and in a five-membered one
 
 struct InchiCase {
     const char* smiles;

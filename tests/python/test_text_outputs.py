@@ -88,7 +88,17 @@ def test_outputs_leave_the_drawing_unchanged():
     assert doc.to_json() == before
 
 
-@pytest.mark.parametrize("text", ["C1CC", "no smiles", "C(", "\u00e9"])
+@pytest.mark.parametrize(
+    "text",
+    [
+        "C1CC",
+        "no smiles",
+        "C(",
+        "\u00e9",
+        # fused rings with 28 dummy atoms, which the toolkit would take minutes to refuse
+        "CCC3C1CCC**************OpsCCCC1C2S1CCC3C1CCC**************OpsCCCC1CC2CS1C",
+    ],
+)
 def test_from_smiles_refuses_text_that_does_not_parse(text):
     with pytest.raises(ValueError) as raised:
         _vorlane.from_smiles(text)
