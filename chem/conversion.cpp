@@ -214,7 +214,8 @@ bool hasDummyAtom(const RDKit::ROMol& mol)
     return false;
 }
 
-// Work allowed to the kekuliser's retries of one molecule, in units of about 50 ns (see kekulisationBounded).
+// Work allowed to the kekuliser's retries of one molecule in the units of kekulisationBounded: at most about
+// a second of retries (0.6 s measured for 400 atoms and 6 dummies, 0.9 s for 800 atoms and 4).
 constexpr double kekulisationBudget = 1 << 24;
 
 } // namespace
@@ -225,8 +226,9 @@ bool kekulisationBounded(const RDKit::ROMol& mol)
         return true;
     // Each ring system the kekuliser treats lies within one block (biconnected component) of the bond graph,
     // so a block's atoms bound the system's. A system with aromatic atoms and d dummies whose first try fails
-    // is tried 2^d - 1 times more, each try costing up to about n^2 units for its n atoms (the tries search
-    // with backtracking) and a pass over every bond of the molecule.
+    // is tried 2^d - 1 times more, each try costing up to about n^2 units of some 50 ns for its n atoms (the
+    // tries search with backtracking) and a pass over every bond of the molecule. A block without aromatic
+    // atoms or bonds gives the kekuliser nothing to place, and its dummies no retries.
     using Graph = boost::adjacency_list<boost::vecS, boost::vecS, boost::undirectedS, boost::no_property,
                                         boost::property<boost::edge_index_t, std::size_t>>;
     Graph graph(mol.getNumAtoms());
