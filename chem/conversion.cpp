@@ -1,6 +1,7 @@
 #include "chem/conversion.h"
 
 #include "chem/abbreviations.h"
+#include "chem/components.h"
 #include "chem/elements.h"
 #include "chem/projections.h"
 
@@ -343,16 +344,24 @@ void standardLayout2D(RDKit::RWMol& mol)
     RDKit::addWavyBondsForStereoAny(mol);
 }
 
+std::unique_ptr<RDKit::RWMol> smilesAsWritten(const std::string& smiles)
+{
+    RDKit::SmilesParserParams asWritten;
+    asWritten.sanitize = false;
+    asWritten.removeHs = false;
+    try {
+        return std::unique_ptr<RDKit::RWMol>(RDKit::SmilesToMol(smiles, asWritten));
+    } catch (...) {
+        return nullptr;
+    }
+}
+
 std::optional<Document> laidOutSmiles(const std::string& smiles)
 {
-    std::unique_ptr<RDKit::RWMol> raw, mol;
+    // Parsed once as written first, to see the molecules' sizes and what the kekuliser would be given.
+    std::unique_ptr<RDKit::RWMol> raw = smilesAsWritten(smiles), mol;
     try {
-        // Parsed once as written, without sanitisation, to see what the kekuliser would be given.
-        RDKit::SmilesParserParams asWritten;
-        asWritten.sanitize = false;
-        asWritten.removeHs = false;
-        raw.reset(RDKit::SmilesToMol(smiles, asWritten));
-        if (!raw || !kekulisationBounded(*raw))
+        if (!raw || largestMoleculeSize(*raw) > chem::maxMoleculeAtoms || !kekulisationBounded(*raw))
             return std::nullopt;
         mol.reset(RDKit::SmilesToMol(smiles, RDKit::SmilesParserParams()));
         if (mol && !kekulisationBounded(*mol)) {

@@ -31,6 +31,9 @@ Document documentFromMol(RDKit::RWMol& mol, double scale);
 // unspecified stereocentre drawn as an upright cross, and a wavy bond beside each double bond left open.
 void standardLayout2D(RDKit::RWMol& mol);
 
+// Molecule of a SMILES as written: not sanitised, hydrogens kept; null when it does not parse.
+std::unique_ptr<RDKit::RWMol> smilesAsWritten(const std::string& smiles);
+
 // Drawing of a SMILES after the standard 2D layout; empty when the text does not parse, when its Kekulé form
 // is not found or when finding it is not bounded.
 std::optional<Document> laidOutSmiles(const std::string& smiles);

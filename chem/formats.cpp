@@ -227,6 +227,12 @@ std::optional<Document> fromSmiles(const std::string& smiles)
     return laidOutSmiles(smiles);
 }
 
+int largestSmilesMolecule(const std::string& smiles)
+{
+    const std::unique_ptr<RDKit::RWMol> mol = smilesAsWritten(smiles);
+    return mol ? largestMoleculeSize(*mol) : 0;
+}
+
 std::optional<Document> fromInchi(const std::string& inchi)
 {
     std::unique_ptr<RDKit::RWMol> mol;
@@ -244,7 +250,8 @@ std::optional<Document> fromMolBlock(const std::string& molBlock)
         return std::nullopt;
     // Read as written first, to see what the kekuliser would be given.
     std::unique_ptr<RDKit::RWMol> raw = parseMolBlock(molBlock, false);
-    if (!raw || raw->getNumAtoms() == 0 || !kekulisationBounded(*raw))
+    if (!raw || raw->getNumAtoms() == 0 || largestMoleculeSize(*raw) > chem::maxMoleculeAtoms ||
+        !kekulisationBounded(*raw))
         return std::nullopt;
     std::unique_ptr<RDKit::RWMol> mol = parseMolBlock(molBlock, true);
     // A block that does not sanitise, or whose perceived aromaticity puts dummy atoms into systems the

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "chem/components.h"
 #include "document/document.h"
 
 #include <optional>
@@ -7,17 +8,15 @@
 
 namespace chem {
 
-// Atoms of one connected molecule above which the chemistry outputs refuse (the writers give "", the clean-up
-// leaves the molecule as drawn). The toolkit's SMILES writer recurses along chains and overflows an 8 MB
-// stack from about 12000 atoms, its ring finder from about 25000; its 2D layout takes time cubic in a chain's
-// length (20 s for 2000 atoms, a minute for 3000).
-constexpr int maxMoleculeAtoms = 2000;
-
-// Drawing of a SMILES, laid out in 2D; empty when the text does not parse.
+// Drawing of a SMILES, laid out in 2D; empty when the text does not parse or a molecule of it is larger than
+// maxMoleculeAtoms.
 std::optional<Document> fromSmiles(const std::string& smiles);
+// Atoms of the largest molecule that a SMILES writes, as written; 0 when it does not parse.
+int largestSmilesMolecule(const std::string& smiles);
 // Drawing of an InChI, laid out in 2D; empty when the text does not parse.
 std::optional<Document> fromInchi(const std::string& inchi);
-// Drawing of a MOL block at its own coordinates with its wedges; empty when it does not parse or has no atom.
+// Drawing of a MOL block at its own coordinates with its wedges; empty when it does not parse, has no atom or
+// holds a molecule larger than maxMoleculeAtoms.
 std::optional<Document> fromMolBlock(const std::string& molBlock);
 
 // Canonical isomeric SMILES; "" when the drawing is not valid chemistry or too large.

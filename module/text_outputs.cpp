@@ -40,12 +40,21 @@ std::string documentRepr(const Document& doc)
            ">";
 }
 
-void requireChemistrySize(const Document& doc)
+namespace {
+
+// Raises the size error for a molecule of that many atoms above the limit.
+void requireSize(int atoms)
 {
-    const int atoms = chem::largestMolecule(doc);
     if (atoms > chem::maxMoleculeAtoms)
         throw py::value_error("molecule too large: " + std::to_string(atoms) + " atoms, the limit is " +
                               std::to_string(chem::maxMoleculeAtoms));
+}
+
+} // namespace
+
+void requireChemistrySize(const Document& doc)
+{
+    requireSize(chem::largestMolecule(doc));
 }
 
 std::string documentSmiles(const Document& doc)
@@ -75,7 +84,9 @@ std::string documentInchiKey(const Document& doc)
 Document documentFromSmiles(const std::string& smiles)
 {
     std::optional<Document> doc = chem::fromSmiles(smiles);
-    if (!doc)
+    if (!doc) {
+        requireSize(chem::largestSmilesMolecule(smiles));
         throw py::value_error("not a valid SMILES: " + smiles);
+    }
     return std::move(*doc);
 }

@@ -564,6 +564,33 @@ TEST(TextWriters, RefuseMoleculesAboveTheSizeLimit)
     EXPECT_EQ(chem::largestMolecule(two), 7);
 }
 
+// The readers refuse such a molecule as soon as it is parsed: reading and laying out a chain of this length
+// takes over twenty seconds.
+TEST(TextReaders, RefuseMoleculesAboveTheSizeLimit)
+{
+    const std::string chain(chem::maxMoleculeAtoms + 1, 'C');
+    EXPECT_FALSE(chem::fromSmiles(chain));
+    EXPECT_EQ(chem::largestSmilesMolecule(chain), chem::maxMoleculeAtoms + 1);
+    EXPECT_EQ(chem::largestSmilesMolecule("CC.C"), 2);
+    EXPECT_EQ(chem::largestSmilesMolecule("C("), 0);
+
+    // A V3000 chain of n carbons.
+    const auto chainBlock = [](int n) {
+        std::string block =
+            "\n  chain\n\n  0  0  0     0  0            999 V3000\nM  V30 BEGIN CTAB\nM  V30 COUNTS " +
+            std::to_string(n) + " " + std::to_string(n - 1) + " 0 0 0\nM  V30 BEGIN ATOM\n";
+        for (int i = 1; i <= n; ++i)
+            block += "M  V30 " + std::to_string(i) + " C " + std::to_string(1.5 * i) + " 0 0 0\n";
+        block += "M  V30 END ATOM\nM  V30 BEGIN BOND\n";
+        for (int i = 1; i < n; ++i)
+            block += "M  V30 " + std::to_string(i) + " 1 " + std::to_string(i) + " " + std::to_string(i + 1) +
+                     "\n";
+        return block + "M  V30 END BOND\nM  V30 END CTAB\nM  END\n";
+    };
+    EXPECT_EQ(chem::fromMolBlock(chainBlock(100))->atoms.size(), 100u);
+    EXPECT_FALSE(chem::fromMolBlock(chainBlock(chem::maxMoleculeAtoms + 1)));
+}
+
 TEST(TextWriters, KeepMapNumbers)
 {
     Document d;

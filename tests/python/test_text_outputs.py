@@ -152,3 +152,19 @@ def test_chemistry_outputs_refuse_molecules_above_the_size_limit(tmp_path):
     assert not (tmp_path / "chain.mol").exists()
     doc.save(str(tmp_path / "chain.vorl"))
     assert doc.formula == f"C{LIMIT + 1}H{2 * LIMIT + 4}"
+
+
+def test_readers_refuse_molecules_above_the_size_limit(tmp_path):
+    # Reading and laying out a chain this long would take over a minute; it is refused as soon as it is parsed.
+    with pytest.raises(ValueError, match=f"^molecule too large: {LIMIT + 1} atoms, the limit is {LIMIT}$"):
+        _vorlane.from_smiles("C" * (LIMIT + 1))
+    path = tmp_path / "chain.mol"
+    block = ["", "  chain", ""] + ["  0  0  0     0  0            999 V3000", "M  V30 BEGIN CTAB",
+                                  f"M  V30 COUNTS {LIMIT + 1} {LIMIT} 0 0 0", "M  V30 BEGIN ATOM"]
+    block += [f"M  V30 {i + 1} C {1.5 * i} 0 0 0" for i in range(LIMIT + 1)]
+    block += ["M  V30 END ATOM", "M  V30 BEGIN BOND"]
+    block += [f"M  V30 {i} 1 {i} {i + 1}" for i in range(1, LIMIT + 1)]
+    block += ["M  V30 END BOND", "M  V30 END CTAB", "M  END"]
+    path.write_text("\n".join(block) + "\n")
+    with pytest.raises(ValueError, match="^cannot read "):
+        _vorlane.read(str(path))
