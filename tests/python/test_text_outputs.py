@@ -7,7 +7,7 @@ import pytest
 import _vorlane
 
 # Atoms of one molecule above which the chemistry outputs refuse (chem::maxMoleculeAtoms).
-LIMIT = 2000
+LIMIT = 1000
 
 
 def pentavalent_carbon():
