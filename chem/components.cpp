@@ -1,5 +1,7 @@
 #include "chem/components.h"
 
+#include <algorithm>
+
 namespace chem {
 
 std::vector<int> atomComponents(const Document& drawing)
@@ -25,6 +27,26 @@ std::vector<int> atomComponents(const Document& drawing)
         ++count;
     }
     return component;
+}
+
+std::vector<Document> moleculeDrawings(const Document& doc)
+{
+    const std::vector<int> component = atomComponents(doc);
+    std::vector<int> local(component.size());
+    std::vector<Document> out(component.empty() ? 0
+                                                : 1 + *std::max_element(component.begin(), component.end()));
+    for (std::size_t i = 0; i < component.size(); ++i) {
+        Document& molecule = out[component[i]];
+        local[i] = int(molecule.atoms.size());
+        molecule.atoms.push_back(doc.atoms[i]);
+    }
+    for (Bond bond : doc.bonds) {
+        Document& molecule = out[component[bond.a]];
+        bond.a = local[bond.a];
+        bond.b = local[bond.b];
+        molecule.bonds.push_back(bond);
+    }
+    return out;
 }
 
 } // namespace chem

@@ -7,14 +7,17 @@
 namespace chem {
 
 // Atoms of one connected molecule above which the readers of chemical text and the chemistry outputs refuse
-// (the readers give no drawing, the writers "", the clean-up leaves the molecule as drawn). Reading and laying
-// out a SMILES takes time cubic in a chain's length in the toolkit (2 s for 1000 atoms, 20 s for 2000, 76 s for
-// 3000); its SMILES writer overflows an 8 MB stack from about 12000 atoms, its ring finder from about 25000; the
-// InChI library takes at most 1023 atoms.
+// (the readers give no drawing, the writers "", the clean-up leaves the molecule as drawn). Reading and
+// laying out a SMILES takes time cubic in a chain's length in the toolkit (2 s for 1000 atoms, 20 s for 2000,
+// 76 s for 3000); its SMILES writer overflows an 8 MB stack from about 12000 atoms, its ring finder from
+// about 25000; the InChI library takes at most 1023 atoms.
 constexpr int maxMoleculeAtoms = 1000;
 
 // Component number of each atom over all bonds, whatever their kind, numbered in order of each component's
 // lowest atom.
 std::vector<int> atomComponents(const Document& drawing);
+// The connected molecules of a drawing in component order, each a drawing of its own with its atoms and bonds
+// in source order, renumbered from 0.
+std::vector<Document> moleculeDrawings(const Document& drawing);
 
 } // namespace chem

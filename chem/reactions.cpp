@@ -19,28 +19,6 @@ QRectF atomsBoundingRect(const Document& doc)
 
 namespace {
 
-// The connected molecules of a drawing, ordered by their lowest atom index; each keeps its atoms and bonds in
-// source order, renumbered from 0.
-std::vector<Document> molecules(const Document& doc)
-{
-    const std::vector<int> component = chem::atomComponents(doc);
-    std::vector<int> local(component.size());
-    std::vector<Document> out(component.empty() ? 0
-                                                : 1 + *std::max_element(component.begin(), component.end()));
-    for (std::size_t i = 0; i < component.size(); ++i) {
-        Document& molecule = out[component[i]];
-        local[i] = int(molecule.atoms.size());
-        molecule.atoms.push_back(doc.atoms[i]);
-    }
-    for (Bond bond : doc.bonds) {
-        Document& molecule = out[component[bond.a]];
-        bond.a = local[bond.a];
-        bond.b = local[bond.b];
-        molecule.bonds.push_back(bond);
-    }
-    return out;
-}
-
 bool straightReactionArrow(const Arrow& arrow)
 {
     return (arrow.kind == ArrowKind::Reaction || arrow.kind == ArrowKind::Equilibrium) && arrow.bend == 0;
@@ -62,7 +40,7 @@ std::optional<Reaction> reactionOf(const Document& doc)
         return std::nullopt;
 
     Reaction reaction;
-    for (Document& molecule : molecules(doc)) {
+    for (Document& molecule : chem::moleculeDrawings(doc)) {
         const QPointF c = atomsBoundingRect(molecule).center();
         // Position of the centre projected onto the arrow: 0 at its start, 1 at its end.
         const double t = ((c.x() - start.x()) * v.x() + (c.y() - start.y()) * v.y()) / lengthSquared;

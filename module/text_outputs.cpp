@@ -50,6 +50,14 @@ void requireSize(int atoms)
                               std::to_string(chem::maxMoleculeAtoms));
 }
 
+// A chemistry writer's text; an empty one is worded as the size error when the drawing is above the limit.
+std::string sizeChecked(const Document& doc, std::string text)
+{
+    if (text.empty())
+        requireChemistrySize(doc);
+    return text;
+}
+
 } // namespace
 
 void requireChemistrySize(const Document& doc)
@@ -59,26 +67,22 @@ void requireChemistrySize(const Document& doc)
 
 std::string documentSmiles(const Document& doc)
 {
-    requireChemistrySize(doc);
-    return chem::toSmiles(doc);
+    return sizeChecked(doc, chem::toSmiles(doc));
 }
 
 std::string documentMolBlock(const Document& doc)
 {
-    requireChemistrySize(doc);
-    return chem::toMolBlock(doc, false);
+    return sizeChecked(doc, chem::toMolBlock(doc, false));
 }
 
 std::string documentInchi(const Document& doc)
 {
-    requireChemistrySize(doc);
-    return chem::toInchi(doc);
+    return sizeChecked(doc, chem::toInchi(doc));
 }
 
 std::string documentInchiKey(const Document& doc)
 {
-    requireChemistrySize(doc);
-    return chem::toInchiKey(doc);
+    return sizeChecked(doc, chem::toInchiKey(doc));
 }
 
 Document documentFromSmiles(const std::string& smiles)

@@ -52,16 +52,6 @@ template <typename Case> void printCase(const Case& c, std::ostream* out)
     *out << c.name;
 }
 
-Atom atomAt(QPointF p, int z, int charge = 0, const QString& label = {})
-{
-    Atom atom;
-    atom.pos = p;
-    atom.z = z;
-    atom.charge = charge;
-    atom.label = label;
-    return atom;
-}
-
 // Numbers of a space-separated attribute value.
 std::vector<double> numbers(const std::string& value)
 {
@@ -84,7 +74,7 @@ TEST(CdxmlWriter, EmptyDrawingIsARootWithAnEmptyPage)
 TEST(CdxmlWriter, SmallDrawingGivesThisExactText)
 {
     Document doc;
-    doc.atoms = {atomAt({0, 0}, 6), atomAt({14.4, 0}, 8, -1), atomAt({-14.4, 0}, 0, 1, "R1")};
+    doc.atoms = {makeAtom({0, 0}, 6), makeAtom({14.4, 0}, 8, -1), makeAtom({-14.4, 0}, 0, 1, "R1")};
     doc.bonds = {makeBond(0, 1, 1, BondStereo::Wedge), makeBond(2, 0)};
     doc.texts = {makeText("A\nB & <C>", {0, 30}, 1.25)};
     doc.arrows = {makeArrow({0, 40}, {20, 40}, ArrowKind::Reaction, 5),
@@ -225,22 +215,22 @@ TEST_P(CdxmlNode, WritesElementAndCharge)
 
 INSTANTIATE_TEST_SUITE_P(
     Atoms, CdxmlNode,
-    ::testing::Values(NodeCase{"Carbon", atomAt({1, 2}, 6), ""},
-                      NodeCase{"CarbonCation", atomAt({1, 2}, 6, 1), "Charge=1"},
-                      NodeCase{"Oxide", atomAt({1, 2}, 8, -1), "Element=8 Charge=-1"},
-                      NodeCase{"Ammonium", atomAt({1, 2}, 7, 1), "Element=7 Charge=1"},
-                      NodeCase{"Hydrogen", atomAt({1, 2}, 1), "Element=1"},
-                      NodeCase{"Dication", atomAt({1, 2}, 26, 2), "Element=26 Charge=2"},
-                      NodeCase{"BarePseudoAtom", atomAt({1, 2}, 0), "Element=0"},
-                      NodeCase{"AbbreviationOnPseudoAtom", atomAt({1, 2}, 0, 0, "Ph"), ""},
-                      NodeCase{"UnknownLabelOnAnElement", atomAt({1, 2}, 7, 0, "Xq"), "Element=7"}),
+    ::testing::Values(NodeCase{"Carbon", makeAtom({1, 2}, 6), ""},
+                      NodeCase{"CarbonCation", makeAtom({1, 2}, 6, 1), "Charge=1"},
+                      NodeCase{"Oxide", makeAtom({1, 2}, 8, -1), "Element=8 Charge=-1"},
+                      NodeCase{"Ammonium", makeAtom({1, 2}, 7, 1), "Element=7 Charge=1"},
+                      NodeCase{"Hydrogen", makeAtom({1, 2}, 1), "Element=1"},
+                      NodeCase{"Dication", makeAtom({1, 2}, 26, 2), "Element=26 Charge=2"},
+                      NodeCase{"BarePseudoAtom", makeAtom({1, 2}, 0), "Element=0"},
+                      NodeCase{"AbbreviationOnPseudoAtom", makeAtom({1, 2}, 0, 0, "Ph"), ""},
+                      NodeCase{"UnknownLabelOnAnElement", makeAtom({1, 2}, 7, 0, "Xq"), "Element=7"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CdxmlWriter, GenericLabelIsANicknameNodeWithItsText)
 {
     Document doc;
-    doc.atoms = {atomAt({10, 20}, 6), atomAt({24.4, 20}, 0, 0, "R")};
-    doc.atoms.push_back(atomAt({38.8, 20}, 0, -2, "X<1>"));
+    doc.atoms = {makeAtom({10, 20}, 6), makeAtom({24.4, 20}, 0, 0, "R")};
+    doc.atoms.push_back(makeAtom({38.8, 20}, 0, -2, "X<1>"));
     addBond(doc, 0, 1);
     addBond(doc, 1, 2);
     const XmlDocument xml = written(doc);
@@ -262,7 +252,7 @@ TEST(CdxmlWriter, AbbreviationIsWrittenAsItsAtoms)
 {
     Document doc;
     doc.addAtom({0, 0}, 6);
-    doc.atoms.push_back(atomAt({14.4, 0}, 6, 0, "OMe"));
+    doc.atoms.push_back(makeAtom({14.4, 0}, 6, 0, "OMe"));
     addBond(doc, 0, 1);
     const XmlDocument xml = written(doc);
     const XmlElement& f = fragment(xml);
@@ -709,8 +699,8 @@ void expectCdxCarriesTheCdxml(const Document& doc)
 TEST(CdxWriter, CarriesEverythingTheCdxmlWrites)
 {
     Document doc;
-    doc.atoms = {atomAt({0, 0}, 6), atomAt({14.4, 0}, 8, -1), atomAt({-14.4, 0}, 0, 1, "R1"),
-                 atomAt({0, 14.4}, 6, 0, "CO2Me"), atomAt({7.2, -12.47}, 7, 1)};
+    doc.atoms = {makeAtom({0, 0}, 6), makeAtom({14.4, 0}, 8, -1), makeAtom({-14.4, 0}, 0, 1, "R1"),
+                 makeAtom({0, 14.4}, 6, 0, "CO2Me"), makeAtom({7.2, -12.47}, 7, 1)};
     doc.bonds = {makeBond(0, 1, 1, BondStereo::Wedge), makeBond(2, 0, 1, BondStereo::Hash), makeBond(0, 3),
                  makeBond(4, 0, 2, BondStereo::Partial), makeBond(4, 1, 1, BondStereo::Interaction)};
     doc.bonds[2].position = BondPosition::Right;
@@ -781,7 +771,7 @@ struct RangeCase {
 Document atomDrawing(QPointF p, const QString& label = {})
 {
     Document doc;
-    doc.atoms = {atomAt(p, label.isEmpty() ? 6 : 0, 0, label)};
+    doc.atoms = {makeAtom(p, label.isEmpty() ? 6 : 0, 0, label)};
     return doc;
 }
 
@@ -789,7 +779,7 @@ Document atomDrawing(QPointF p, const QString& label = {})
 Document chainEndingIn(QPointF p, const QString& label)
 {
     Document doc;
-    doc.atoms = {atomAt(p - QPointF(14.4, 0), 6), atomAt(p, 6, 0, label)};
+    doc.atoms = {makeAtom(p - QPointF(14.4, 0), 6), makeAtom(p, 6, 0, label)};
     doc.bonds = {makeBond(0, 1)};
     return doc;
 }
@@ -797,7 +787,7 @@ Document chainEndingIn(QPointF p, const QString& label)
 Document elementDrawing(int z, int charge)
 {
     Document doc;
-    doc.atoms = {atomAt({0, 0}, z, charge)};
+    doc.atoms = {makeAtom({0, 0}, z, charge)};
     return doc;
 }
 

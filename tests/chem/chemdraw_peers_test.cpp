@@ -64,7 +64,7 @@ TEST(ChemDrawPeers, MoleculesAreTheToolkits)
         // Pieces with a labelled atom show the file's label nodes, which the toolkit reads as atoms.
         std::multiset<std::string> ours;
         if (doc)
-            for (const Document& piece : pieces(*doc))
+            for (const Document& piece : chem::moleculeDrawings(*doc))
                 if (std::none_of(piece.atoms.begin(), piece.atoms.end(),
                                  [](const Atom& a) { return !a.label.isEmpty(); }))
                     ours.insert(canonical(chem::toSmiles(piece)));
@@ -126,8 +126,9 @@ TEST(ChemDrawPeers, EveryFileOpensOrGivesNothing)
     int read = 0;
     for (const PeerFile& file : files) {
         const std::optional<Document> doc = chem::fromChemDraw(file.bytes);
-        if (!isCdxml(file))
+        if (!isCdxml(file)) {
             EXPECT_FALSE(chem::cdxToCdxml(file.bytes).isEmpty()) << file.name;
+        }
         const bool expected = !unreadable().count(file.name);
         EXPECT_EQ(doc.has_value(), expected) << file.name;
         read += doc.has_value();
@@ -214,7 +215,7 @@ TEST(ChemDrawPeers, NearPairOfCdxAndCdxml)
             std::find_if(files.begin(), files.end(), [&](const PeerFile& f) { return f.name == name; });
         const std::optional<Document> doc = chem::fromChemDraw(file->bytes);
         ASSERT_TRUE(doc) << name;
-        for (const Document& piece : pieces(*doc))
+        for (const Document& piece : chem::moleculeDrawings(*doc))
             molecules[i].insert(chem::toSmiles(piece));
         ++i;
     }
@@ -250,7 +251,8 @@ TEST(ChemDrawPeers, LabelNodesOfTheReadmes)
             if (!atom.label.isEmpty())
                 labels.push_back(atom.label);
         EXPECT_EQ(labels, c.labels) << c.file;
-        if (c.smiles)
+        if (c.smiles) {
             EXPECT_EQ(chem::toSmiles(*doc), c.smiles) << c.file;
+        }
     }
 }

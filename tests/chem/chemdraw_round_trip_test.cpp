@@ -91,7 +91,7 @@ TEST_P(ChemDrawRoundTrip, DrugsKeepTheirMolecules)
         ++misread;
         const QByteArray written = isCdxml(bytes) ? bytes : chem::cdxToCdxml(bytes);
         std::multiset<std::string> ours;
-        for (const Document& piece : pieces(*back))
+        for (const Document& piece : chem::moleculeDrawings(*back))
             ours.insert(canonical(chem::toSmiles(piece)));
         EXPECT_EQ(ours, toolkitPieces(written)) << drug.name;
     }

@@ -73,27 +73,6 @@ inline bool isCdxml(const QByteArray& bytes)
     return bytes.trimmed().startsWith('<');
 }
 
-// The connected pieces of a drawing's structures, each as a drawing of its own.
-inline std::vector<Document> pieces(const Document& drawing)
-{
-    const int n = int(drawing.atoms.size());
-    const std::vector<int> piece = chem::atomComponents(drawing);
-    const int count = piece.empty() ? 0 : *std::max_element(piece.begin(), piece.end()) + 1;
-    std::vector<Document> out(static_cast<std::size_t>(count));
-    std::vector<int> index(static_cast<std::size_t>(n));
-    for (int i = 0; i < n; ++i) {
-        index[i] = int(out[piece[i]].atoms.size());
-        out[piece[i]].atoms.push_back(drawing.atoms[i]);
-    }
-    for (Bond bond : drawing.bonds) {
-        Document& d = out[piece[bond.a]];
-        bond.a = index[bond.a];
-        bond.b = index[bond.b];
-        d.bonds.push_back(bond);
-    }
-    return out;
-}
-
 // SMILES written again from its own parse, which settles ties that depend on atom order.
 inline std::string canonical(const std::string& smiles)
 {

@@ -1,6 +1,7 @@
 #include "document/document.h"
 #include "render/drawing_style.h"
 #include "render/geometry.h"
+#include "support/records.h"
 #include "support/test_names.h"
 #include "tests/render/recording_device.h"
 
@@ -12,25 +13,6 @@
 #include <cmath>
 
 namespace {
-
-Arrow arrow(QPointF start, QPointF end, double bend, ArrowKind kind = ArrowKind::Reaction)
-{
-    Arrow a;
-    a.start = start;
-    a.end = end;
-    a.bend = bend;
-    a.kind = kind;
-    return a;
-}
-
-Text text(const QString& s, QPointF pos = {}, double scale = 1)
-{
-    Text t;
-    t.text = s;
-    t.pos = pos;
-    t.scale = scale;
-    return t;
-}
 
 const DrawingStyle& acs()
 {
@@ -46,9 +28,9 @@ double distance(QPointF a, QPointF b)
 
 TEST(ArrowPath, ShapesUseTheNormalisedRectangle)
 {
-    const QRectF box = arrowPath(arrow({10, 20}, {0, 0}, 0, ArrowKind::Box)).boundingRect();
+    const QRectF box = arrowPath(makeArrow({10, 20}, {0, 0}, ArrowKind::Box)).boundingRect();
     EXPECT_EQ(box, QRectF(0, 0, 10, 20));
-    const QPainterPath ellipse = arrowPath(arrow({0, 0}, {40, 20}, 0, ArrowKind::Ellipse));
+    const QPainterPath ellipse = arrowPath(makeArrow({0, 0}, {40, 20}, ArrowKind::Ellipse));
     EXPECT_EQ(ellipse.boundingRect(), QRectF(0, 0, 40, 20));
     EXPECT_TRUE(ellipse.contains(QPointF(20, 10)));
     EXPECT_FALSE(ellipse.contains(QPointF(2, 2)));
@@ -58,7 +40,7 @@ TEST(ArrowPath, RoundedBoxCornersHaveAnAbsoluteRadius)
 {
     // Points just inside and outside a corner arc of radius 5.04, for a wide and a narrow box.
     for (QPointF far : {QPointF(200, 100), QPointF(12, 12)}) {
-        const QPainterPath path = arrowPath(arrow(far, {0, 0}, 0, ArrowKind::RoundedBox));
+        const QPainterPath path = arrowPath(makeArrow(far, {0, 0}, ArrowKind::RoundedBox));
         EXPECT_EQ(path.boundingRect(), QRectF(QPointF(0, 0), far));
         const double inset = 5.04 - 5.04 / std::sqrt(2.0);
         EXPECT_FALSE(path.contains(QPointF(inset - 0.1, inset - 0.1)));
@@ -70,7 +52,7 @@ TEST(ArrowPath, EveryLineKindFollowsItsBend)
 {
     for (ArrowKind kind : {ArrowKind::Reaction, ArrowKind::Equilibrium, ArrowKind::Resonance,
                            ArrowKind::Retro, ArrowKind::Fishhook, ArrowKind::Line}) {
-        const Arrow a = arrow({0, 0}, {28.8, 0}, 14.4, kind);
+        const Arrow a = makeArrow({0, 0}, {28.8, 0}, kind, 14.4);
         const QPainterPath path = arrowPath(a);
         const std::vector<QPointF> points = arrowPolyline(a);
         ASSERT_EQ(path.elementCount(), int(points.size()));
@@ -94,7 +76,7 @@ class ArrowArc : public testing::TestWithParam<ArcCase> {};
 TEST_P(ArrowArc, SamplesTheCircleThroughTheApex)
 {
     const ArcCase& c = GetParam();
-    const std::vector<QPointF> points = arrowPolyline(arrow({0, 0}, c.end, c.bend));
+    const std::vector<QPointF> points = arrowPolyline(makeArrow({0, 0}, c.end, ArrowKind::Reaction, c.bend));
     ASSERT_EQ(int(points.size()), c.segments + 1);
     EXPECT_EQ(points.front(), QPointF(0, 0));
     EXPECT_EQ(points.back(), c.end);
@@ -127,7 +109,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ArrowArc, LongSweepTurnsThroughTheApex)
 {
-    const std::vector<QPointF> points = arrowPolyline(arrow({0, 0}, {28.8, 0}, 40));
+    const std::vector<QPointF> points = arrowPolyline(makeArrow({0, 0}, {28.8, 0}, ArrowKind::Reaction, 40));
     double top = 0;
     for (QPointF p : points)
         top = std::min(top, p.y());
@@ -140,8 +122,9 @@ TEST(ArrowArc, SegmentsStopAtTheCap)
 {
     // A half circle of radius 3820 (8000 steps of 1.5) is longer than any arc that fits an A0 page: sampled
     // in full. A huge bend on a short chord, or a huge chord with a small bend, stops at 8192 segments.
-    EXPECT_EQ(arrowPolyline(arrow({0, 0}, {7640, 0}, 3820)).size(), 8001u);
-    for (const Arrow& huge : {arrow({0, 0}, {10, 0}, 1e9), arrow({0, 0}, {1e9, 0}, 5)}) {
+    EXPECT_EQ(arrowPolyline(makeArrow({0, 0}, {7640, 0}, ArrowKind::Reaction, 3820)).size(), 8001u);
+    for (const Arrow& huge : {makeArrow({0, 0}, {10, 0}, ArrowKind::Reaction, 1e9),
+                              makeArrow({0, 0}, {1e9, 0}, ArrowKind::Reaction, 5)}) {
         const std::vector<QPointF> points = arrowPolyline(huge);
         ASSERT_EQ(points.size(), 8193u);
         EXPECT_EQ(points.front(), huge.start);
@@ -151,9 +134,9 @@ TEST(ArrowArc, SegmentsStopAtTheCap)
 
 TEST(ArrowArc, StraightOrDegenerateArrowsAreTheirEndPoints)
 {
-    const std::vector<QPointF> straight = arrowPolyline(arrow({1, 2}, {30, 40}, 0));
+    const std::vector<QPointF> straight = arrowPolyline(makeArrow({1, 2}, {30, 40}, ArrowKind::Reaction, 0));
     EXPECT_EQ(straight, (std::vector<QPointF>{{1, 2}, {30, 40}}));
-    const std::vector<QPointF> coincident = arrowPolyline(arrow({5, 5}, {5, 5}, 10));
+    const std::vector<QPointF> coincident = arrowPolyline(makeArrow({5, 5}, {5, 5}, ArrowKind::Reaction, 10));
     EXPECT_EQ(coincident, (std::vector<QPointF>{{5, 5}, {5, 5}}));
 }
 
@@ -227,7 +210,7 @@ QPainterPath laidOut(const std::vector<Run>& runs, QPointF pos)
         }
         // A subscript is the 0.7-scaled text dropped by 0.35 cap heights of the main font.
         const double y = pos.y() + (run.subscript ? 0.35 * main.capHeight() : 0);
-        path.addPath(textPath(text(run.text, {x, y}, run.subscript ? 0.7 : 1), acs()));
+        path.addPath(textPath(makeText(run.text, {x, y}, run.subscript ? 0.7 : 1), acs()));
         x += (run.subscript ? sub : main).horizontalAdvance(run.text);
     }
     return path;
@@ -245,7 +228,7 @@ class TextSubscripts : public testing::TestWithParam<SubscriptCase> {};
 TEST_P(TextSubscripts, DigitsAfterLettersAndBracketsDrop)
 {
     const QPointF pos(12, 30);
-    const QPainterPath actual = textPath(text(QString::fromUtf8(GetParam().text), pos), acs());
+    const QPainterPath actual = textPath(makeText(QString::fromUtf8(GetParam().text), pos), acs());
     EXPECT_TRUE(samePath(actual, laidOut(GetParam().runs, pos), 1e-9));
 }
 
@@ -265,8 +248,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(TextPath, SubscriptsUseTheSmallerFontBelowTheBaseline)
 {
     const QFontMetricsF main(labelFont(acs(), 1));
-    const QRectF ch = textPath(text("CH"), acs()).boundingRect();
-    const QRectF ch3 = textPath(text("CH3"), acs()).boundingRect();
+    const QRectF ch = textPath(makeText("CH"), acs()).boundingRect();
+    const QRectF ch3 = textPath(makeText("CH3"), acs()).boundingRect();
     // The digit sits on a baseline 0.35 cap heights lower.
     EXPECT_NEAR(ch3.bottom() - ch.bottom(), 0.35 * main.capHeight(), 0.3);
     EXPECT_LT(ch3.width() - ch.width(), main.horizontalAdvance("3"));
@@ -276,29 +259,29 @@ TEST(TextPath, TabsMoveToTheNextStop)
 {
     const double space = QFontMetricsF(labelFont(acs(), 1)).horizontalAdvance(QChar(u' '));
     const double stop = 8 * space;
-    auto at = [](double x) { return textPath(text("C", {x, 0}), acs()); };
-    EXPECT_TRUE(samePath(textPath(text("\tC"), acs()), at(stop), 1e-9));
-    EXPECT_TRUE(samePath(textPath(text("\t\tC"), acs()), at(2 * stop), 1e-9));
+    auto at = [](double x) { return textPath(makeText("C", {x, 0}), acs()); };
+    EXPECT_TRUE(samePath(textPath(makeText("\tC"), acs()), at(stop), 1e-9));
+    EXPECT_TRUE(samePath(textPath(makeText("\t\tC"), acs()), at(2 * stop), 1e-9));
     // Eight spaces reach a stop exactly; a tab there moves on to the next one.
-    EXPECT_TRUE(samePath(textPath(text("        \tC"), acs()), at(2 * stop), 1e-9));
-    EXPECT_TRUE(samePath(textPath(text(" \tC"), acs()), at(stop), 1e-9));
+    EXPECT_TRUE(samePath(textPath(makeText("        \tC"), acs()), at(2 * stop), 1e-9));
+    EXPECT_TRUE(samePath(textPath(makeText(" \tC"), acs()), at(stop), 1e-9));
 }
 
 TEST(TextPath, LinesStepByTheLineSpacing)
 {
     const double spacing = QFontMetricsF(labelFont(acs(), 1)).lineSpacing();
-    QPainterPath expected = textPath(text("A", {5, 7}), acs());
-    expected.addPath(textPath(text("B", {5, 7 + 2 * spacing}), acs()));
-    EXPECT_TRUE(samePath(textPath(text("A\n\nB", {5, 7}), acs()), expected, 1e-9));
-    EXPECT_TRUE(textPath(text(""), acs()).isEmpty());
-    EXPECT_TRUE(textPath(text("\n \t\n"), acs()).isEmpty());
+    QPainterPath expected = textPath(makeText("A", {5, 7}), acs());
+    expected.addPath(textPath(makeText("B", {5, 7 + 2 * spacing}), acs()));
+    EXPECT_TRUE(samePath(textPath(makeText("A\n\nB", {5, 7}), acs()), expected, 1e-9));
+    EXPECT_TRUE(textPath(makeText(""), acs()).isEmpty());
+    EXPECT_TRUE(textPath(makeText("\n \t\n"), acs()).isEmpty());
 }
 
 TEST(TextPath, ScaleAndStyleSetTheFont)
 {
-    const QRectF small = textPath(text("H"), acs()).boundingRect();
-    const QRectF large = textPath(text("H", {}, 2), acs()).boundingRect();
+    const QRectF small = textPath(makeText("H"), acs()).boundingRect();
+    const QRectF large = textPath(makeText("H", {}, 2), acs()).boundingRect();
     EXPECT_NEAR(large.height() / small.height(), 2, 0.25);
-    const QRectF rsc = textPath(text("H"), drawingStyle("RSC")).boundingRect();
+    const QRectF rsc = textPath(makeText("H"), drawingStyle("RSC")).boundingRect();
     EXPECT_LT(rsc.height(), small.height());
 }
