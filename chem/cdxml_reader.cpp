@@ -737,24 +737,44 @@ std::vector<qint32> nodeIdsOf(const RDKit::ROMol& mol)
 std::optional<std::pair<Document, std::vector<qint32>>> molecules(const ToolkitText& given, double scale)
 {
     const std::string text = given.text.toStdString();
-    std::vector<std::unique_ptr<RDKit::RWMol>> mols;
+    std::vector<std::unique_ptr<RDKit::RWMol>> raws, mols;
     try {
-        // Read as written first, to see what the kekuliser would be given.
-        for (const std::unique_ptr<RDKit::RWMol>& raw : RDKit::CDXMLToMols(text, false, false))
-            if (raw && !kekulisationBounded(*raw))
+        // Read as written first, to see the molecules' sizes and what the kekuliser would be given.
+        raws = RDKit::CDXMLToMols(text, false, false);
+        for (const std::unique_ptr<RDKit::RWMol>& raw : raws)
+            if (raw && refusalAsWritten(*raw))
                 return std::nullopt;
         mols = RDKit::CDXMLToMols(text, true, true);
     } catch (...) {
         return std::nullopt;
     }
+    // The toolkit leaves out the molecules it cannot sanitise: each one it gives is matched to its reading as
+    // written by the file's node ids.
+    QHash<qint32, std::size_t> rawOfNode;
+    for (std::size_t r = 0; r < raws.size(); ++r)
+        if (raws[r])
+            for (qint32 id : nodeIdsOf(*raws[r]))
+                rawOfNode.insert(id, r);
     QSet<NodePair> partialDoubles;
     for (const FileBond& bond : given.bonds)
         if (bond.order == BondOrder::PartialDouble)
             partialDoubles.insert(nodePair(bond.begin, bond.end));
     Document drawing;
     std::vector<qint32> nodeIds;
-    for (const std::unique_ptr<RDKit::RWMol>& mol : mols) {
-        if (!mol || mol->getNumConformers() == 0 || mol->getNumAtoms() == 0)
+    for (std::unique_ptr<RDKit::RWMol>& read : mols) {
+        if (!read || read->getNumAtoms() == 0)
+            continue;
+        const auto found = rawOfNode.constFind(nodeIdsOf(*read).front());
+        std::unique_ptr<RDKit::RWMol> raw;
+        if (found != rawOfNode.cend())
+            raw = std::move(raws[*found]);
+        if (!raw)
+            raw = std::make_unique<RDKit::RWMol>(*read);
+        auto settled = settledMolecule(std::move(raw), std::move(read), ReadingRules{});
+        if (!settled)
+            return std::nullopt;
+        const std::unique_ptr<RDKit::RWMol>& mol = *settled;
+        if (mol->getNumConformers() == 0 || mol->getNumAtoms() == 0)
             continue;
         RDKit::Conformer& conf = mol->getConformer();
         for (unsigned i = 0; i < mol->getNumAtoms(); ++i) {
@@ -772,7 +792,10 @@ std::optional<std::pair<Document, std::vector<qint32>>> molecules(const ToolkitT
                 atom->clearProp("molAtomMapNumber");
         }
         const std::vector<qint32> ids = nodeIdsOf(*mol);
-        Document piece = documentFromMol(*mol, pointsPerUnit);
+        Result<Document> drawn = drawnMolecule(*mol, pointsPerUnit);
+        if (!drawn)
+            return std::nullopt;
+        Document& piece = *drawn;
         // A double bond drawn wavy in the file comes back marked as of either configuration.
         for (const RDKit::Bond* bond : mol->bonds())
             if (bond->getBondDir() == RDKit::Bond::EITHERDOUBLE)

@@ -215,6 +215,16 @@ bool hasDummyAtom(const RDKit::ROMol& mol)
     return false;
 }
 
+// Whether a bond of mol is still aromatic: the kekuliser found no Kekulé form, or was not run.
+bool keepsAromaticBonds(const RDKit::ROMol& mol)
+{
+    for (const RDKit::Bond* bond : mol.bonds()) {
+        if (bond->getIsAromatic())
+            return true;
+    }
+    return false;
+}
+
 // Work allowed to the kekuliser's retries of one molecule in the units of kekulisationBounded: at most about
 // a second of retries (0.6 s measured for 400 atoms and 6 dummies, 0.9 s for 800 atoms and 4).
 constexpr double kekulisationBudget = 1 << 24;
@@ -270,15 +280,6 @@ bool kekulisationBounded(const RDKit::ROMol& mol)
         work += (std::ldexp(1.0, dummies) - 1) * (n * n + mol.getNumBonds());
     }
     return work <= kekulisationBudget;
-}
-
-bool keepsAromaticBonds(const RDKit::ROMol& mol)
-{
-    for (const RDKit::Bond* bond : mol.bonds()) {
-        if (bond->getIsAromatic())
-            return true;
-    }
-    return false;
 }
 
 Document documentFromMol(RDKit::RWMol& mol, double scale)
@@ -356,33 +357,83 @@ std::unique_ptr<RDKit::RWMol> smilesAsWritten(const std::string& smiles)
     }
 }
 
-std::optional<Document> laidOutSmiles(const std::string& smiles)
+std::optional<Failure> refusalAsWritten(const RDKit::ROMol& raw)
 {
-    // Parsed once as written first, to see the molecules' sizes and what the kekuliser would be given.
-    std::unique_ptr<RDKit::RWMol> raw = smilesAsWritten(smiles), mol;
-    try {
-        if (!raw || largestMoleculeSize(*raw) > chem::maxMoleculeAtoms || !kekulisationBounded(*raw))
-            return std::nullopt;
-        mol.reset(RDKit::SmilesToMol(smiles, RDKit::SmilesParserParams()));
-        if (mol && !kekulisationBounded(*mol)) {
-            // Aromaticity perceived over dummy atoms that the kekuliser could not take back in bounded time:
-            // the Kekulé form of the text instead.
-            RDKit::MolOps::removeHs(*raw, false, true, false);
-            if (!prepareMolecule(*raw, false))
-                return std::nullopt;
-            mol = std::move(raw);
+    const int largest = largestMoleculeSize(raw);
+    if (largest > chem::maxMoleculeAtoms)
+        return Failure{"a molecule of " + std::to_string(largest) + " atoms, above the limit of " +
+                       std::to_string(chem::maxMoleculeAtoms)};
+    if (!kekulisationBounded(raw))
+        return Failure{"aromatic rings with too many dummy atoms for the kekuliser"};
+    return std::nullopt;
+}
+
+Result<std::unique_ptr<RDKit::RWMol>> settledMolecule(std::unique_ptr<RDKit::RWMol> raw,
+                                                      std::unique_ptr<RDKit::RWMol> mol,
+                                                      const ReadingRules& rules)
+{
+    if (mol && kekulisationBounded(*mol))
+        return mol;
+    // Not sanitised, or aromaticity perceived over dummy atoms that the kekuliser could not take back in
+    // bounded time: the Kekulé form of the text, if it has one, else the text as written where the rules
+    // allow it.
+    if (mol || rules.drawUnsanitised) {
+        try {
+            if (rules.removeHydrogens)
+                RDKit::MolOps::removeHs(*raw, false, true, false);
+            auto kekule = std::make_unique<RDKit::RWMol>(*raw);
+            if (prepareMolecule(*kekule, false))
+                return kekule;
+        } catch (...) {
+            // A failed clean-up leaves the text as written.
         }
-    } catch (...) {
-        return std::nullopt;
+        if (rules.drawUnsanitised)
+            return raw;
     }
-    if (!mol)
-        return std::nullopt;
-    standardLayout2D(*mol);
-    Document drawing = documentFromMol(*mol, 0);
-    // Aromatic bonds left without a Kekulé form would be drawn as single bonds, another molecule.
-    if (keepsAromaticBonds(*mol))
-        return std::nullopt;
+    return Failure{"the molecule does not sanitise"};
+}
+
+Result<std::unique_ptr<RDKit::RWMol>> boundedMolecule(const MoleculeParse& parse, const ReadingRules& rules)
+{
+    const auto parsed = [&parse](bool sanitize) -> std::unique_ptr<RDKit::RWMol> {
+        try {
+            return parse(sanitize);
+        } catch (...) {
+            return nullptr;
+        }
+    };
+    std::unique_ptr<RDKit::RWMol> raw = parsed(false);
+    if (!raw)
+        return Failure{"the text does not parse"};
+    if (std::optional<Failure> refusal = refusalAsWritten(*raw))
+        return *refusal;
+    return settledMolecule(std::move(raw), parsed(true), rules);
+}
+
+Result<Document> drawnMolecule(RDKit::RWMol& mol, double scale)
+{
+    Document drawing = documentFromMol(mol, scale);
+    if (keepsAromaticBonds(mol))
+        return Failure{"aromatic bonds without a Kekulé form"};
     return drawing;
+}
+
+Result<Document> laidOutMolecule(const MoleculeParse& parse)
+{
+    Result<std::unique_ptr<RDKit::RWMol>> mol = boundedMolecule(parse, ReadingRules{});
+    if (!mol)
+        return mol.failure();
+    standardLayout2D(**mol);
+    return drawnMolecule(**mol, 0);
+}
+
+Result<Document> laidOutSmiles(const std::string& smiles)
+{
+    return laidOutMolecule([&smiles](bool sanitize) {
+        return sanitize
+                   ? std::unique_ptr<RDKit::RWMol>(RDKit::SmilesToMol(smiles, RDKit::SmilesParserParams()))
+                   : smilesAsWritten(smiles);
+    });
 }
 
 bool drawingOnly(const Bond& bond)

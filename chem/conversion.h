@@ -1,7 +1,9 @@
 #pragma once
 
 #include "document/document.h"
+#include "document/result.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -19,9 +21,6 @@ constexpr double pointsPerUnit = 9.6;
 // every subset of the system's dummy atoms once its first try fails, which for 28 dummies takes minutes.
 bool kekulisationBounded(const RDKit::ROMol& mol);
 
-// Whether a bond of mol is still aromatic: the kekuliser found no Kekulé form, or was not run.
-bool keepsAromaticBonds(const RDKit::ROMol& mol);
-
 // Drawing of mol's atoms and bonds, kekulised in place when that is bounded (aromatic bonds are drawn as
 // single bonds otherwise); scale in points per unit, 0 for a mean bond of 14.4.
 Document documentFromMol(RDKit::RWMol& mol, double scale);
@@ -31,12 +30,44 @@ Document documentFromMol(RDKit::RWMol& mol, double scale);
 // unspecified stereocentre drawn as an upright cross, and a wavy bond beside each double bond left open.
 void standardLayout2D(RDKit::RWMol& mol);
 
+// A reader's parse of its text: as written when sanitize is false (not sanitised, hydrogens kept), else as
+// the format's reader reads it; null, or a throw, when the text does not parse.
+using MoleculeParse = std::function<std::unique_ptr<RDKit::RWMol>(bool sanitize)>;
+
+// What a reader's own reading does beyond the toolkit's parse: whether it removes hydrogens, and whether a
+// molecule that does not sanitise is drawn with its bonds as written rather than refused.
+struct ReadingRules {
+    bool removeHydrogens = true;
+    bool drawUnsanitised = false;
+};
+
+// The one step through which every reader of chemical text gets a molecule, within bounded work. The text is
+// parsed as written first, to see its size and what the kekuliser would be given: refused when it does not
+// parse, when a molecule of it is larger than maxMoleculeAtoms or when its kekulisation is not bounded. Then
+// the reader's own parse, sanitised; where its perceived aromaticity puts dummy atoms into systems the
+// kekuliser could not take back in bounded time, the text's Kekulé form instead (sanitised without
+// aromaticity). A molecule that does not sanitise is refused or drawn as written, as the rules say.
+Result<std::unique_ptr<RDKit::RWMol>> boundedMolecule(const MoleculeParse& parse, const ReadingRules& rules);
+// The two halves of boundedMolecule, for a reader that parses many molecules at once: the refusal of a
+// molecule as written, if any; then the molecule to draw from the text as written and the reader's sanitised
+// parse of it (null when that failed).
+std::optional<Failure> refusalAsWritten(const RDKit::ROMol& raw);
+Result<std::unique_ptr<RDKit::RWMol>> settledMolecule(std::unique_ptr<RDKit::RWMol> raw,
+                                                      std::unique_ptr<RDKit::RWMol> mol,
+                                                      const ReadingRules& rules);
+
+// Drawing of a molecule from boundedMolecule, once it is laid out (documentFromMol); refused where an
+// aromatic bond has no Kekulé form, as a single bond it would be another molecule.
+Result<Document> drawnMolecule(RDKit::RWMol& mol, double scale);
+
 // Molecule of a SMILES as written: not sanitised, hydrogens kept; null when it does not parse.
 std::unique_ptr<RDKit::RWMol> smilesAsWritten(const std::string& smiles);
 
-// Drawing of a SMILES after the standard 2D layout; empty when the text does not parse, when its Kekulé form
-// is not found or when finding it is not bounded.
-std::optional<Document> laidOutSmiles(const std::string& smiles);
+// Drawing of the molecule that boundedMolecule gives for parse (hydrogens removed, not drawn unsanitised),
+// after the standard 2D layout.
+Result<Document> laidOutMolecule(const MoleculeParse& parse);
+// Drawing of a SMILES after the standard 2D layout, read through boundedMolecule.
+Result<Document> laidOutSmiles(const std::string& smiles);
 
 // Bonds that exist only in the drawing (interactions, single partial bonds) and never reach a molecule.
 bool drawingOnly(const Bond& bond);

@@ -196,11 +196,15 @@ bool parsesBack(const std::string& smiles)
 // Parsed MOL block, hydrogens kept; null when it does not parse.
 std::unique_ptr<RDKit::RWMol> parseMolBlock(const std::string& block, bool sanitize)
 {
-    try {
-        return std::unique_ptr<RDKit::RWMol>(RDKit::MolBlockToMol(block, sanitize, false, true));
-    } catch (...) {
-        return nullptr;
-    }
+    return std::unique_ptr<RDKit::RWMol>(RDKit::MolBlockToMol(block, sanitize, false, true));
+}
+
+// The drawing of a reader's result, or none.
+std::optional<Document> drawingOf(Result<Document> drawing)
+{
+    if (!drawing)
+        return std::nullopt;
+    return std::move(*drawing);
 }
 
 // Largest molecule of mol within the limit of the chemistry outputs.
@@ -209,22 +213,13 @@ bool withinSizeLimit(const RDKit::ROMol& mol)
     return largestMoleculeSize(mol) <= chem::maxMoleculeAtoms;
 }
 
-// Drawing of a freshly parsed molecule, laid out anew.
-std::optional<Document> laidOut(std::unique_ptr<RDKit::RWMol> mol)
-{
-    if (!mol)
-        return std::nullopt;
-    standardLayout2D(*mol);
-    return documentFromMol(*mol, 0);
-}
-
 } // namespace
 
 namespace chem {
 
 std::optional<Document> fromSmiles(const std::string& smiles)
 {
-    return laidOutSmiles(smiles);
+    return drawingOf(laidOutSmiles(smiles));
 }
 
 int largestSmilesMolecule(const std::string& smiles)
@@ -235,36 +230,30 @@ int largestSmilesMolecule(const std::string& smiles)
 
 std::optional<Document> fromInchi(const std::string& inchi)
 {
+    // The library reads a sanitised molecule; it is parsed once and serves as both readings.
     std::unique_ptr<RDKit::RWMol> mol;
     try {
         mol = inchiToMol(inchi);
     } catch (...) {
         return std::nullopt;
     }
-    return laidOut(std::move(mol));
+    if (!mol)
+        return std::nullopt;
+    return drawingOf(laidOutMolecule(
+        [&mol](bool sanitize) { return sanitize ? std::move(mol) : std::make_unique<RDKit::RWMol>(*mol); }));
 }
 
 std::optional<Document> fromMolBlock(const std::string& molBlock)
 {
     if (!countsFitBlock(molBlock) || bondsNameMissingAtoms(molBlock) || breaksTableInvariants(molBlock))
         return std::nullopt;
-    // Read as written first, to see what the kekuliser would be given.
-    std::unique_ptr<RDKit::RWMol> raw = parseMolBlock(molBlock, false);
-    if (!raw || raw->getNumAtoms() == 0 || largestMoleculeSize(*raw) > chem::maxMoleculeAtoms ||
-        !kekulisationBounded(*raw))
+    // A block that does not sanitise is drawn with the bonds it has.
+    Result<std::unique_ptr<RDKit::RWMol>> mol = boundedMolecule(
+        [&molBlock](bool sanitize) { return parseMolBlock(molBlock, sanitize); }, ReadingRules{false, true});
+    if (!mol || (*mol)->getNumAtoms() == 0)
         return std::nullopt;
-    std::unique_ptr<RDKit::RWMol> mol = parseMolBlock(molBlock, true);
-    // A block that does not sanitise, or whose perceived aromaticity puts dummy atoms into systems the
-    // kekuliser could not take back in bounded time, is drawn with the bonds it has.
-    if (!mol || !kekulisationBounded(*mol))
-        mol = std::move(raw);
-    RDKit::reapplyMolBlockWedging(*mol);
-    Document drawing = documentFromMol(*mol, 0);
-    // Aromatic bonds without a Kekulé form (a pyrrole written without its N-H) have no drawn bond order; as
-    // single bonds they would be another molecule.
-    if (keepsAromaticBonds(*mol))
-        return std::nullopt;
-    return drawing;
+    RDKit::reapplyMolBlockWedging(**mol);
+    return drawingOf(drawnMolecule(**mol, 0));
 }
 
 std::string toSmiles(const Document& drawing)

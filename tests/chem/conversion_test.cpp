@@ -1,9 +1,13 @@
 #include "chem/conversion.h"
 
+#include "chem/components.h"
 #include "chem/projections.h"
+#include "support/test_names.h"
 
 #include <GraphMol/Conformer.h>
 #include <GraphMol/Depictor/RDDepictor.h>
+#include <GraphMol/FileParsers/FileParsers.h>
+#include <GraphMol/MolOps.h>
 #include <GraphMol/RWMol.h>
 #include <GraphMol/SmilesParse/SmilesParse.h>
 #include <GraphMol/SmilesParse/SmilesWrite.h>
@@ -394,5 +398,99 @@ TEST(PrepareMolecule, AromatizesOnlyWhenAsked)
     EXPECT_EQ(kekule->getBondWithIdx(0)->getBondType(), RDKit::Bond::DOUBLE);
     EXPECT_EQ(RDKit::MolToSmiles(*kekule), "C1=CC=CC=C1");
 }
+
+// What the one reading step of the readers of chemical text gives for a molecule, written as SMILES and as a
+// MOL block: the same verdict for both, but for a molecule that does not sanitise, which a MOL block still
+// draws with its bonds as written.
+struct ReadingCase {
+    const char* name;
+    std::string smiles;
+    const char* smilesReason; // "" when the SMILES reads
+    const char* molReason;    // "" when the MOL block reads
+};
+
+std::string chainSmiles(int atoms)
+{
+    return std::string(std::size_t(atoms), 'C');
+}
+
+// That many chains of the given length, as one SMILES.
+std::string manyChains(int count, int atoms)
+{
+    std::string smiles = chainSmiles(atoms);
+    for (int i = 1; i < count; ++i)
+        smiles += "." + chainSmiles(atoms);
+    return smiles;
+}
+
+// Fused five-membered rings with a dummy atom in the place of each sulfur of a thienoacene, in Kekulé form:
+// the toolkit perceives one aromatic system holding every dummy.
+std::string dummyAcene(int rings)
+{
+    std::string smiles = "*1C=CC2=C1";
+    for (int i = 1; i < rings - 1; ++i)
+        smiles += i % 2 ? "C1=C(*2)" : "C2=C(*1)";
+    return smiles + (rings % 2 ? "C=C*1" : "C=C*2");
+}
+
+// A MOL block of the SMILES as written, aromatic bonds kept as such.
+std::string molBlockAsWritten(const std::string& smiles)
+{
+    std::unique_ptr<RDKit::RWMol> mol = smilesAsWritten(smiles);
+    mol->updatePropertyCache(false);
+    RDKit::MolOps::fastFindRings(*mol);
+    return RDKit::MolToMolBlock(*mol, false, -1, false);
+}
+
+void PrintTo(const ReadingCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class BoundedReading : public ::testing::TestWithParam<ReadingCase> {};
+
+TEST_P(BoundedReading, GivesOneVerdictForEveryFormat)
+{
+    const ReadingCase& c = GetParam();
+    const std::string block = molBlockAsWritten(c.smiles);
+    const MoleculeParse smiles = [&c](bool sanitize) {
+        return sanitize ? std::unique_ptr<RDKit::RWMol>(RDKit::SmilesToMol(c.smiles))
+                        : smilesAsWritten(c.smiles);
+    };
+    const MoleculeParse mol = [&block](bool sanitize) {
+        return std::unique_ptr<RDKit::RWMol>(RDKit::MolBlockToMol(block, sanitize, false, true));
+    };
+    for (const auto& [parse, rules, reason] : {std::tuple(smiles, ReadingRules{}, c.smilesReason),
+                                               std::tuple(mol, ReadingRules{false, true}, c.molReason)}) {
+        Result<std::unique_ptr<RDKit::RWMol>> read = boundedMolecule(parse, rules);
+        if (read && (*read)->getNumConformers() == 0)
+            (*read)->addConformer(new RDKit::Conformer((*read)->getNumAtoms()), true);
+        Result<Document> drawn = read ? drawnMolecule(**read, 9.6) : read.failure();
+        EXPECT_EQ(drawn.reason(), reason);
+        if (drawn) {
+            EXPECT_EQ(drawn->atoms.size(), smilesAsWritten(c.smiles)->getNumAtoms());
+            for (const RDKit::Bond* bond : (*read)->bonds())
+                EXPECT_FALSE(bond->getIsAromatic());
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, BoundedReading,
+    ::testing::Values(ReadingCase{"Ethanol", "CCO", "", ""}, ReadingCase{"Benzene", "c1ccccc1", "", ""},
+                      ReadingCase{"ChainPastTheLimit", chainSmiles(chem::maxMoleculeAtoms + 1),
+                                  "a molecule of 1001 atoms, above the limit of 1000",
+                                  "a molecule of 1001 atoms, above the limit of 1000"},
+                      ReadingCase{"SmallMoleculesPastTheLimitTogether", manyChains(101, 10), "", ""},
+                      ReadingCase{"BenzoRingOf15Dummies", "c12ccccc1CC***************C2",
+                                  "aromatic rings with too many dummy atoms for the kekuliser",
+                                  "aromatic rings with too many dummy atoms for the kekuliser"},
+                      // Aromatic only once perceived, over 20 dummies: its Kekulé form as written.
+                      ReadingCase{"AromaticityPastTheBound", dummyAcene(20), "", ""},
+                      ReadingCase{"PentavalentCarbon", "C(C)(C)(C)(C)C", "the molecule does not sanitise",
+                                  ""},
+                      ReadingCase{"AromaticRingWithoutKekuleForm", "c1cccc1",
+                                  "the molecule does not sanitise", "aromatic bonds without a Kekulé form"}),
+    NamedCase());
 
 } // namespace
