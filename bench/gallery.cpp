@@ -6,6 +6,7 @@
 #include "render/export.h"
 
 #include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <QImage>
 
@@ -301,15 +302,28 @@ Document aromaticPage()
     return page;
 }
 
+struct Sample {
+    const char* smiles;
+    const char* caption;
+};
+
+// Molecules four to a row, each with its caption, in cells of the given size.
+template <size_t N> Document samplesPage(const Sample (&samples)[N], QSizeF cell)
+{
+    Document page;
+    int i = 0;
+    for (const Sample& sample : samples) {
+        place(page, smiles(sample.smiles), QPointF(cell.width() * (i % 4), cell.height() * (i / 4)),
+              sample.caption);
+        ++i;
+    }
+    return page;
+}
+
 // Charged atoms, heavy atoms between bonds, numbers, stereo labels and partial charges: the figures that once
 // showed another species than drawn.
 Document speciesPage()
 {
-    Document page;
-    struct Sample {
-        const char* smiles;
-        const char* caption;
-    };
     const Sample samples[] = {
         {"CC[NH3+]", "ethylammonium"},
         {"[NH4+]", "ammonium"},
@@ -328,12 +342,7 @@ Document speciesPage()
         {"[CH2-][P+](c1ccccc1)(c1ccccc1)c1ccccc1", "ylide"},
         {"CC(=O)[O-].[Na+]", "sodium acetate"},
     };
-    int i = 0;
-    for (const Sample& sample : samples) {
-        place(page, smiles(sample.smiles), QPointF(110 * (i % 4), 100 * (i / 4)), sample.caption);
-        ++i;
-    }
-    return page;
+    return samplesPage(samples, QSizeF(110, 100));
 }
 
 // Atom and map numbers, stereo labels, electrons, a bracket and an unknown element, all shown at once.
@@ -363,6 +372,31 @@ Document annotatedPage()
     return page;
 }
 
+// Figures where bonds run between labels, wedges and hashes reach labelled atoms, and small species stand
+// alone.
+Document figuresPage()
+{
+    const Sample samples[] = {
+        {"OP(=O)(O)OP(=O)(O)O", "pyrophosphate"},
+        {"C[N+](C)(C)[O-]", "trimethylamine N-oxide"},
+        {"O[As](=O)(O)c1ccccc1", "phenylarsonic acid"},
+        {"N[Pt](N)(Cl)Cl", "cisplatin"},
+        {"C1CC2CC1N=N2", "diazabicycloheptene"},
+        {"O=C1CC[C@@]2(O)[C@H]3Cc4ccc(O)c5O[C@@H]1[C@]2(CCN3CC1CC1)c45", "naltrexone"},
+        {"O", "water"},
+        {"Cl", "hydrogen chloride"},
+        {"[CH2-]CCC", "carbanion"},
+        {"S", "hydrogen sulfide"},
+        {"N", "ammonia"},
+    };
+    Document page = samplesPage(samples, QSizeF(120, 110));
+    // A butene below the samples, its double bond of either configuration.
+    Document butene = smiles("C/C=C/C");
+    butene.bonds[1].stereo = BondStereo::Wavy;
+    place(page, butene, QPointF(0, 110 * 3), "either double bond");
+    return page;
+}
+
 void render(const Document& doc, const QString& path)
 {
     ExportOptions options;
@@ -385,6 +419,23 @@ int main(int argc, char** argv)
     QDir().mkpath(out.path());
 
     render(bondsPage(), out.filePath("bonds.png"));
+    // Given a file of SMILES (one per line, then a name), each molecule in every style as well.
+    const QString molecules = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
+    QFile list(molecules);
+    int line = 0;
+    if (!molecules.isEmpty() && list.open(QIODevice::ReadOnly)) {
+        while (!list.atEnd()) {
+            const QByteArray smilesText = list.readLine().trimmed().split(' ').value(0);
+            ++line;
+            for (const DrawingStyle& style : drawingStyles()) {
+                Document doc = smiles(smilesText.constData());
+                doc.style = style.name;
+                QString name = style.name;
+                render(doc,
+                       out.filePath(QString("molecule-%1-%2.png").arg(line).arg(name.replace(' ', '-'))));
+            }
+        }
+    }
     render(labelsPage(), out.filePath("labels.png"));
     render(electronsPage(), out.filePath("electrons.png"));
     render(numbersPage(), out.filePath("numbers.png"));
@@ -395,6 +446,9 @@ int main(int argc, char** argv)
         species.style = style.name;
         QString speciesName = style.name;
         render(species, out.filePath("species-" + speciesName.replace(' ', '-') + ".png"));
+        Document figures = figuresPage();
+        figures.style = style.name;
+        render(figures, out.filePath("figures-" + speciesName + ".png"));
         Document annotated = annotatedPage();
         annotated.style = style.name;
         render(annotated, out.filePath("annotated-" + speciesName + ".png"));

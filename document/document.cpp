@@ -187,3 +187,30 @@ QPointF Document::awayDirection(int atom) const
     }
     return QPointF(std::cos(middle), std::sin(middle));
 }
+
+std::string Document::unpaintableReason() const
+{
+    const auto number = [](double v) { return QString::number(v, 'g', 6).toStdString(); };
+    const std::string range = " lies outside the paintable range of +-" + number(maxPaintableCoordinate);
+    std::string reason;
+    const auto point = [&](QPointF p) {
+        if (reason.empty() && !(paintableCoordinate(p.x()) && paintableCoordinate(p.y())))
+            reason = "point (" + number(p.x()) + ", " + number(p.y()) + ")" + range;
+    };
+    for (const Atom& atom : atoms)
+        point(atom.pos);
+    for (const Arrow& arrow : arrows) {
+        point(arrow.start);
+        point(arrow.end);
+        if (reason.empty() && !paintableCoordinate(arrow.bend))
+            reason = "arrow bend " + number(arrow.bend) + range;
+    }
+    for (const Text& text : texts) {
+        point(text.pos);
+        if (reason.empty() && !paintableTextScale(text.scale))
+            reason = "text scale " + number(text.scale) + " lies outside the paintable range " +
+                     number(minTextScale) + " to " + number(maxTextScale);
+    }
+    point(QPointF(page.x, page.y));
+    return reason;
+}

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 // Length of every bond in drawing points: construction and layout draw bonds this long, and a drawing style's
@@ -117,6 +118,26 @@ struct Page {
     double y = 0;
 };
 
+// What a picture can paint: every coordinate (atom positions, arrow ends and bends, text positions, the page
+// corner) at most this far from the origin, and text scales within these bounds. A font of a smaller scale
+// has no whole pixel, and beyond them sizes and positions no longer fit the int of fonts and raster devices;
+// readers and exports refuse a drawing that lies outside.
+inline constexpr double maxPaintableCoordinate = 1e6;
+inline constexpr double minTextScale = 0.1;
+inline constexpr double maxTextScale = 100;
+
+// Whether a coordinate is finite and within the paintable range.
+inline bool paintableCoordinate(double v)
+{
+    return std::isfinite(v) && std::abs(v) <= maxPaintableCoordinate;
+}
+
+// Whether a text scale is finite and within the paintable bounds.
+inline bool paintableTextScale(double scale)
+{
+    return std::isfinite(scale) && scale >= minTextScale && scale <= maxTextScale;
+}
+
 // The drawing: structures, arrows, texts, fills, brackets and the display settings that travel with them.
 struct Document {
     std::vector<Atom> atoms;
@@ -151,6 +172,9 @@ struct Document {
     void removeAtoms(const std::vector<int>& atoms);
     // Unit direction at atom pointing away from its neighbours.
     QPointF awayDirection(int atom) const;
+    // Why the drawing cannot be painted, in a few words; empty when every coordinate and text scale is
+    // paintable.
+    std::string unpaintableReason() const;
     // The native .vorl document.
     QByteArray toJson() const;
     // Reads a native document; empty when the text is not one.

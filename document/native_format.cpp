@@ -160,11 +160,6 @@ int nameIndex(const QString& text, int first, int count)
     return -1;
 }
 
-bool isFinite(double v)
-{
-    return std::isfinite(v);
-}
-
 bool allNamed(const std::vector<int>& indices, int atomCount)
 {
     return std::all_of(indices.begin(), indices.end(),
@@ -181,7 +176,7 @@ std::optional<Atom> readAtom(const QJsonObject& o)
 {
     Atom atom;
     atom.pos = QPointF(toCoordinate(o.value("x")), toCoordinate(o.value("y")));
-    if (!isFinite(atom.pos.x()) || !isFinite(atom.pos.y()))
+    if (!paintableCoordinate(atom.pos.x()) || !paintableCoordinate(atom.pos.y()))
         return std::nullopt;
     atom.z = toInt(o.value("z"), 6);
     atom.charge = toInt(o.value("charge"), 0);
@@ -217,8 +212,9 @@ std::optional<Arrow> readArrow(const QJsonObject& o)
     arrow.end = QPointF(toNumber(o.value("x2"), 0), toNumber(o.value("y2"), 0));
     const int kind = nameIndex(toText(o.value("kind"), "reaction"), arrowNamesAt, arrowNameCount);
     arrow.bend = toNumber(o.value("bend"), 0);
-    if (kind < 0 || !isFinite(arrow.start.x()) || !isFinite(arrow.start.y()) || !isFinite(arrow.end.x()) ||
-        !isFinite(arrow.end.y()) || !isFinite(arrow.bend))
+    if (kind < 0 || !paintableCoordinate(arrow.start.x()) || !paintableCoordinate(arrow.start.y()) ||
+        !paintableCoordinate(arrow.end.x()) || !paintableCoordinate(arrow.end.y()) ||
+        !paintableCoordinate(arrow.bend))
         return std::nullopt;
     arrow.kind = ArrowKind(kind);
     arrow.color = toColor(o.value("color"));
@@ -233,7 +229,8 @@ std::optional<Text> readText(const QJsonObject& o)
     text.text = toText(o.value("text"));
     text.scale = toNumber(o.value("scale"), 1);
     text.color = toColor(o.value("color"));
-    if (!isFinite(text.pos.x()) || !isFinite(text.pos.y()) || !isFinite(text.scale) || !(text.scale > 0))
+    if (!paintableCoordinate(text.pos.x()) || !paintableCoordinate(text.pos.y()) ||
+        !paintableTextScale(text.scale))
         return std::nullopt;
     return text;
 }
@@ -338,7 +335,7 @@ std::optional<Document> Document::fromJson(const QByteArray& json)
 
     const QJsonObject page = top.value("page").toObject();
     doc.page = Page{toText(page.value("name")), toNumber(page.value("x"), 0), toNumber(page.value("y"), 0)};
-    if (!isFinite(doc.page.x) || !isFinite(doc.page.y))
+    if (!paintableCoordinate(doc.page.x) || !paintableCoordinate(doc.page.y))
         return std::nullopt;
 
     if (!readAll(top.value("atoms"), doc.atoms, [](const QJsonValue& e) { return readAtom(e.toObject()); }))

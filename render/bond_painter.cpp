@@ -14,8 +14,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numeric>
 #include <optional>
+#include <tuple>
+#include <unordered_map>
 
 namespace {
 
@@ -26,9 +27,18 @@ constexpr double secondLineInset = 0.15 * internalBondLength;
 // Height of a wavy bond's arches (their control points) and length of one arch.
 constexpr double waveHeight = 2.6;
 constexpr double waveLength = 3;
+// What a bond end keeps beyond its cap from glyphs where labels leave it no room for the glyph gap.
+constexpr double capSpare = 0.01;
 // Space between a label's glyphs and the end of a bond that stops at them.
 constexpr double glyphGap = 0.1 * internalBondLength;
 static_assert(glyphGap >= lineClearance, "a bond stops no nearer to a glyph than marks keep from bonds");
+static_assert(leastInkedFraction > 0.1 && leastInkedFraction < 0.5,
+              "a bond shows, and leaves room for labels");
+
+// Bonds are filed for the crossing search on cells of this size; one that covers more cells is compared with
+// every bond.
+constexpr double crossingCell = internalBondLength;
+constexpr double mostCrossingCells = 64;
 
 double length(QPointF v)
 {
@@ -53,54 +63,86 @@ int strokeCount(double value, double low)
     return int(value >= low ? std::min(value, double(mostSamples)) : low);
 }
 
-// Largest t >= 0 at which origin + t * direction lies in box; -1 when the ray misses it or only grazes it.
-double rayExit(QPointF origin, QPointF direction, const QRectF& box)
+// How far from an atom's centre, along direction, the cross-section of a bond (its bands, from offset - half
+// width to offset + half width across the bond) last meets box: the largest distance at which some point of
+// it lies in the box; -1 when none does ahead of the centre.
+double crossSectionExit(QPointF centre, QPointF direction, QPointF normal, const std::vector<BondBand>& bands,
+                        bool atB, const QPolygonF& outline)
 {
-    double t0 = -1e300, t1 = 1e300;
-    const double o[2] = {origin.x(), origin.y()};
-    const double d[2] = {direction.x(), direction.y()};
-    const double low[2] = {box.left(), box.top()};
-    const double high[2] = {box.right(), box.bottom()};
-    for (int axis = 0; axis < 2; ++axis) {
-        if (std::abs(d[axis]) < 1e-12) {
-            if (o[axis] < low[axis] || o[axis] > high[axis])
-                return -1;
-            continue;
+    // The outline in the bond's frame: t along direction, s across it. Clipped to each band's strip, the
+    // farthest corner left is where the band leaves the outline.
+    std::vector<QPointF> corners;
+    corners.reserve(outline.size());
+    for (QPointF c : outline)
+        corners.emplace_back(dot(c - centre, direction), dot(c - centre, normal));
+    const auto clip = [](const std::vector<QPointF>& polygon, double bound, double sign) {
+        std::vector<QPointF> out;
+        for (size_t k = 0; k < polygon.size(); ++k) {
+            const QPointF p = polygon[k];
+            const QPointF q = polygon[(k + 1) % polygon.size()];
+            const bool pIn = sign * (p.y() - bound) <= 0;
+            const bool qIn = sign * (q.y() - bound) <= 0;
+            if (pIn)
+                out.push_back(p);
+            if (pIn != qIn)
+                out.push_back(p + (q - p) * ((bound - p.y()) / (q.y() - p.y())));
         }
-        const double a = (low[axis] - o[axis]) / d[axis];
-        const double b = (high[axis] - o[axis]) / d[axis];
-        t0 = std::max(t0, std::min(a, b));
-        t1 = std::min(t1, std::max(a, b));
+        return out;
+    };
+    double exit = -1;
+    for (const BondBand& band : bands) {
+        const double half = atB ? band.halfWidthB : band.halfWidthA;
+        const std::vector<QPointF> strip = clip(clip(corners, band.offset + half, 1), band.offset - half, -1);
+        for (QPointF corner : strip)
+            exit = std::max(exit, corner.x());
     }
-    return t0 < t1 && t1 >= 0 ? t1 : -1;
+    return exit;
 }
 
-// How far from an atom's centre, along direction, the bands of a bond leave the atom's glyphs behind, by the
-// glyph gap; at least the style's label margin, 0 at an atom without a label. A band meets a glyph when it
-// comes nearer than the clearance that placed marks keep, so a charge placed beside a bond does not cut it
-// short.
-double endMargin(const PaintContext& ctx, const AtomMarks& marks, int atom, QPointF direction, QPointF normal,
-                 const std::vector<BondBand>& bands, bool atB)
+// Where the bands of a bond leave an atom's glyphs, as a distance along direction from the atom's centre:
+// where they also keep the glyph gap (spaced), at the edge of the glyphs' boxes with a stroke's cap to spare
+// (tight), and at the glyphs' outlines themselves (outline), for labels so close that only the space between
+// the letters' curves is left. A band meets a glyph when it comes nearer than the clearance that placed marks
+// keep from lines, so a charge or hydrogen placed beside a bond does not cut it short.
+struct EndReach {
+    double spaced = 0;
+    double box = 0;
+    double outline = 0;
+};
+
+EndReach endReach(const PaintContext& ctx, const AtomMarks& marks, int atom, QPointF direction,
+                  QPointF normal, const std::vector<BondBand>& bands, bool atB, bool outlines)
 {
-    if (!ctx.labelShown[atom])
-        return 0;
     const QPointF centre = ctx.doc.atoms[atom].pos;
-    double margin = ctx.style.labelMargin;
-    for (const BondBand& band : bands) {
-        const double reach = (atB ? band.halfWidthB : band.halfWidthA) + lineClearance;
-        const QPointF origin = centre + band.offset * normal;
-        const auto stopAt = [&](const QRectF& box) {
-            if (box.isNull())
-                return;
-            const double exit = rayExit(origin, direction, box.adjusted(-reach, -reach, reach, reach));
-            if (exit >= 0)
-                margin = std::max(margin, exit + glyphGap - lineClearance);
-        };
-        for (const Glyphs& glyphs : marks.label)
-            stopAt(glyphs.box);
-        stopAt(marks.charge.box);
-    }
-    return margin;
+    const double cap = ctx.lineWidth / 2;
+    EndReach reach{cap, cap, cap};
+    const auto exit = [&](const QPolygonF& outline) {
+        return crossSectionExit(centre, direction, normal, bands, atB, outline);
+    };
+    const auto stopAt = [&](const Glyphs& glyphs) {
+        if (glyphs.box.isNull())
+            return;
+        // Marks placed at exactly the clearance stay clear.
+        const double grow = lineClearance - 1e-10;
+        const double box = exit(QPolygonF(glyphs.box));
+        const double near = exit(QPolygonF(glyphs.box.adjusted(-grow, -grow, grow, grow)));
+        if (near >= 0)
+            reach.spaced = std::max(reach.spaced, near + glyphGap - lineClearance + cap);
+        if (box < 0)
+            return;
+        reach.box = std::max(reach.box, box + cap + capSpare);
+        if (!outlines)
+            return;
+        for (const QPolygonF& polygon : glyphs.path.toFillPolygons())
+            reach.outline = std::max(reach.outline, exit(polygon) + cap + capSpare);
+    };
+    for (const Glyphs& glyphs : marks.label)
+        stopAt(glyphs);
+    stopAt(marks.charge);
+    if (!outlines)
+        reach.outline = reach.box;
+    reach.spaced = std::max(reach.spaced, reach.box);
+    return reach;
 }
 
 QRectF bondBox(const Document& doc, const Bond& bond)
@@ -120,32 +162,59 @@ std::vector<std::vector<QPointF>> bondCrossings(const Document& doc)
     boxes.reserve(count);
     for (const Bond& bond : doc.bonds)
         boxes.push_back(bondBox(doc, bond));
-    std::vector<int> order(count);
-    std::iota(order.begin(), order.end(), 0);
-    std::sort(order.begin(), order.end(), [&](int i, int j) { return boxes[i].left() < boxes[j].left(); });
 
-    for (int p = 0; p < count; ++p) {
-        const int i = order[p];
-        const double right = boxes[i].left() + boxes[i].width();
-        for (int q = p + 1; q < count; ++q) {
-            const int j = order[q];
-            if (boxes[j].left() > right)
-                break;
-            const int lo = std::min(i, j);
-            const int hi = std::max(i, j);
-            const QRectF& loBox = boxes[lo];
-            const QRectF& hiBox = boxes[hi];
-            if (loBox.top() > hiBox.top() + hiBox.height() || hiBox.top() > loBox.top() + loBox.height())
-                continue;
-            const Bond& l = doc.bonds[lo];
-            const Bond& h = doc.bonds[hi];
-            if (l.a == h.a || l.a == h.b || l.b == h.a || l.b == h.b)
-                continue;
-            const QLineF loLine(doc.atoms[l.a].pos, doc.atoms[l.b].pos);
-            const QLineF hiLine(doc.atoms[h.a].pos, doc.atoms[h.b].pos);
-            QPointF at;
-            if (loLine.intersects(hiLine, &at) == QLineF::BoundedIntersection)
-                crossings[lo].push_back(at);
+    // Bonds filed on a grid of cells one bond long, so that only bonds in the same cells are compared; a bond
+    // that covers too many cells is compared with every other one instead.
+    std::vector<std::optional<CellRange>> ranges(count);
+    std::unordered_map<std::uint64_t, std::vector<int>> cells;
+    std::vector<int> wide;
+    for (int i = 0; i < count; ++i) {
+        ranges[i] = cellRange(boxes[i], crossingCell);
+        if (!ranges[i] || ranges[i]->count() > mostCrossingCells) {
+            ranges[i].reset();
+            wide.push_back(i);
+            continue;
+        }
+        for (std::int64_t x = ranges[i]->x0; x <= ranges[i]->x1; ++x)
+            for (std::int64_t y = ranges[i]->y0; y <= ranges[i]->y1; ++y)
+                cells[cellKey(x, y)].push_back(i);
+    }
+
+    const auto test = [&](int i, int j) {
+        const int lo = std::min(i, j);
+        const int hi = std::max(i, j);
+        const QRectF& loBox = boxes[lo];
+        const QRectF& hiBox = boxes[hi];
+        // Touching boxes count as overlapping.
+        if (loBox.left() > hiBox.right() || hiBox.left() > loBox.right() || loBox.top() > hiBox.bottom() ||
+            hiBox.top() > loBox.bottom())
+            return;
+        const Bond& l = doc.bonds[lo];
+        const Bond& h = doc.bonds[hi];
+        if (l.a == h.a || l.a == h.b || l.b == h.a || l.b == h.b)
+            return;
+        const QLineF loLine(doc.atoms[l.a].pos, doc.atoms[l.b].pos);
+        const QLineF hiLine(doc.atoms[h.a].pos, doc.atoms[h.b].pos);
+        QPointF at;
+        if (loLine.intersects(hiLine, &at) == QLineF::BoundedIntersection)
+            crossings[lo].push_back(at);
+    };
+    for (const auto& [key, filed] : cells) {
+        for (size_t p = 0; p < filed.size(); ++p) {
+            const CellRange& first = *ranges[filed[p]];
+            for (size_t q = p + 1; q < filed.size(); ++q) {
+                // A pair that shares several cells is compared in the first of them only.
+                const CellRange& second = *ranges[filed[q]];
+                if (cellKey(std::max(first.x0, second.x0), std::max(first.y0, second.y0)) == key)
+                    test(filed[p], filed[q]);
+            }
+        }
+    }
+    for (int i : wide) {
+        for (int j = 0; j < count; ++j) {
+            // A pair of two wide bonds once, from the lower index.
+            if (ranges[j] || j > i)
+                test(i, j);
         }
     }
     return crossings;
@@ -160,6 +229,8 @@ std::vector<BondBand> bondBands(const Bond& bond, int side, const DrawingStyle& 
     case BondStereo::Hash:
         return {{0, stroke, style.wedgeWidth / 2 + stroke}};
     case BondStereo::Wavy:
+        if (bond.order == 2)
+            return {{m / 2, stroke, stroke}, {-m / 2, stroke, stroke}};
         return {{0, waveHeight / 2 + stroke, waveHeight / 2 + stroke}};
     case BondStereo::Interaction:
         return {{0, stroke, stroke}};
@@ -179,20 +250,56 @@ std::vector<BondBand> bondBands(const Bond& bond, int side, const DrawingStyle& 
     return {{0, main, main}};
 }
 
-std::optional<std::pair<QPointF, QPointF>> bondEnds(const PaintContext& ctx,
-                                                    const std::vector<AtomMarks>& marks, const Bond& bond,
-                                                    const std::vector<BondBand>& bands)
+std::pair<QPointF, QPointF> bondEnds(const PaintContext& ctx, const std::vector<AtomMarks>& marks,
+                                     const Bond& bond, const std::vector<BondBand>& bands)
 {
     const QPointF a = ctx.doc.atoms[bond.a].pos;
     const QPointF b = ctx.doc.atoms[bond.b].pos;
+    const double len = length(b - a);
     const QPointF u = unitBetween(a, b);
     const QPointF n(-u.y(), u.x());
-    const QPointF start = a + endMargin(ctx, marks[bond.a], bond.a, u, n, bands, false) * u;
-    const QPointF end = b - endMargin(ctx, marks[bond.b], bond.b, -u, n, bands, true) * u;
-    // Labels that leave no room between them hide the bond, which would otherwise run back through both.
-    if (dot(end - start, u) <= 0 && (ctx.labelShown[bond.a] || ctx.labelShown[bond.b]))
-        return std::nullopt;
-    return std::pair(start, end);
+    const bool labelA = ctx.labelShown[bond.a];
+    const bool labelB = ctx.labelShown[bond.b];
+    if (!labelA && !labelB)
+        return {a, b};
+    const double margin = ctx.style.labelMargin;
+    const double least = leastInkedFraction * len;
+    const EndReach none;
+    const auto reachAt = [&](bool outlines) {
+        return std::pair(labelA ? endReach(ctx, marks[bond.a], bond.a, u, n, bands, false, outlines) : none,
+                         labelB ? endReach(ctx, marks[bond.b], bond.b, -u, n, bands, true, outlines) : none);
+    };
+    auto [reachA, reachB] = reachAt(false);
+    // The glyphs' outlines only where their boxes leave too little.
+    if (len - reachA.box - reachB.box < least)
+        std::tie(reachA, reachB) = reachAt(true);
+    // Each end as far in as it may come, one step at a time while the line stays shorter than the least that
+    // reads as a bond: the style's margin and the glyph gap; the glyph gap alone; the glyphs' boxes; their
+    // outlines.
+    const double levels[][2] = {
+        {labelA ? std::max(margin, reachA.spaced) : 0, labelB ? std::max(margin, reachB.spaced) : 0},
+        {reachA.spaced, reachB.spaced},
+        {reachA.box, reachB.box},
+        {reachA.outline, reachB.outline},
+    };
+    double ta = levels[0][0], tb = levels[0][1];
+    for (size_t k = 1; k < std::size(levels) && len - ta - tb < least; ++k) {
+        const double shrinkA = std::max(0.0, ta - levels[k][0]), shrinkB = std::max(0.0, tb - levels[k][1]);
+        const double wanted = least - (len - ta - tb);
+        const double whole = shrinkA + shrinkB;
+        // Both ends give up room in proportion to what they have, no more than needed.
+        const double part = whole > wanted ? wanted / whole : 1;
+        ta -= part * shrinkA;
+        tb -= part * shrinkB;
+    }
+    if (len - ta - tb < least) {
+        // The glyphs themselves leave too little: the least line, centred between them, drawn over their
+        // edges.
+        const double mid = (ta + len - tb) / 2;
+        ta = mid - least / 2;
+        tb = len - mid - least / 2;
+    }
+    return {a + ta * u, b - tb * u};
 }
 
 void paintBond(QPainter& painter, const PaintContext& ctx, const Bond& bond,
@@ -206,10 +313,7 @@ void paintBond(QPainter& painter, const PaintContext& ctx, const Bond& bond,
     const bool labelB = ctx.labelShown[bond.b];
     const int side = bond.order == 2 ? doubleBondSide(doc, bond, ctx.bondTable) : 0;
     const std::vector<BondBand> bands = bondBands(bond, side, style, ctx.lineWidth);
-    const auto ends = bondEnds(ctx, ctx.labels.atoms, bond, bands);
-    if (!ends)
-        return;
-    const auto [p, q] = *ends;
+    const auto [p, q] = bondEnds(ctx, ctx.labels.atoms, bond, bands);
     const double len = length(q - p);
     const double halfWidth = style.wedgeWidth / 2;
     const QPen pen = painter.pen();
@@ -233,6 +337,13 @@ void paintBond(QPainter& painter, const PaintContext& ctx, const Bond& bond,
         return;
     }
     case BondStereo::Wavy: {
+        if (bond.order == 2) {
+            // A double bond of either configuration: its two lines crossed.
+            const QPointF half = style.bondSpacing * internalBondLength / 2 * n;
+            painter.drawLine(QLineF(p + half, q - half));
+            painter.drawLine(QLineF(p - half, q + half));
+            return;
+        }
         const int k = strokeCount(std::round(len / waveLength), 2);
         QPainterPath path(p);
         for (int c = 0; c < k; ++c) {
@@ -260,7 +371,8 @@ void paintBond(QPainter& painter, const PaintContext& ctx, const Bond& bond,
     }
 
     const double m = style.bondSpacing * internalBondLength;
-    const BondLineContext line{pen, bond, style, painter, crossings};
+    const double bondLength = length(doc.atoms[bond.b].pos - doc.atoms[bond.a].pos);
+    const BondLineContext line{pen, bond, style, painter, crossings, leastInkedFraction * bondLength};
     if (bond.order == 3) {
         painter.drawLine(QLineF(p, q));
         painter.drawLine(QLineF(p + m * n, q + m * n));
@@ -301,15 +413,28 @@ void strokeBondLine(const BondLineContext& line, bool main, QPointF start, QPoin
         ts.push_back(dot(x - start, d) / len2);
     std::sort(ts.begin(), ts.end());
     const double e = halfGap / std::sqrt(len2);
+    // The pieces between the gaps, as parameter ranges along the line.
+    std::vector<std::pair<double, double>> pieces;
     double g = 0;
+    double kept = 0;
     for (double t : ts) {
         // A gap that opens beyond the end leaves the line ending at its end, not past it.
         const double stop = std::min(t - e, 1.0);
-        if (stop > g)
-            line.painter.drawLine(QLineF(start + g * d, start + stop * d));
+        if (stop > g) {
+            pieces.emplace_back(g, stop);
+            kept += stop - g;
+        }
         g = std::max(g, t + e);
     }
-    if (ts.empty() || g < 1)
-        line.painter.drawLine(QLineF(start + g * d, end));
+    if (ts.empty() || g < 1) {
+        pieces.emplace_back(g, 1.0);
+        kept += 1 - g;
+    }
+    // Gaps that would leave less than a bond needs to show, as crossings in a crowded layout can, leave the
+    // line whole.
+    if (kept * std::sqrt(len2) < line.leastLength)
+        pieces = {{0.0, 1.0}};
+    for (const auto& [from, to] : pieces)
+        line.painter.drawLine(QLineF(start + from * d, start + to * d));
     line.painter.setPen(line.pen);
 }

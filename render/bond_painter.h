@@ -3,7 +3,6 @@
 #include <QPen>
 #include <QPointF>
 
-#include <optional>
 #include <utility>
 #include <vector>
 
@@ -21,6 +20,8 @@ struct BondLineContext {
     const DrawingStyle& style;
     QPainter& painter;
     const std::vector<QPointF>& crossings;
+    // Gaps that would leave the line's pieces shorter than this together leave it whole.
+    double leastLength = 0;
 };
 
 // One line or band that a bond draws parallel to its axis: its offset along the bond's right-hand normal and
@@ -35,12 +36,16 @@ struct BondBand {
 std::vector<std::vector<QPointF>> bondCrossings(const Document& doc);
 // The bands a bond draws with strokes of lineWidth; side is its double-bond side (used for order 2 only).
 std::vector<BondBand> bondBands(const Bond& bond, int side, const DrawingStyle& style, double lineWidth);
+// The least part of its length, between atom centres, that every bond inks along its axis, however closely
+// labels crowd it: a fifth of a bond reads as a bond at print size.
+constexpr double leastInkedFraction = 0.2;
+
 // Where a bond's lines start and end: at an atom that shows a label, the style's label margin from its
-// centre, or farther where the bands would otherwise come near the atom's glyphs in marks; nullopt when the
-// labels leave no room for the bond.
-std::optional<std::pair<QPointF, QPointF>> bondEnds(const PaintContext& ctx,
-                                                    const std::vector<AtomMarks>& marks, const Bond& bond,
-                                                    const std::vector<BondBand>& bands);
+// centre, or farther where the bands would otherwise come near the atom's glyphs in marks. Between two labels
+// that leave too little room the ends give up the margin, then the glyph gap, then overlap the glyphs, so
+// that the line is never shorter than leastInkedFraction of the bond.
+std::pair<QPointF, QPointF> bondEnds(const PaintContext& ctx, const std::vector<AtomMarks>& marks,
+                                     const Bond& bond, const std::vector<BondBand>& bands);
 // Draws one bond by its stereo kind and order with the painter's pen, which must be the bond pen, between its
 // bondEnds.
 void paintBond(QPainter& painter, const PaintContext& ctx, const Bond& bond,

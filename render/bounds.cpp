@@ -5,6 +5,7 @@
 #include "render/geometry.h"
 #include "render/paint_context.h"
 
+#include <QFontMetricsF>
 #include <QPolygonF>
 
 #include <algorithm>
@@ -81,6 +82,15 @@ QRectF preparedBounds(const PaintContext& ctx)
     const QRectF marks = layoutBounds(ctx.labels, ctx.lineWidth);
     if (!marks.isNull())
         extend(marks.left(), marks.top(), marks.right(), marks.bottom());
+    // Electron dots keep the room from the frame that an atom's symbol keeps above and below it.
+    double dotMargin = -1;
+    for (const ElectronMarks& electrons : ctx.labels.electrons) {
+        for (const QRectF& dot : electrons.dots) {
+            if (dotMargin < 0)
+                dotMargin = fs - QFontMetricsF(labelFont(style, 1)).capHeight() / 2;
+            extendGrown(dot, dotMargin, dotMargin, dotMargin, dotMargin);
+        }
+    }
 
     return QRectF(left, top, right - left, bottom - top);
 }

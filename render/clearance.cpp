@@ -9,7 +9,7 @@ namespace {
 // A grid cell is one bond long: a mark looks at the few cells around it.
 constexpr double cellSize = internalBondLength;
 // Lines and boxes that would cover more cells than this are checked against every look-up instead.
-constexpr std::int64_t mostCells = 64;
+constexpr double mostCells = 64;
 
 double distanceToPoint(const QLineF& line, QPointF p)
 {
@@ -55,12 +55,23 @@ bool crosses(const QLineF& line, const QRectF& rect)
     return true;
 }
 
-std::int64_t cellKey(std::int64_t x, std::int64_t y)
+} // namespace
+
+std::optional<CellRange> cellRange(const QRectF& rect, double cellSize)
 {
-    return (x << 32) ^ (y & 0xffffffff);
+    const double limit = double(std::numeric_limits<std::int32_t>::max());
+    const double x0 = std::floor(rect.left() / cellSize), x1 = std::floor(rect.right() / cellSize);
+    const double y0 = std::floor(rect.top() / cellSize), y1 = std::floor(rect.bottom() / cellSize);
+    if (!(std::abs(x0) < limit && std::abs(x1) < limit && std::abs(y0) < limit && std::abs(y1) < limit))
+        return std::nullopt;
+    return CellRange{std::int64_t(x0), std::int64_t(y0), std::int64_t(x1), std::int64_t(y1)};
 }
 
-} // namespace
+std::uint64_t cellKey(std::int64_t x, std::int64_t y)
+{
+    // Shifted as unsigned: a left shift of a negative signed value is undefined.
+    return (std::uint64_t(std::uint32_t(x)) << 32) | std::uint32_t(y);
+}
 
 double distanceToRect(const QLineF& line, const QRectF& rect)
 {
@@ -74,41 +85,37 @@ double distanceToRect(const QLineF& line, const QRectF& rect)
 
 Clearance::Clearance(double lineGap, double boxGap) : lineGap(lineGap), boxGap(boxGap) {}
 
-bool Clearance::cellsOf(const QRectF& rect, std::vector<std::int64_t>& cells) const
+bool Clearance::cellsOf(const QRectF& rect, std::vector<std::uint64_t>& cells) const
 {
     cells.clear();
-    const double limit = double(std::numeric_limits<std::int32_t>::max());
-    const double x0 = std::floor(rect.left() / cellSize), x1 = std::floor(rect.right() / cellSize);
-    const double y0 = std::floor(rect.top() / cellSize), y1 = std::floor(rect.bottom() / cellSize);
-    if (!(std::abs(x0) < limit && std::abs(x1) < limit && std::abs(y0) < limit && std::abs(y1) < limit))
+    const std::optional<CellRange> range = cellRange(rect, cellSize);
+    if (!range || range->count() > mostCells)
         return false;
-    if ((x1 - x0 + 1) * (y1 - y0 + 1) > double(mostCells))
-        return false;
-    for (auto x = std::int64_t(x0); x <= std::int64_t(x1); ++x)
-        for (auto y = std::int64_t(y0); y <= std::int64_t(y1); ++y)
+    for (std::int64_t x = range->x0; x <= range->x1; ++x)
+        for (std::int64_t y = range->y0; y <= range->y1; ++y)
             cells.push_back(cellKey(x, y));
     return true;
 }
 
-void Clearance::file(const QRectF& reach, int index, std::unordered_map<std::int64_t, std::vector<int>>& grid,
-                     std::vector<int>& wide)
+void Clearance::file(const QRectF& reach, int index,
+                     std::unordered_map<std::uint64_t, std::vector<int>>& grid, std::vector<int>& wide)
 {
-    std::vector<std::int64_t> cells;
+    std::vector<std::uint64_t> cells;
     if (!cellsOf(reach, cells)) {
         wide.push_back(index);
         return;
     }
-    for (std::int64_t cell : cells)
+    for (std::uint64_t cell : cells)
         grid[cell].push_back(index);
 }
 
 template <typename Test>
-bool Clearance::anyNear(const QRectF& reach, const std::unordered_map<std::int64_t, std::vector<int>>& grid,
+bool Clearance::anyNear(const QRectF& reach, const std::unordered_map<std::uint64_t, std::vector<int>>& grid,
                         const std::vector<int>& wide, Test test) const
 {
     if (std::any_of(wide.begin(), wide.end(), test))
         return true;
-    std::vector<std::int64_t> cells;
+    std::vector<std::uint64_t> cells;
     if (!cellsOf(reach, cells)) {
         // A mark too large for the grid is checked against everything.
         for (const auto& entry : grid)
@@ -116,7 +123,7 @@ bool Clearance::anyNear(const QRectF& reach, const std::unordered_map<std::int64
                 return true;
         return false;
     }
-    for (std::int64_t cell : cells) {
+    for (std::uint64_t cell : cells) {
         const auto found = grid.find(cell);
         if (found != grid.end() && std::any_of(found->second.begin(), found->second.end(), test))
             return true;

@@ -6,6 +6,7 @@
 #include <QRectF>
 
 #include <cstdint>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -32,11 +33,11 @@ private:
         double halfWidth;
     };
     // Cells covered by a rectangle, or none (filed as wide) when it covers too many or is not finite.
-    bool cellsOf(const QRectF& rect, std::vector<std::int64_t>& cells) const;
-    void file(const QRectF& reach, int index, std::unordered_map<std::int64_t, std::vector<int>>& grid,
+    bool cellsOf(const QRectF& rect, std::vector<std::uint64_t>& cells) const;
+    void file(const QRectF& reach, int index, std::unordered_map<std::uint64_t, std::vector<int>>& grid,
               std::vector<int>& wide);
     template <typename Test>
-    bool anyNear(const QRectF& reach, const std::unordered_map<std::int64_t, std::vector<int>>& grid,
+    bool anyNear(const QRectF& reach, const std::unordered_map<std::uint64_t, std::vector<int>>& grid,
                  const std::vector<int>& wide, Test test) const;
 
     double lineGap;
@@ -44,11 +45,23 @@ private:
     std::vector<Line> lines;
     std::vector<QRectF> boxes;
     std::vector<int> owners;
-    std::unordered_map<std::int64_t, std::vector<int>> lineCells;
-    std::unordered_map<std::int64_t, std::vector<int>> boxCells;
+    std::unordered_map<std::uint64_t, std::vector<int>> lineCells;
+    std::unordered_map<std::uint64_t, std::vector<int>> boxCells;
     std::vector<int> wideLines;
     std::vector<int> wideBoxes;
 };
+
+// The square cells, cellSize wide, that a rectangle covers: columns x0..x1 and rows y0..y1.
+struct CellRange {
+    std::int64_t x0 = 0, y0 = 0, x1 = -1, y1 = -1;
+    // Number of cells covered.
+    double count() const { return double(x1 - x0 + 1) * double(y1 - y0 + 1); }
+};
+
+// The cells of rect; nullopt when a corner is not finite or lies beyond 32-bit cell numbers.
+std::optional<CellRange> cellRange(const QRectF& rect, double cellSize);
+// A key for a cell, distinct for every pair of 32-bit column and row numbers.
+std::uint64_t cellKey(std::int64_t x, std::int64_t y);
 
 // Distance from a line segment to a rectangle; 0 when they meet.
 double distanceToRect(const QLineF& line, const QRectF& rect);

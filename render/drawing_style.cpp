@@ -3,6 +3,8 @@
 #include "document/document.h"
 #include "render/find_by_name.h"
 
+#include <algorithm>
+
 const std::vector<DrawingStyle>& drawingStyles()
 {
     // name, bondLength, lineWidth, boldWidth, wedgeWidth, hashSpacing, bondSpacing, labelMargin,
@@ -28,7 +30,8 @@ QFont labelFont(const DrawingStyle& style, double factor)
 {
     QFont font(style.fontFamily, -1, -1, false);
     font.setWeight(QFont::Weight(style.fontWeight));
-    font.setPixelSize(int(style.fontSize * factor));
+    // A whole pixel at least: Qt ignores a smaller size.
+    font.setPixelSize(std::max(1, int(style.fontSize * factor)));
     return font;
 }
 

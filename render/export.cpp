@@ -43,6 +43,12 @@ int svgDimension(double points)
     return points < double(INT_MAX) ? qRound(points) : INT_MAX;
 }
 
+// A drawing beyond the paintable limits gives no picture rather than sizes past int or an infinite frame.
+bool paintable(const Document& doc)
+{
+    return doc.unpaintableReason().empty();
+}
+
 // Every export paints with the drawing style's line width.
 PaintContext prepareExport(const Document& doc)
 {
@@ -108,6 +114,8 @@ void paintForExport(QPainter& painter, const Document& doc, const ExportOptions&
 
 QImage renderImage(const Document& doc, const ExportOptions& options)
 {
+    if (!paintable(doc))
+        return QImage();
     const PaintContext ctx = prepareExport(doc);
     const ExportFrame frame = frameOf(ctx, options);
     const QSizeF pixels = rasterSize(frame, options.dpi);
@@ -129,6 +137,8 @@ QImage renderImage(const Document& doc, const ExportOptions& options)
 
 QByteArray renderSvg(const Document& doc, const ExportOptions& options)
 {
+    if (!paintable(doc))
+        return {};
     const PaintContext ctx = prepareExport(doc);
     const ExportFrame frame = frameOf(ctx, options);
     const double width = frame.source.width() * frame.scale;
@@ -154,6 +164,8 @@ QByteArray renderSvg(const Document& doc, const ExportOptions& options)
 
 QByteArray renderPdf(const Document& doc, const ExportOptions& options)
 {
+    if (!paintable(doc))
+        return {};
     const PaintContext ctx = prepareExport(doc);
     const ExportFrame frame = frameOf(ctx, options);
     QByteArray bytes;

@@ -327,6 +327,18 @@ SymbolPlace symbolPlace(const Atom& a, const Fonts& fonts)
     return {symbol, a.pos.x() - w / 2, w, a.pos.y() + fonts.m1.capHeight() / 2};
 }
 
+// Whether a hydride stands alone written hydrogens first, as H2O, HCl and H2S are printed: the hydrides of
+// the chalcogens and halogens, though not hydroxide, which is printed OH-. Those of other elements keep their
+// hydrogens after the symbol (NH3, CH4, PH3).
+bool hydrogensFirst(const Atom& a, int hydrogens, bool alone)
+{
+    static constexpr int chalcogensAndHalogens[] = {8, 9, 16, 17, 34, 35, 52, 53, 84, 85};
+    const bool hydroxide = a.z == 8 && hydrogens == 1 && a.charge < 0;
+    return alone && !hydroxide &&
+           std::find(std::begin(chalcogensAndHalogens), std::end(chalcogensAndHalogens), a.z) !=
+               std::end(chalcogensAndHalogens);
+}
+
 // Lays out the hydrogens of an element label after its symbol; returns where its charge may go. They stand on
 // the side that the neighbours leave free, or on the opposite side when a bond or another label takes that
 // place.
@@ -363,7 +375,9 @@ ChargeAnchor elementHydrogens(const PaintContext& ctx, int atom, const Fonts& fo
         const Place onLeft = placeAt(symbol.x0 - wH - wN, symbol.base, pi);
         const Place onRight = placeAt(right, symbol.base, 0);
         std::vector<const Place*> places;
-        if (sides.flanked)
+        if (hydrogensFirst(a, hydrogens, ctx.bondTable[atom].empty()))
+            places = {&onLeft, &onRight, &above, &below};
+        else if (sides.flanked)
             places = sides.above ? std::vector{&below, &above, &onRight, &onLeft}
                                  : std::vector{&above, &below, &onRight, &onLeft};
         else
@@ -412,10 +426,7 @@ void fileBonds(const PaintContext& ctx, const std::vector<AtomMarks>& labels, Cl
         const QPointF n(-u.y(), u.x());
         const int side = bond.order == 2 ? doubleBondSide(ctx.doc, bond, ctx.bondTable) : 0;
         const std::vector<BondBand> bands = bondBands(bond, side, ctx.style, ctx.lineWidth);
-        const auto ends = bondEnds(ctx, labels, bond, bands);
-        if (!ends)
-            continue;
-        const auto [start, end] = *ends;
+        const auto [start, end] = bondEnds(ctx, labels, bond, bands);
         const double stroke = ctx.lineWidth / 2;
         for (const BondBand& band : bands) {
             const QPointF from = start + band.offset * n;

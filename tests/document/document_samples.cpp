@@ -8,9 +8,9 @@
 
 namespace {
 
-bool finite(QPointF p)
+bool paintable(QPointF p)
 {
-    return std::isfinite(p.x()) && std::isfinite(p.y());
+    return paintableCoordinate(p.x()) && paintableCoordinate(p.y());
 }
 
 bool namesAtoms(const std::vector<int>& atoms, const Document& doc)
@@ -38,7 +38,8 @@ double randomNumber(std::mt19937& rng)
     case 1:
         return std::uniform_real_distribution<double>(-1000, 1000)(rng);
     case 2:
-        return std::ldexp(std::uniform_real_distribution<double>(-1, 1)(rng), uniform(rng, -1000, 1000));
+        // Down to the smallest doubles, up to the paintable range.
+        return std::ldexp(std::uniform_real_distribution<double>(-1, 1)(rng), uniform(rng, -1000, 19));
     case 3:
         return uniform(rng, -9999, 9999) / 10.0;
     case 4:
@@ -100,7 +101,7 @@ std::string ruleViolation(const Document& doc)
     for (const Arrow& a : doc.arrows) {
         if (int(a.kind) < 0 || int(a.kind) > 8)
             broken += "arrow kind;";
-        if (!finite(a.start) || !finite(a.end) || !std::isfinite(a.bend))
+        if (!paintable(a.start) || !paintable(a.end) || !paintableCoordinate(a.bend))
             broken += "arrow numbers;";
     }
     for (const Fill& f : doc.fills) {
@@ -118,17 +119,17 @@ std::string ruleViolation(const Document& doc)
             broken += "override atoms;";
     }
     for (const Atom& a : doc.atoms) {
-        if (!finite(a.pos))
+        if (!paintable(a.pos))
             broken += "atom position;";
         if (a.map < 0 || a.lonePairs < 0 || a.lonePairs > 4 || a.radicals < 0 || a.radicals > 2 ||
             a.partial < -1 || a.partial > 1)
             broken += "atom values;";
     }
     for (const Text& t : doc.texts) {
-        if (!std::isfinite(t.scale) || !(t.scale > 0) || !finite(t.pos))
+        if (!paintableTextScale(t.scale) || !paintable(t.pos))
             broken += "text numbers;";
     }
-    if (!std::isfinite(doc.page.x) || !std::isfinite(doc.page.y))
+    if (!paintableCoordinate(doc.page.x) || !paintableCoordinate(doc.page.y))
         broken += "page corner;";
     if (int(doc.carbonLabels) < 0 || int(doc.carbonLabels) > 2)
         broken += "carbon labels;";
@@ -174,7 +175,8 @@ Document randomDocument(std::mt19937& rng)
                                    randomColor(rng), chance(rng, 0.5)});
     }
     for (int i = uniform(rng, 0, 3); i > 0; --i) {
-        const double scale = chance(rng, 0.5) ? 1.0 : std::abs(randomNumber(rng)) + 1e-3;
+        const double scale =
+            chance(rng, 0.5) ? 1.0 : std::clamp(std::abs(randomNumber(rng)), minTextScale, maxTextScale);
         doc.texts.push_back(
             Text{QPointF(randomNumber(rng), randomNumber(rng)), randomText(rng), scale, randomColor(rng)});
     }

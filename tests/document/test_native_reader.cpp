@@ -109,11 +109,11 @@ INSTANTIATE_TEST_SUITE_P(
                 EXPECT_TRUE(atom0(d).label.isEmpty());
                 EXPECT_EQ(atom0(d).map, 0);
             }},
-        ValueCase{"anyIntegers", R"("atoms": [{"z": -2147483648, "charge": 7.0, "x": -1.5e300, "y": 2}])",
+        ValueCase{"anyIntegers", R"("atoms": [{"z": -2147483648, "charge": 7.0, "x": -1e6, "y": 2}])",
                   [](const Document& d) {
                       EXPECT_EQ(atom0(d).z, -2147483647 - 1);
                       EXPECT_EQ(atom0(d).charge, 7);
-                      EXPECT_EQ(atom0(d).pos, QPointF(-1.5e300, 2));
+                      EXPECT_EQ(atom0(d).pos, QPointF(-1e6, 2));
                   }},
         ValueCase{"colours",
                   R"("atoms": [{"color": "#80ff0000"}, {"color": "teal"}, {"color": "#12"}, {"color": 255}])",
@@ -257,6 +257,14 @@ INSTANTIATE_TEST_SUITE_P(
         RejectCase{"arrowCapitalKind", R"("arrows": [{"kind": "Reaction"}])"},
         RejectCase{"textScaleZero", R"("texts": [{"scale": 0}])"},
         RejectCase{"textScaleNegative", R"("texts": [{"scale": -1}])"},
+        RejectCase{"textScaleTooSmall", R"("texts": [{"scale": 0.09}])"},
+        RejectCase{"textScaleTooLarge", R"("texts": [{"scale": 1e308}])"},
+        RejectCase{"atomBeyondPaintable", R"("atoms": [{"x": -1.5e300, "y": 2}])"},
+        RejectCase{"atomJustBeyondPaintable", R"("atoms": [{"x": 0, "y": 1000000.5}])"},
+        RejectCase{"arrowBeyondPaintable", R"("arrows": [{"x2": 1e7}])"},
+        RejectCase{"arrowBendBeyondPaintable", R"("arrows": [{"bend": -1e300}])"},
+        RejectCase{"textBeyondPaintable", R"("texts": [{"x": 2e6}])"},
+        RejectCase{"pageBeyondPaintable", R"("page": {"name": "A4", "y": 1e9})"},
         RejectCase{"fillTwoAtoms", ATOMS3 R"("fills": [{"atoms": [0, 1], "color": "#000000"}])"},
         RejectCase{"fillNoColour", ATOMS3 R"("fills": [{"atoms": [0, 1, 2]}])"},
         RejectCase{"fillBadColour", ATOMS3 R"("fills": [{"atoms": [0, 1, 2], "color": "#zz0000"}])"},

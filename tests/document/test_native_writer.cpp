@@ -219,7 +219,7 @@ TEST(NativeWriter, NonFiniteNumbersAreNull)
 
 TEST(NativeWriter, NumbersUseShortestRoundTripForm)
 {
-    const double values[] = {0.1 + 0.2, 1.0 / 3, -1e-300, 5e-324, 1.7976931348623157e308, 123456789.0, -0.5};
+    const double values[] = {0.1 + 0.2, 1.0 / 3, -1e-300, 5e-324, 999999.99999999988, 123456.789, -0.5};
     for (double v : values) {
         Document d;
         d.addAtom(QPointF(v, 0), 6);
@@ -227,6 +227,11 @@ TEST(NativeWriter, NumbersUseShortestRoundTripForm)
         ASSERT_TRUE(back);
         EXPECT_EQ(back->atoms[0].pos.x(), v) << v;
     }
+    // The largest double is written as such, and refused on reading as beyond the paintable range.
+    Document huge;
+    huge.addAtom(QPointF(1.7976931348623157e308, 0), 6);
+    EXPECT_TRUE(huge.toJson().contains("1.7976931348623157e+308"));
+    EXPECT_FALSE(Document::fromJson(huge.toJson()));
     Document d;
     d.addAtom(QPointF(0.1 + 0.2, 123456789), 6);
     EXPECT_TRUE(d.toJson().contains("\"x\": 0.30000000000000004,"));

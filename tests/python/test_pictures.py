@@ -185,9 +185,9 @@ def test_png_over_the_pixel_budget_names_its_size(dpi):
 
 
 @pytest.mark.parametrize("records, dpi", [
-    # Two atoms ten million points apart, and one text at a thousand times the label size.
-    ({"atoms": [{"x": 0, "y": 0, "z": 6}, {"x": 1e7, "y": 0, "z": 6}]}, 300),
-    ({"texts": [{"x": 0, "y": 0, "text": "CH3CO2H", "scale": 1000}]}, 72),
+    # Two atoms a million points apart, and one text at a hundred times the label size: the paintable limits.
+    ({"atoms": [{"x": 0, "y": 0, "z": 6}, {"x": 1e6, "y": 0, "z": 6}]}, 300),
+    ({"texts": [{"x": 0, "y": 0, "text": "CH3CH2CH2CH2CO2H", "scale": 100}]}, 720),
 ])
 def test_huge_drawings_meet_the_same_budget(records, dpi, tmp_path):
     doc = drawing(**records)
@@ -221,8 +221,8 @@ except MemoryError as error:
 
 
 @pytest.mark.parametrize("arrow", [
-    {"x1": 0, "y1": 0, "x2": 1e9, "y2": 0, "bend": 5},
-    {"x1": 0, "y1": 0, "x2": 10, "y2": 0, "bend": 1e9},
+    {"x1": 0, "y1": 0, "x2": 1e6, "y2": 0, "bend": 5},
+    {"x1": 0, "y1": 0, "x2": 10, "y2": 0, "bend": 1e6},
 ])
 def test_curved_arrows_are_sampled_a_bounded_number_of_times(arrow):
     root = ET.fromstring(drawing(arrows=[arrow]).to_svg().encode())

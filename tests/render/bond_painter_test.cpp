@@ -89,7 +89,7 @@ class WavyBond : public ::testing::TestWithParam<CountCase> {};
 TEST_P(WavyBond, ArchesAlternateStartingOnTheRight)
 {
     const double len = GetParam().length;
-    const auto paths = ofKind(recordPaint(oneBond(len, 2, BondStereo::Wavy)), Kind::Path);
+    const auto paths = ofKind(recordPaint(oneBond(len, 1, BondStereo::Wavy)), Kind::Path);
     ASSERT_EQ(paths.size(), 1u);
     const QPainterPath& path = paths[0].path;
     EXPECT_EQ(paths[0].brush.style(), Qt::NoBrush);
@@ -470,15 +470,42 @@ INSTANTIATE_TEST_SUITE_P(
         return std::string(info.param.symbol) + "_" + style;
     });
 
-TEST(BondPainter, BondBetweenLabelsThatLeaveNoRoomIsHidden)
+TEST(BondPainter, WavyDoubleBondIsTwoCrossedLines)
 {
-    // Nitrogens 9 apart: their margins of 5.5 overlap, and a line between the moved ends would run back
-    // through both symbols. With room between them the bond is drawn.
-    for (double apart : {9.0, 14.4}) {
-        const Document doc = oneBond(apart, 1, BondStereo::None, true, true);
-        EXPECT_EQ(linesOf(recordPaint(doc)).size(), apart > 11 ? 1u : 0u) << apart;
+    // A double bond of either configuration still shows two lines, crossed, and never a single wavy one.
+    const auto items = recordPaint(oneBond(14.4, 2, BondStereo::Wavy));
+    EXPECT_TRUE(ofKind(items, Kind::Path).empty());
+    const auto lines = linesOf(items);
+    ASSERT_EQ(lines.size(), 2u);
+    const double half = 0.18 * 14.4 / 2;
+    EXPECT_TRUE(sameLine(lines[0], QLineF(0, half, 14.4, -half)));
+    EXPECT_TRUE(sameLine(lines[1], QLineF(0, -half, 14.4, half)));
+}
+
+class CrowdedBond : public ::testing::TestWithParam<double> {};
+
+// Nitrogens closer than their label margins allow: the bond gives up the margins, then the glyph gap, and is
+// at least the least inked fraction long, centred between the symbols; with room it stays clear of both.
+TEST_P(CrowdedBond, BondBetweenLabelsShowsAtLeastTheLeastFraction)
+{
+    const double apart = GetParam();
+    const auto items = recordPaint(oneBond(apart, 1, BondStereo::None, true, true));
+    const auto lines = linesOf(items);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_GE(lines[0].length(), leastInkedFraction * apart - 1e-9);
+    EXPECT_NEAR((lines[0].x1() + lines[0].x2()) / 2, apart / 2, 0.05);
+    const auto glyphs = ofKind(items, Kind::Path);
+    ASSERT_EQ(glyphs.size(), 2u);
+    const double stroke = drawingStyle("").lineWidth / 2;
+    const double room = glyphs[1].path.boundingRect().left() - glyphs[0].path.boundingRect().right();
+    if (room >= leastInkedFraction * apart + 2 * stroke) {
+        EXPECT_GE(lines[0].x1() - stroke, glyphs[0].path.boundingRect().right());
+        EXPECT_LE(lines[0].x2() + stroke, glyphs[1].path.boundingRect().left());
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(BondPainter, CrowdedBond, ::testing::Values(4.0, 9.0, 11.0, 14.4),
+                         [](const auto& info) { return "apart" + std::to_string(int(info.param * 10)); });
 
 TEST(StrokeBondLine, ZeroLengthLineIsDrawnOnceAndThePenRestored)
 {

@@ -4,6 +4,7 @@
 
 #include "chem/formats.h"
 #include "document/document.h"
+#include "render/bond_painter.h"
 #include "render/bounds.h"
 #include "render/drawing_style.h"
 #include "render/paint_context.h"
@@ -18,6 +19,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <sstream>
 
 namespace {
@@ -28,11 +30,13 @@ using Kind = Recorded::Kind;
 struct Stroke {
     QPainterPath outline; // the area the pen covers
     QRectF box;
+    QColor colour;
 };
 
 // What a figure paints, sorted into filled glyphs and strokes.
 struct Figure {
     std::vector<QRectF> glyphs;
+    std::vector<QPainterPath> glyphOutlines; // beside glyphs
     std::vector<Stroke> strokes;
     std::vector<QRectF> extents; // every item, strokes with their pen
 };
@@ -77,11 +81,13 @@ Figure figureOf(const std::vector<Recorded>& items)
         const bool stroked = item.pen.style() != Qt::NoPen;
         // Glyphs and electron dots are filled without a pen.
         const bool filledGlyphs = !stroked && (item.kind == Kind::Path || item.kind == Kind::Ellipse);
-        if (filledGlyphs)
+        if (filledGlyphs) {
             figure.glyphs.push_back(path.boundingRect());
+            figure.glyphOutlines.push_back(path);
+        }
         if (stroked) {
             const QPainterPath outline = strokedOutline(path, item.pen);
-            figure.strokes.push_back({outline, outline.boundingRect()});
+            figure.strokes.push_back({outline, outline.boundingRect(), item.pen.color()});
             figure.extents.push_back(outline.boundingRect());
         } else {
             figure.extents.push_back(path.boundingRect());
@@ -119,30 +125,142 @@ bool overlappingLayout(const Document& doc)
     return false;
 }
 
-void reportCrossings(const std::vector<QRectF>& glyphs, const std::vector<Stroke>& strokes,
-                     std::ostringstream& faults)
+// Strokes across glyph boxes. A bond between two labels whose glyphs leave it no room outside their boxes may
+// thread between the letters' curves: that is no fault while it touches no glyph itself; such bonds are
+// counted in threaded.
+void reportCrossings(const Figure& figure, const std::function<bool(const QColor&)>& betweenLabels,
+                     std::ostringstream& faults, int& threaded)
 {
-    for (const QRectF& glyph : glyphs) {
-        for (const Stroke& stroke : strokes) {
-            if (stroke.box.intersects(glyph) && stroke.outline.intersects(glyph))
-                faults << "stroke through the glyphs at (" << glyph.left() << ", " << glyph.top() << ", "
-                       << glyph.right() << ", " << glyph.bottom() << ")\n";
+    for (size_t g = 0; g < figure.glyphs.size(); ++g) {
+        const QRectF& glyph = figure.glyphs[g];
+        for (const Stroke& stroke : figure.strokes) {
+            if (!stroke.box.intersects(glyph) || !stroke.outline.intersects(glyph))
+                continue;
+            if (betweenLabels(stroke.colour) && !stroke.outline.intersects(figure.glyphOutlines[g])) {
+                ++threaded;
+                continue;
+            }
+            faults << "stroke of colour " << stroke.colour.name().toStdString() << " through the glyphs at ("
+                   << glyph.left() << ", " << glyph.top() << ", " << glyph.right() << ", " << glyph.bottom()
+                   << ")\n";
         }
     }
 }
 
-// Problems of a painted figure, one line each: marks outside the frame and, unless the layout puts atoms onto
-// each other or onto bonds, strokes across glyphs (labels, charges, electrons, numbers, stereo labels).
-std::string figureFaults(const Document& doc)
+// Bonds are painted each in a colour of its own, so that the primitives of a bond can be told apart.
+QColor bondColour(size_t bond)
 {
-    // Prepared once for both, as an export does.
+    return QColor::fromRgb(QRgb(0xff000000u | unsigned(bond + 1)));
+}
+
+// The bond a primitive was painted for, or -1 for glyphs and everything not painted in a bond colour.
+int paintedBond(const Recorded& item, size_t bondCount)
+{
+    const QColor colour = item.pen.style() != Qt::NoPen ? item.pen.color() : item.brush.color();
+    const int bond = int(colour.rgb() & 0xffffffu) - 1;
+    return bond >= 0 && size_t(bond) < bondCount ? bond : -1;
+}
+
+// The points of a primitive that bound it along any axis.
+std::vector<QPointF> outlinePoints(const Recorded& item)
+{
+    switch (item.kind) {
+    case Kind::Line:
+        return {item.line.p1(), item.line.p2()};
+    case Kind::Polygon:
+    case Kind::Polyline:
+        return std::vector<QPointF>(item.polygon.begin(), item.polygon.end());
+    case Kind::Path: {
+        std::vector<QPointF> points;
+        for (int k = 0; k < item.path.elementCount(); ++k)
+            points.emplace_back(item.path.elementAt(k).x, item.path.elementAt(k).y);
+        return points;
+    }
+    default:
+        return {};
+    }
+}
+
+// What a painted figure shows of its bonds and which ends show labels.
+struct PaintedFigure {
+    std::vector<Recorded> items;
+    std::vector<double> inked; // per bond: the extent of its ink along its axis, as a fraction of its length
+    // Per bond with one labelled end: its ink as a fraction of the room its label's symbol leaves it, from
+    // the unlabelled end to the edge of the symbol's box along the axis; otherwise as inked.
+    std::vector<double> inkedOfRoom;
+    std::vector<bool> labelShown;
+    QRectF frame;
+    mutable int threaded = 0; // bonds between labels threaded between the letters, counted by figureFaults
+};
+
+PaintedFigure paintFigure(Document doc)
+{
+    for (size_t k = 0; k < doc.bonds.size(); ++k)
+        doc.bonds[k].color = bondColour(k);
+    // Prepared once for painting and bounds, as an export does.
     const PaintContext ctx = preparePaint(doc, drawingStyle(doc.style).lineWidth);
     RecordingDevice device;
     QPainter painter(&device);
     paintPrepared(painter, ctx, RenderStyle());
     painter.end();
-    const Figure figure = figureOf(device.items);
-    const QRectF frame = preparedBounds(ctx).adjusted(-1e-6, -1e-6, 1e-6, 1e-6);
+    PaintedFigure figure{device.items, {}, {}, ctx.labelShown, preparedBounds(ctx)};
+    std::vector<std::pair<double, double>> extent(doc.bonds.size(), {1e300, -1e300});
+    for (const Recorded& item : figure.items) {
+        const int k = paintedBond(item, doc.bonds.size());
+        if (k < 0)
+            continue;
+        const QPointF a = doc.atoms[doc.bonds[k].a].pos;
+        const QLineF axis(a, doc.atoms[doc.bonds[k].b].pos);
+        const QPointF u = axis.length() > 0 ? (axis.p2() - a) / axis.length() : QPointF(1, 0);
+        for (QPointF p : outlinePoints(item)) {
+            const double t = QPointF::dotProduct(item.transform.map(p) - a, u);
+            extent[k] = {std::min(extent[k].first, t), std::max(extent[k].second, t)};
+        }
+    }
+    std::vector<QRectF> glyphs;
+    for (const Recorded& item : figure.items) {
+        if (item.kind == Kind::Path && item.pen.style() == Qt::NoPen)
+            glyphs.push_back(item.transform.map(item.path).boundingRect());
+    }
+    // Where the axis from a labelled atom's centre leaves the glyph box that holds the centre.
+    const auto symbolExit = [&](QPointF centre, QPointF u) {
+        double exit = 0;
+        for (const QRectF& box : glyphs) {
+            if (!box.contains(centre))
+                continue;
+            const double tx = u.x() > 0   ? (box.right() - centre.x()) / u.x()
+                              : u.x() < 0 ? (box.left() - centre.x()) / u.x()
+                                          : 1e300;
+            const double ty = u.y() > 0   ? (box.bottom() - centre.y()) / u.y()
+                              : u.y() < 0 ? (box.top() - centre.y()) / u.y()
+                                          : 1e300;
+            exit = std::max(exit, std::min(tx, ty));
+        }
+        return exit;
+    };
+    for (size_t k = 0; k < doc.bonds.size(); ++k) {
+        const Bond& bond = doc.bonds[k];
+        const QPointF a = doc.atoms[bond.a].pos, b = doc.atoms[bond.b].pos;
+        const double len = QLineF(a, b).length();
+        const double ink = std::max(0.0, extent[k].second - extent[k].first);
+        figure.inked.push_back(ink / len);
+        double room = len;
+        if (ctx.labelShown[bond.a] != ctx.labelShown[bond.b] && len > 0) {
+            const QPointF u = (b - a) / len;
+            room -= ctx.labelShown[bond.a] ? symbolExit(a, u) : symbolExit(b, -u);
+        }
+        figure.inkedOfRoom.push_back(room > 0 ? ink / room : 0);
+    }
+    return figure;
+}
+
+// Problems of a painted figure, one line each: marks outside the frame, bonds that ink less than the least
+// fraction of their length and, unless the layout puts atoms onto each other or onto bonds, strokes across
+// glyphs (labels, charges, electrons, numbers, stereo labels).
+std::string figureFaults(const Document& doc, const PaintedFigure& painted)
+{
+    const Figure figure = figureOf(painted.items);
+    const QRectF frame = painted.frame.adjusted(-1e-6, -1e-6, 1e-6, 1e-6);
     std::ostringstream faults;
     for (const QRectF& extent : figure.extents) {
         // Corners compared one by one: QRectF::contains refuses empty rectangles, such as a hash line of no
@@ -152,9 +270,25 @@ std::string figureFaults(const Document& doc)
             faults << "outside the frame: (" << extent.left() << ", " << extent.top() << ", "
                    << extent.right() << ", " << extent.bottom() << ")\n";
     }
+    for (size_t k = 0; k < painted.inked.size(); ++k) {
+        if (painted.inked[k] < leastInkedFraction - 1e-9)
+            faults << "bond " << k << " inks " << painted.inked[k] << " of its length\n";
+    }
     if (!overlappingLayout(doc))
-        reportCrossings(figure.glyphs, figure.strokes, faults);
+        reportCrossings(
+            figure,
+            [&](const QColor& colour) {
+                const int k = int(colour.rgb() & 0xffffffu) - 1;
+                return k >= 0 && size_t(k) < doc.bonds.size() && painted.labelShown[doc.bonds[k].a] &&
+                       painted.labelShown[doc.bonds[k].b];
+            },
+            faults, painted.threaded);
     return faults.str();
+}
+
+std::string figureFaults(const Document& doc)
+{
+    return figureFaults(doc, paintFigure(doc));
 }
 
 const char* const styles[] = {"ACS 1996", "KLV", "RSC"};
@@ -257,12 +391,25 @@ TEST(LabelFigures, BondsStopAtCustomLabelsOnEitherSideAndBetweenBonds)
     }
 }
 
-TEST(DrugFigures, MarksInsideTheFrameAndClearOfBondsInEveryStyle)
+double median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
+    return values[values.size() / 2];
+}
+
+TEST(DrugFigures, MarksInsideTheFrameClearOfBondsAndEveryBondShownInEveryStyle)
 {
     SHARED_DRUGS_OR_SKIP(drugs);
     int faulty = 0;
     std::ostringstream report;
     int crowded = 0;
+    // Inked fractions of single bonds from an unlabelled atom to a labelled one: plain lines, wedges, hashes.
+    std::vector<double> plain, wedges, hashes;
+    std::vector<double> plainOfRoom, wedgesOfRoom, hashesOfRoom;
+    double least = 1;
+    int threaded = 0;
     for (const SharedMolecule& drug : drugs) {
         Document doc = chem::fromSmiles(drug.smiles).value_or(Document());
         crowded += overlappingLayout(doc);
@@ -271,12 +418,48 @@ TEST(DrugFigures, MarksInsideTheFrameAndClearOfBondsInEveryStyle)
             // Numbers in one style, stereo labels in another, both in the third.
             doc.showAtomNumbers = style != styles[1];
             doc.showStereo = style != styles[0];
-            const std::string faults = figureFaults(doc);
+            const PaintedFigure painted = paintFigure(doc);
+            const std::string faults = figureFaults(doc, painted);
+            threaded += painted.threaded > 0;
             if (!faults.empty() && ++faulty <= 10)
                 report << drug.name << " (" << style << ") " << drug.smiles << "\n" << faults;
+            for (size_t k = 0; k < doc.bonds.size(); ++k) {
+                const Bond& bond = doc.bonds[k];
+                least = std::min(least, painted.inked[k]);
+                if (bond.order != 1 || painted.labelShown[bond.a] == painted.labelShown[bond.b])
+                    continue;
+                const auto add = [&](std::vector<double>& inked, std::vector<double>& ofRoom) {
+                    inked.push_back(painted.inked[k]);
+                    ofRoom.push_back(painted.inkedOfRoom[k]);
+                };
+                if (bond.stereo == BondStereo::None)
+                    add(plain, plainOfRoom);
+                else if (bond.stereo == BondStereo::Wedge)
+                    add(wedges, wedgesOfRoom);
+                else if (bond.stereo == BondStereo::Hash)
+                    add(hashes, hashesOfRoom);
+            }
         }
     }
     EXPECT_EQ(faulty, 0) << report.str();
     // The toolkit's layout overlaps itself for a few dozen drugs; the rest must carry the test.
     EXPECT_LT(crowded, int(drugs.size()) / 10);
+    ASSERT_FALSE(plain.empty() || wedges.empty() || hashes.empty());
+    // Wedges and hashes reach their labelled atom as far as plain bonds on the same molecules do.
+    const double plainMedian = median(plain);
+    EXPECT_GT(median(wedges), plainMedian - 0.03);
+    EXPECT_GT(median(hashes), plainMedian - 0.03);
+    EXPECT_GE(least, leastInkedFraction - 1e-9);
+    // Labels so close that a bond between them threads between the letters are rare.
+    EXPECT_LT(threaded, int(drugs.size()) / 100);
+    // Of the room the label's symbol leaves, plain bonds ink at least 0.70 and wedges and hashes 0.65.
+    EXPECT_GE(median(plainOfRoom), 0.70);
+    EXPECT_GE(median(wedgesOfRoom), 0.65);
+    EXPECT_GE(median(hashesOfRoom), 0.65);
+    std::printf(
+        "inked fractions to a labelled atom, medians of the bond length (of the room the symbol leaves): "
+        "plain %.3f (%.3f, %zu bonds), wedge %.3f (%.3f, %zu), hash %.3f (%.3f, %zu); least of all bonds "
+        "%.3f; figures with bonds threaded between letters %d\n",
+        plainMedian, median(plainOfRoom), plain.size(), median(wedges), median(wedgesOfRoom), wedges.size(),
+        median(hashes), median(hashesOfRoom), hashes.size(), least, threaded);
 }
