@@ -7,6 +7,8 @@
 #include "chem/files.h"
 #include "chem/formats.h"
 #include "chem/inchi_bridge.h"
+#include "chem/reaction_layout.h"
+#include "chem/reactions.h"
 #include "document/document.h"
 
 #include <QByteArray>
@@ -55,6 +57,21 @@ inline void readInchi(const QByteArray& data)
     if (const auto doc = chem::fromInchi(text)) {
         (void)chem::toInchi(*doc);
         (void)chem::toInchiKey(*doc);
+    }
+}
+
+// Reaction SMILES and MDL RXN text; what they read goes through the reaction split and both writers.
+inline void readReactions(const QByteArray& data)
+{
+    const std::string text = data.toStdString();
+    for (const auto& doc : {chem::fromReactionSmiles(text), chem::fromRxn(text)}) {
+        if (!doc)
+            continue;
+        const auto reaction = chem::reactionOf(*doc);
+        if (!reaction)
+            __builtin_trap(); // a laid-out reaction always has its arrow
+        (void)chem::toReactionSmiles(*reaction);
+        (void)chem::toRxn(*reaction);
     }
 }
 

@@ -459,26 +459,3 @@ TEST(ReadFile, OpensRxnFilesByTheirSuffix)
     ASSERT_TRUE(QFile::copy(path, copy));
     EXPECT_TRUE(chem::readFile(copy));
 }
-
-// Inputs the fuzzer once found faults with: both readers and, where they succeed, the writers run through.
-TEST(RxnFuzzFindings, ReplayWithoutFault)
-{
-    const std::filesystem::path folder = std::filesystem::path(VORLANE_TEST_DATA) / "fuzz" / "fuzz_rxn";
-    int replayed = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-        QFile file(QString::fromStdString(entry.path().string()));
-        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-        const std::string bytes = file.readAll().toStdString();
-        SCOPED_TRACE(entry.path().filename().string());
-        for (const auto& doc : {chem::fromReactionSmiles(bytes), chem::fromRxn(bytes)}) {
-            if (!doc)
-                continue;
-            const auto reaction = chem::reactionOf(*doc);
-            ASSERT_TRUE(reaction);
-            chem::toReactionSmiles(*reaction);
-            chem::toRxn(*reaction);
-        }
-        ++replayed;
-    }
-    EXPECT_GT(replayed, 0);
-}

@@ -1,0 +1,284 @@
+#include "chem/molblock_checks.h"
+
+#include <GraphMol/RWMol.h>
+#include <RDGeneral/RDLog.h>
+// FileParserUtils.h uses the molecule and the log without including them.
+#include <GraphMol/FileParsers/FileParserUtils.h>
+#include <RDGeneral/Invariant.h>
+#include <RDGeneral/LocaleSwitcher.h>
+
+#include <algorithm>
+#include <cctype>
+#include <optional>
+#include <set>
+#include <sstream>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// A number as the toolkit reads one: spaces around it dropped, "" and "+..." read as 0, a value past 32 bits
+// wrapped; empty where the toolkit refuses it (a sign "-", a tab, any other character).
+std::optional<unsigned> toolkitUnsigned(const std::string& text)
+{
+    try {
+        return RDKit::FileParserUtils::toUnsigned(text, true);
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+// The words of a V3000 line: split at runs of spaces and tabs.
+std::vector<std::string> words(const std::string& text)
+{
+    std::vector<std::string> out;
+    std::string word;
+    for (char c : text + ' ') {
+        if (c == ' ' || c == '\t') {
+            if (!word.empty())
+                out.push_back(word);
+            word.clear();
+        } else {
+            word += c;
+        }
+    }
+    return out;
+}
+
+bool startsWith(const std::string& text, const char* prefix)
+{
+    return text.rfind(prefix, 0) == 0;
+}
+
+std::string upper(std::string text)
+{
+    for (char& c : text)
+        c = char(std::toupper((unsigned char)c));
+    return text;
+}
+
+// The atoms and bonds of one connection table: V2000 atom numbers or V3000 atom ids, bond ends as written.
+struct Table {
+    std::set<unsigned> atoms;
+    std::vector<std::pair<unsigned, unsigned>> bonds;
+};
+
+// What the checks read of a block: the atoms it declares and its connection tables (a V3000 block may nest
+// the tables of its R-groups).
+struct Declared {
+    long atoms = 0;
+    std::vector<Table> tables;
+};
+
+// The toolkit's lines: up to each line feed, a carriage return at the end dropped.
+std::vector<std::string> toolkitLines(const std::string& block)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(block);
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+bool isV3000(const std::vector<std::string>& lines)
+{
+    return lines.size() >= 4 && lines[3].size() >= 39 && lines[3].compare(34, 5, "V3000") == 0;
+}
+
+// The counts line and bond table of a V2000 block, in the toolkit's fixed columns.
+Declared v2000(const std::vector<std::string>& lines)
+{
+    Declared declared;
+    if (lines.size() < 4 || lines[3].size() < 3)
+        return declared; // the toolkit refuses a block without counts
+    const std::string& counts = lines[3];
+    const std::optional<unsigned> atoms = toolkitUnsigned(counts.substr(0, 3));
+    const std::optional<unsigned> bonds = toolkitUnsigned(counts.size() > 3 ? counts.substr(3, 3) : "");
+    if (!atoms || !bonds)
+        return declared;
+    declared.atoms = *atoms;
+    Table table;
+    for (unsigned i = 1; i <= *atoms; ++i)
+        table.atoms.insert(i);
+    for (std::size_t i = 0; i < *bonds && 4 + *atoms + i < lines.size(); ++i) {
+        const std::string& line = lines[4 + *atoms + i];
+        const std::optional<unsigned> a = toolkitUnsigned(line.substr(0, 3));
+        const std::optional<unsigned> b = toolkitUnsigned(line.size() > 3 ? line.substr(3, 3) : "");
+        if (a && b)
+            table.bonds.emplace_back(*a, *b);
+    }
+    declared.tables.push_back(table);
+    return declared;
+}
+
+// The entries an array "=(n ...)" of a V3000 line holds, against the n it declares: the toolkit sets aside n
+// entries before it reads them.
+std::optional<Failure> arrayPastItsEntries(const std::string& text)
+{
+    for (std::size_t open = text.find("=("); open != std::string::npos; open = text.find("=(", open + 2)) {
+        const std::size_t from = open + 2;
+        const std::size_t close = text.find(')', from);
+        const std::string inside =
+            text.substr(from, close == std::string::npos ? std::string::npos : close - from);
+        const std::size_t countEnd = inside.find_first_of(" \t");
+        const std::optional<unsigned> count = toolkitUnsigned(inside.substr(0, countEnd));
+        const std::size_t entries = countEnd == std::string::npos ? 0 : words(inside.substr(countEnd)).size();
+        if (count && *count > entries)
+            return Failure{"an array declares " + std::to_string(*count) + " entries and holds " +
+                           std::to_string(entries)};
+    }
+    return std::nullopt;
+}
+
+// The V3000 lines of a block from its fifth line up to "M  END", each joined with the lines that continue it
+// as the toolkit's line reader joins them; lineCount is the block's.
+Result<Declared> v3000(const std::string& block, std::size_t lineCount)
+{
+    Declared declared;
+    declared.tables.emplace_back();
+    std::istringstream in(block);
+    std::string line;
+    std::size_t consumed = 0;
+    for (; consumed < 4 && std::getline(in, line); ++consumed) {
+    }
+    enum class Section { Other, Atoms, Bonds } section = Section::Other;
+    for (;;) {
+        const std::streampos start = in.tellg();
+        if (!std::getline(in, line))
+            break;
+        ++consumed;
+        if (startsWith(line, "M  END"))
+            break; // the toolkit reads no further
+        if (!startsWith(line, "M  V30 "))
+            continue;
+        in.clear();
+        in.seekg(start);
+        unsigned read = 0;
+        std::string text;
+        try {
+            text = RDKit::FileParserUtils::getV3000Line(&in, read);
+        } catch (...) {
+            // A continuation without its prefix: the toolkit stops there.
+            consumed += read - 1;
+            continue;
+        }
+        consumed += read - 1;
+        const std::size_t following = lineCount - std::min(consumed, lineCount);
+        const std::string keyword = upper(text);
+        if (startsWith(keyword, "COUNTS ")) {
+            const std::vector<std::string> parts = words(keyword);
+            const std::optional<unsigned> atoms =
+                parts.size() >= 3 ? toolkitUnsigned(parts[1]) : std::nullopt;
+            const std::optional<unsigned> bonds =
+                parts.size() >= 3 ? toolkitUnsigned(parts[2]) : std::nullopt;
+            for (const auto& [count, what] : {std::pair(atoms, "atoms"), std::pair(bonds, "bonds")})
+                if (count && *count > following)
+                    return Failure{"a COUNTS line declares " + std::to_string(*count) + " " + what + " and " +
+                                   std::to_string(following) + " lines follow it"};
+            declared.atoms += atoms.value_or(0);
+        } else if (startsWith(keyword, "BEGIN CTAB")) {
+            declared.tables.emplace_back();
+        }
+        if (std::optional<Failure> array = arrayPastItsEntries(text))
+            return *array;
+        if (startsWith(text, "BEGIN ATOM")) {
+            section = Section::Atoms;
+        } else if (startsWith(text, "BEGIN BOND")) {
+            section = Section::Bonds;
+        } else if (startsWith(text, "END ATOM") || startsWith(text, "END BOND")) {
+            section = Section::Other;
+        } else if (section != Section::Other) {
+            const std::vector<std::string> parts = words(text);
+            Table& table = declared.tables.back();
+            if (section == Section::Atoms && !parts.empty()) {
+                if (const std::optional<unsigned> id = toolkitUnsigned(parts[0]))
+                    table.atoms.insert(*id);
+            } else if (section == Section::Bonds && parts.size() >= 4) {
+                const std::optional<unsigned> a = toolkitUnsigned(parts[2]), b = toolkitUnsigned(parts[3]);
+                if (a && b)
+                    table.bonds.emplace_back(*a, *b);
+            }
+        }
+    }
+    return declared;
+}
+
+// A bond that names a missing atom, joins an atom to itself or repeats another.
+std::optional<Failure> brokenBond(const Table& table)
+{
+    std::set<std::pair<unsigned, unsigned>> seen;
+    for (const auto& [a, b] : table.bonds) {
+        if (!table.atoms.count(a) || !table.atoms.count(b) || a == b ||
+            !seen.insert(std::minmax(a, b)).second)
+            return Failure{"the bond between atoms " + std::to_string(a) + " and " + std::to_string(b) +
+                           " names a missing atom, joins an atom to itself or repeats another"};
+    }
+    return std::nullopt;
+}
+
+// True when the rest of a connection table breaks one of the toolkit's invariants (a property of a missing
+// atom). The toolkit's reader then leaks the molecule it was building, so the table is read here first, into
+// a molecule this function owns.
+bool breaksTableInvariants(const std::string& block, bool v3000)
+{
+    std::istringstream in(block);
+    std::string line;
+    for (int i = 0; i < 4; ++i) {
+        if (!std::getline(in, line))
+            return false;
+    }
+    if (!line.empty() && line.back() == '\r')
+        line.pop_back();
+    unsigned atoms = 0, bonds = 0;
+    try {
+        atoms = RDKit::FileParserUtils::toUnsigned(line.substr(0, 3), true);
+        bonds = RDKit::FileParserUtils::toUnsigned(line.substr(3, 3), true);
+    } catch (...) {
+        return false; // the toolkit refuses the counts line before it builds anything
+    }
+    const RDKit::Utils::LocaleSwitcher locale;
+    RDKit::RWMol mol;
+    RDKit::Conformer* conf = nullptr;
+    unsigned lineNumber = 4;
+    bool chirality = false;
+    bool broken = false;
+    try {
+        if (v3000)
+            RDKit::FileParserUtils::ParseV3000CTAB(&in, lineNumber, &mol, conf, chirality, atoms, bonds,
+                                                   true);
+        else
+            RDKit::FileParserUtils::ParseV2000CTAB(&in, lineNumber, &mol, conf, chirality, atoms, bonds,
+                                                   true);
+    } catch (const Invar::Invariant&) {
+        broken = true;
+    } catch (...) {
+        // The toolkit's reader reports its parse errors itself and frees what it built.
+    }
+    if (conf && mol.getNumConformers() == 0)
+        delete conf;
+    return broken;
+}
+
+} // namespace
+
+namespace chem {
+
+Result<long> declaredAtoms(const std::string& block)
+{
+    const std::vector<std::string> lines = toolkitLines(block);
+    const bool isV3 = isV3000(lines);
+    Result<Declared> declared = isV3 ? v3000(block, lines.size()) : v2000(lines);
+    if (!declared)
+        return declared.failure();
+    for (const Table& table : declared->tables)
+        if (std::optional<Failure> broken = brokenBond(table))
+            return *broken;
+    if (breaksTableInvariants(block, isV3))
+        return Failure{"the connection table breaks the toolkit's invariants"};
+    return declared->atoms;
+}
+
+} // namespace chem
