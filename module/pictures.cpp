@@ -6,7 +6,6 @@
 #include "render/drawing_style.h"
 #include "render/export.h"
 
-#include <QBuffer>
 #include <QFileInfo>
 
 #include <sys/stat.h>
@@ -79,10 +78,7 @@ py::bytes documentPng(const Document& doc, double dpi)
     const QImage image = renderImage(doc, options);
     if (image.isNull())
         raiseRasterFailure(doc, options, "");
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG", -1);
+    const QByteArray bytes = encodePng(image);
     return py::bytes(bytes.constData(), size_t(bytes.size()));
 }
 

@@ -145,6 +145,86 @@ EndReach endReach(const PaintContext& ctx, const AtomMarks& marks, int atom, QPo
     return reach;
 }
 
+// The glyph boxes of a wedge's or hash's labelled ends that come near its outline (within area), grown by the
+// clearance that marks keep from lines and the stroke: the parts of the wedge that are cut away so that its
+// wide end stops short of the glyphs as a plain bond's end does.
+std::vector<QRectF> wedgeKeepOut(const PaintContext& ctx, const Bond& bond, const QRectF& area)
+{
+    std::vector<QRectF> boxes;
+    const double grow = lineClearance + ctx.lineWidth / 2;
+    for (int atom : {bond.a, bond.b}) {
+        if (!ctx.labelShown[atom])
+            continue;
+        const AtomMarks& marks = ctx.labels.atoms[atom];
+        const auto add = [&](const QRectF& box) {
+            const QRectF grown = box.adjusted(-grow, -grow, grow, grow);
+            if (!box.isNull() && grown.intersects(area))
+                boxes.push_back(grown);
+        };
+        for (const Glyphs& glyphs : marks.label)
+            add(glyphs.box);
+        add(marks.charge.box);
+    }
+    return boxes;
+}
+
+// The extent of points along the axis through origin in direction u; 0 for no points.
+double axisExtent(const QPolygonF& points, QPointF origin, QPointF u)
+{
+    if (points.isEmpty())
+        return 0;
+    double low = 1e300, high = -1e300;
+    for (QPointF point : points) {
+        const double t = dot(point - origin, u);
+        low = std::min(low, t);
+        high = std::max(high, t);
+    }
+    return high - low;
+}
+
+// The parts of a line outside every box.
+std::vector<QLineF> linePieces(const QLineF& line, const std::vector<QRectF>& boxes)
+{
+    std::vector<std::pair<double, double>> pieces = {{0, 1}};
+    const QPointF o = line.p1();
+    const QPointF d = line.p2() - line.p1();
+    for (const QRectF& box : boxes) {
+        // The parameter range of the line inside the box (slab by slab), cut out of every piece.
+        double t0 = 0, t1 = 1;
+        const double origin[2] = {o.x(), o.y()};
+        const double delta[2] = {d.x(), d.y()};
+        const double low[2] = {box.left(), box.top()};
+        const double high[2] = {box.right(), box.bottom()};
+        for (int axis = 0; axis < 2 && t0 <= t1; ++axis) {
+            if (std::abs(delta[axis]) < 1e-12) {
+                if (origin[axis] < low[axis] || origin[axis] > high[axis])
+                    t0 = 2;
+                continue;
+            }
+            const double a = (low[axis] - origin[axis]) / delta[axis];
+            const double b = (high[axis] - origin[axis]) / delta[axis];
+            t0 = std::max(t0, std::min(a, b));
+            t1 = std::min(t1, std::max(a, b));
+        }
+        if (t0 > t1)
+            continue;
+        std::vector<std::pair<double, double>> kept;
+        for (const auto& [from, to] : pieces) {
+            if (t0 > from)
+                kept.emplace_back(from, std::min(to, t0));
+            if (t1 < to)
+                kept.emplace_back(std::max(from, t1), to);
+        }
+        pieces = kept;
+    }
+    std::vector<QLineF> lines;
+    for (const auto& [from, to] : pieces) {
+        if (to > from || line.length() == 0)
+            lines.emplace_back(o + from * d, o + to * d);
+    }
+    return lines;
+}
+
 QRectF bondBox(const Document& doc, const Bond& bond)
 {
     const QPointF a = doc.atoms[bond.a].pos;
@@ -251,8 +331,13 @@ std::vector<BondBand> bondBands(const Bond& bond, int side, const DrawingStyle& 
 }
 
 std::pair<QPointF, QPointF> bondEnds(const PaintContext& ctx, const std::vector<AtomMarks>& marks,
-                                     const Bond& bond, const std::vector<BondBand>& bands)
+                                     const Bond& bond, const std::vector<BondBand>& drawn)
 {
+    // A wedge or hash ends where a plain bond on its axis would, and is cut back where its wide end would
+    // come near the glyphs (wedgeKeepOut).
+    const bool wedge = bond.stereo == BondStereo::Wedge || bond.stereo == BondStereo::Hash;
+    const double stroke = ctx.lineWidth / 2;
+    const std::vector<BondBand> bands = wedge ? std::vector<BondBand>{{0, stroke, stroke}} : drawn;
     const QPointF a = ctx.doc.atoms[bond.a].pos;
     const QPointF b = ctx.doc.atoms[bond.b].pos;
     const double len = length(b - a);
@@ -316,24 +401,58 @@ void paintBond(QPainter& painter, const PaintContext& ctx, const Bond& bond,
     const auto [p, q] = bondEnds(ctx, ctx.labels.atoms, bond, bands);
     const double len = length(q - p);
     const double halfWidth = style.wedgeWidth / 2;
+    const double bondLength = length(doc.atoms[bond.b].pos - doc.atoms[bond.a].pos);
+    const double least = leastInkedFraction * bondLength;
     const QPen pen = painter.pen();
 
     switch (bond.stereo) {
     case BondStereo::Wedge: {
         const QBrush brush = painter.brush();
         painter.setBrush(QBrush(pen.color()));
-        painter.drawPolygon(QPolygonF({p, q + halfWidth * n, q - halfWidth * n}), Qt::OddEvenFill);
+        const QPolygonF triangle({p, q + halfWidth * n, q - halfWidth * n});
+        const std::vector<QRectF> keepOut = wedgeKeepOut(ctx, bond, triangle.boundingRect());
+        QPainterPath cut;
+        if (!keepOut.empty()) {
+            cut.addPolygon(triangle);
+            cut.closeSubpath();
+            for (const QRectF& box : keepOut) {
+                QPainterPath boxPath;
+                boxPath.addRect(box);
+                cut = cut.subtracted(boxPath);
+            }
+        }
+        // Glyphs crowded onto the wedge leave it whole rather than cut below what shows as a bond.
+        if (keepOut.empty() || axisExtent(cut.toFillPolygon(), p, u) < least)
+            painter.drawPolygon(triangle, Qt::OddEvenFill);
+        else
+            painter.drawPath(cut);
         painter.setBrush(brush);
         return;
     }
     case BondStereo::Hash: {
         const int k = strokeCount(std::floor(len / style.hashSpacing), 3);
-        for (int i = 0; i <= k; ++i) {
-            const double v = double(i) / k;
-            const QPointF c = p + v * (q - p);
-            const double h = v * halfWidth;
-            painter.drawLine(QLineF(c + h * n, c - h * n));
-        }
+        const std::vector<QRectF> keepOut =
+            wedgeKeepOut(ctx, bond, QPolygonF({p, q + halfWidth * n, q - halfWidth * n}).boundingRect());
+        const auto hashLines = [&](const std::vector<QRectF>& boxes) {
+            std::vector<QLineF> lines;
+            for (int i = 0; i <= k; ++i) {
+                const double v = double(i) / k;
+                const QPointF c = p + v * (q - p);
+                const double h = v * halfWidth;
+                for (const QLineF& piece : linePieces(QLineF(c + h * n, c - h * n), boxes))
+                    lines.push_back(piece);
+            }
+            return lines;
+        };
+        std::vector<QLineF> lines = hashLines(keepOut);
+        QPolygonF ends;
+        for (const QLineF& line : lines)
+            ends << line.p1() << line.p2();
+        // Glyphs crowded onto the hash leave it whole rather than cut below what shows as a bond.
+        if (axisExtent(ends, p, u) < least)
+            lines = hashLines({});
+        for (const QLineF& line : lines)
+            painter.drawLine(line);
         return;
     }
     case BondStereo::Wavy: {
@@ -371,8 +490,7 @@ void paintBond(QPainter& painter, const PaintContext& ctx, const Bond& bond,
     }
 
     const double m = style.bondSpacing * internalBondLength;
-    const double bondLength = length(doc.atoms[bond.b].pos - doc.atoms[bond.a].pos);
-    const BondLineContext line{pen, bond, style, painter, crossings, leastInkedFraction * bondLength};
+    const BondLineContext line{pen, bond, style, painter, crossings, least};
     if (bond.order == 3) {
         painter.drawLine(QLineF(p, q));
         painter.drawLine(QLineF(p + m * n, q + m * n));

@@ -30,6 +30,9 @@ QFont labelFont(const DrawingStyle& style, double factor)
 {
     QFont font(style.fontFamily, -1, -1, false);
     font.setWeight(QFont::Weight(style.fontWeight));
+    // Glyphs become outlines that are scaled for print: the shapes as designed, not snapped to a pixel grid,
+    // and no hinting program run for every glyph.
+    font.setHintingPreference(QFont::PreferNoHinting);
     // A whole pixel at least: Qt ignores a smaller size.
     font.setPixelSize(std::max(1, int(style.fontSize * factor)));
     return font;

@@ -24,6 +24,9 @@ namespace {
 
 constexpr double pointsPerInch = 72;
 constexpr double metresPerInch = 0.0254;
+// Qt's PNG quality for the fastest zlib compression that still compresses: pictures of drawings are mostly
+// blank, so the files stay small while encoding takes a fraction of the default's time.
+constexpr int pngQuality = 85;
 
 bool isEmptyDrawing(const Document& doc)
 {
@@ -77,16 +80,6 @@ void paintFramed(QPainter& painter, const PaintContext& ctx, const ExportFrame& 
     paintPrepared(painter, ctx, exportStyle);
 }
 
-// PNG bytes of an image; empty when it cannot be encoded.
-QByteArray pngBytes(const QImage& image)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    if (!image.save(&buffer, "PNG"))
-        return {};
-    return bytes;
-}
 
 } // namespace
 
@@ -99,6 +92,16 @@ QSizeF rasterSize(const ExportFrame& frame, double dpi)
 {
     return QSizeF(pixelDimension(frame.source.width(), frame.scale, dpi),
                   pixelDimension(frame.source.height(), frame.scale, dpi));
+}
+
+QByteArray encodePng(const QImage& image)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (image.isNull() || !image.save(&buffer, "PNG", pngQuality))
+        return {};
+    return bytes;
 }
 
 bool withinPixelBudget(const QSizeF& pixels)
@@ -204,7 +207,7 @@ bool exportDocument(const Document& doc, const QString& path, const ExportOption
     const QString suffix = QFileInfo(path).suffix().toLower();
     QByteArray bytes;
     if (suffix == u"png")
-        bytes = pngBytes(renderImage(doc, options));
+        bytes = encodePng(renderImage(doc, options));
     else if (suffix == u"svg")
         bytes = renderSvg(doc, options);
     else if (suffix == u"pdf")

@@ -44,6 +44,8 @@ QImage renderImage(const Document& doc, const ExportOptions& options);
 QByteArray renderSvg(const Document& doc, const ExportOptions& options);
 // Single-page PDF document carrying the drawing and its MOL file as attachments.
 QByteArray renderPdf(const Document& doc, const ExportOptions& options);
+// PNG bytes of a raster picture, quickly compressed; empty when the image is null or cannot be encoded.
+QByteArray encodePng(const QImage& image);
 // Writes a png, svg or pdf picture chosen by the path's suffix; false when nothing was written.
 bool exportDocument(const Document& doc, const QString& path, const ExportOptions& options);
 // Writes bytes to path through a temporary file that replaces the target only once complete; false when

@@ -66,6 +66,8 @@ constexpr double annotationSlack = 1.35;
 // moves no nearer to the vertex than this when its places are taken.
 constexpr double vertexSlack = 1.35;
 constexpr double nearestToVertex = 0.25 * internalBondLength;
+// A charge at the end of a chain stands off the line of its bond by this angle.
+constexpr double chargeTurn = pi / 3;
 // Valence-error ring round a bare vertex.
 constexpr double errorRingRadius = 3;
 
@@ -184,7 +186,7 @@ bool readsAsOwn(const PaintContext& ctx, const Owner& owner, QPointF point)
         const QPointF p = ctx.doc.atoms[n].pos;
         if (owner.slack * std::hypot(point.x() - p.x(), point.y() - p.y()) < own)
             return false;
-        if (owner.vertex && vertexSlack * distanceToRect(QLineF(a, p), QRectF(point, QSizeF())) < own)
+        if (owner.vertex && vertexSlack * distanceToRect(QLineF(a, p), QRectF(point, QSizeF(0, 0))) < own)
             return false;
     }
     return true;
@@ -264,13 +266,32 @@ ChargePlace placeCharge(const PaintContext& ctx, const Clearance& clearance, int
     const double centre = a.x() - b.center().x();
     const double above = anchor.core.top() - anchor.coreGap - b.bottom();
     const double below = anchor.core.bottom() + anchor.coreGap - b.top();
-    const struct {
+    struct Place {
         QPointF shift;
         double angle;
-    } places[] = {
+    };
+    std::vector<Place> places = {
         {QPointF(0, 0), -pi / 4},         {QPointF(left, 0), -3 * pi / 4},   {QPointF(0, low), pi / 4},
         {QPointF(left, low), 3 * pi / 4}, {QPointF(centre, above), -pi / 2}, {QPointF(centre, below), pi / 2},
     };
+    const std::vector<int> around = neighborsVia(ctx.doc, ctx.bondTable, atom);
+    if (anchor.vertex && around.size() == 1) {
+        // The end of a chain: next best, the charge close beside the vertex, clear of the bond's cap, turned
+        // off the bond's line (so it does not read as a dash that continues the bond), upwards first.
+        const QPointF d = a - ctx.doc.atoms[around.front()].pos;
+        const double away = std::atan2(d.y(), d.x());
+        std::vector<Place> ends;
+        for (double turn : {chargeTurn, -chargeTurn}) {
+            const QPointF u = unit(away + turn);
+            const double support = std::abs(u.x()) * b.width() / 2 + std::abs(u.y()) * b.height() / 2;
+            const QPointF at = a + (support + ctx.lineWidth / 2 + lineClearance + markClearance) * u;
+            ends.push_back({at - b.center(), away + turn});
+        }
+        const double rise = ends[0].shift.y() - ends[1].shift.y();
+        if (rise > 1e-6 || (rise > -1e-6 && ends[1].shift.x() > ends[0].shift.x()))
+            std::swap(ends[0], ends[1]);
+        places.insert(places.begin() + 1, ends.begin(), ends.end());
+    }
     // The places round the label are laid out against its own glyphs, which they need only not overlap; round
     // a bare vertex they must also read as the vertex's.
     const Owner owner{atom, 1, false, anchor.vertex};

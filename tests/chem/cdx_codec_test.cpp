@@ -398,9 +398,11 @@ TEST(CdxCodec, EveryEnumerationNameReadsBack)
             SCOPED_TRACE(std::string(info.name) + " " + name.toStdString());
             const QByteArray cdx = nodeFile(property(tag, integerBytes(integerWidth(info), value)));
             const QByteArray xml = chem::cdxToCdxml(cdx);
-            // A name listed for two values (the automatic DoublePosition values) names the first only.
+            // A name listed for two values (the automatic DoublePosition values) names the first only. (A
+            // structured binding cannot be captured before C++20.)
+            const auto& wanted = name;
             const bool named = std::find_if(e->entries.begin(), e->entries.end(), [&](const auto& entry) {
-                                   return entry.second == name;
+                                   return entry.second == wanted;
                                })->first == value;
             EXPECT_EQ(xml.contains(QByteArray(info.name) + "=\"" + name + "\""), named) << xml.toStdString();
             EXPECT_EQ(chem::cdxmlToCdx(xml), cdx);

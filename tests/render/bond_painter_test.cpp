@@ -470,6 +470,59 @@ INSTANTIATE_TEST_SUITE_P(
         return std::string(info.param.symbol) + "_" + style;
     });
 
+class WedgeReach : public ::testing::TestWithParam<double> {};
+
+// The farthest point of a bond's ink along its axis from atom a, over every primitive it painted.
+double reach(const std::vector<Recorded>& items, QPointF u)
+{
+    double farthest = -1e300;
+    for (const Recorded& item : items) {
+        QPolygonF points;
+        if (item.kind == Kind::Line)
+            points << item.line.p1() << item.line.p2();
+        else if (item.kind == Kind::Polygon)
+            points = item.polygon;
+        else if (item.kind == Kind::Path && item.pen.style() != Qt::NoPen)
+            points = item.path.toFillPolygon();
+        for (QPointF p : points)
+            farthest = std::max(farthest, QPointF::dotProduct(p, u));
+    }
+    return farthest;
+}
+
+// A wedge or hash from a carbon to a nitrogen reaches as far along its axis as a plain bond at any angle, and
+// no part of it comes into the symbol's box.
+TEST_P(WedgeReach, WedgesAndHashesEndWhereAPlainBondEnds)
+{
+    const double angle = GetParam() * 3.14159265358979323846 / 180;
+    const QPointF u(std::cos(angle), std::sin(angle));
+    const auto bondTo = [&](BondStereo stereo) {
+        Document doc;
+        doc.hideImplicitH = true;
+        doc.addAtom(QPointF(0, 0), 6);
+        doc.addAtom(14.4 * u, 7);
+        addBond(doc, 0, 1, 1, stereo);
+        return recordPaint(doc);
+    };
+    const auto plain = bondTo(BondStereo::None);
+    const QRectF symbol = ofKind(plain, Kind::Path).back().path.boundingRect();
+    for (BondStereo stereo : {BondStereo::Wedge, BondStereo::Hash}) {
+        const auto items = bondTo(stereo);
+        EXPECT_NEAR(reach(items, u), reach(plain, u), 0.05) << int(stereo);
+        for (const Recorded& item : items) {
+            if (item.kind == Kind::Line)
+                EXPECT_FALSE(QRectF(item.line.p1(), item.line.p2()).normalized().intersects(symbol));
+            if (item.kind == Kind::Path && item.pen.style() != Qt::NoPen)
+                EXPECT_FALSE(item.path.intersects(symbol));
+            if (item.kind == Kind::Polygon)
+                EXPECT_FALSE(item.polygon.boundingRect().intersects(symbol));
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(BondPainter, WedgeReach, ::testing::Values(0.0, 30.0, 45.0, 60.0, 90.0, 150.0),
+                         [](const auto& info) { return "degrees" + std::to_string(int(info.param)); });
+
 TEST(BondPainter, WavyDoubleBondIsTwoCrossedLines)
 {
     // A double bond of either configuration still shows two lines, crossed, and never a single wavy one.

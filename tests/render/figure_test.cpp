@@ -321,6 +321,16 @@ const NamedMolecule namedMolecules[] = {
     {"paracetamol", "CC(=O)Nc1ccc(O)cc1"},
     {"ylide", "[CH2-][P+](c1ccccc1)(c1ccccc1)c1ccccc1"},
     {"sodiumAcetate", "CC(=O)[O-].[Na+]"},
+    // Bonds between two labels, wedges and hashes to labels, species standing alone.
+    {"pyrophosphate", "OP(=O)(O)OP(=O)(O)O"},
+    {"trimethylamineOxide", "C[N+](C)(C)[O-]"},
+    {"phenylarsonicAcid", "O[As](=O)(O)c1ccccc1"},
+    {"diazabicycloheptene", "C1CC2CC1N=N2"},
+    {"naltrexone", "O=C1CC[C@@]2(O)[C@H]3Cc4ccc(O)c5O[C@@H]1[C@]2(CCN3CC1CC1)c45"},
+    {"water", "O"},
+    {"hydrogenChloride", "Cl"},
+    {"carbanion", "[CH2-]CCC"},
+    {"hydroxide", "[OH-]"},
 };
 
 struct FigureCase {
@@ -462,4 +472,55 @@ TEST(DrugFigures, MarksInsideTheFrameClearOfBondsAndEveryBondShownInEveryStyle)
         "%.3f; figures with bonds threaded between letters %d\n",
         plainMedian, median(plainOfRoom), plain.size(), median(wedges), median(wedgesOfRoom), wedges.size(),
         median(hashes), median(hashesOfRoom), hashes.size(), least, threaded);
+}
+
+struct StandingAlone {
+    const char* name;
+    const char* smiles;
+    bool hydrogensFirst;
+};
+
+class HydrideAlone : public testing::TestWithParam<StandingAlone> {};
+
+// An atom without bonds writes its hydrogens as journals print the formula: H2O, HCl, H2S, H3O+, but NH3, CH4
+// and OH-.
+TEST_P(HydrideAlone, HydrogensStandOnTheSideThatTheFormulaWrites)
+{
+    for (const char* style : styles) {
+        Document doc = chem::fromSmiles(GetParam().smiles).value_or(Document());
+        ASSERT_EQ(doc.atoms.size(), 1u);
+        doc.style = style;
+        const std::vector<Recorded> glyphs = ofKind(recordPaint(doc), Kind::Path);
+        ASSERT_GE(glyphs.size(), 2u);
+        const QRectF symbol = glyphs[0].path.boundingRect();
+        const QRectF hydrogen = glyphs[1].path.boundingRect();
+        if (GetParam().hydrogensFirst)
+            EXPECT_LE(hydrogen.right(), symbol.left()) << style;
+        else
+            EXPECT_GE(hydrogen.left(), symbol.right()) << style;
+        EXPECT_EQ(figureFaults(doc), "") << style;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Figures, HydrideAlone,
+    testing::Values(StandingAlone{"water", "O", true}, StandingAlone{"hydrogenChloride", "Cl", true},
+                    StandingAlone{"hydrogenSulfide", "S", true}, StandingAlone{"hydrogenFluoride", "F", true},
+                    StandingAlone{"hydronium", "[OH3+]", true}, StandingAlone{"ammonia", "N", false},
+                    StandingAlone{"methane", "C", false}, StandingAlone{"phosphine", "P", false},
+                    StandingAlone{"hydroxide", "[OH-]", false}),
+    [](const testing::TestParamInfo<StandingAlone>& info) { return info.param.name; });
+
+TEST(LabelFigures, ChargeOfATerminalCarbanionSitsAtItsVertex)
+{
+    // The chain runs up and to the right from its charged end, which takes the charge's first place.
+    for (const char* style : styles) {
+        Document doc = chem::fromSmiles("[CH2-]CCC").value_or(Document());
+        doc.style = style;
+        const std::vector<Recorded> glyphs = ofKind(recordPaint(doc), Kind::Path);
+        ASSERT_EQ(glyphs.size(), 1u);
+        const QPointF centre = glyphs[0].path.boundingRect().center() - doc.atoms[0].pos;
+        EXPECT_LT(std::hypot(centre.x(), centre.y()), 0.4 * internalBondLength) << style;
+        EXPECT_EQ(figureFaults(doc), "") << style;
+    }
 }

@@ -242,7 +242,8 @@ std::vector<QPointF> bondsAt(std::initializer_list<double> degrees)
     return offsets;
 }
 
-enum class Place { UpperRight, UpperLeft, LowerRight, LowerLeft, Above, Below };
+// BesideTheEnd: close beside a chain's end, off the line of its bond, upwards (else rightwards) first.
+enum class Place { UpperRight, UpperLeft, LowerRight, LowerLeft, Above, Below, BesideTheEnd };
 
 struct ChargePlaceCase {
     const char* name;
@@ -283,8 +284,16 @@ TEST_P(ChargePlacement, FirstFreePlaceOfAFixedList)
                               QPointF(left, low),
                               QPointF(-b.center().x(), top - gap - b.bottom()),
                               QPointF(-b.center().x(), bottom + gap - b.top())};
-    EXPECT_TRUE(samePath(charge, preferred.translated(shifts[int(c.place)])))
-        << charge.boundingRect().x() << ", " << charge.boundingRect().y();
+    if (c.place == Place::BesideTheEnd) {
+        const QPointF at = charge.boundingRect().center();
+        EXPECT_LT(std::hypot(at.x(), at.y()), 0.3 * 14.4);
+        const QPointF away = -c.neighbours.front() / 14.4;
+        EXPECT_NEAR(QPointF::dotProduct(at, away) / std::hypot(at.x(), at.y()), 0.5, 0.05);
+        EXPECT_TRUE(at.y() < -1e-6 || at.x() > 1e-6) << at.x() << ", " << at.y();
+    } else {
+        EXPECT_TRUE(samePath(charge, preferred.translated(shifts[int(c.place)])))
+            << charge.boundingRect().x() << ", " << charge.boundingRect().y();
+    }
     for (QPointF n : c.neighbours)
         EXPECT_GT(distanceToRect(QLineF(QPointF(0, 0), n), charge.boundingRect()), 0.3)
             << n.x() << ", " << n.y();
@@ -301,8 +310,10 @@ INSTANTIATE_TEST_SUITE_P(
         ChargePlaceCase{"onlyBelowFree", 7, bondsAt({-30, -150, 30, 150, -90}), Place::Below},
         ChargePlaceCase{"vertexFree", 6, bondsAt({150, 30}), Place::UpperRight},
         ChargePlaceCase{"vertexBondUpRight", 6, bondsAt({-30, 180}), Place::UpperLeft},
-        // Upper right of a bond end coming from above reads as the bond's charge, not its end's.
-        ChargePlaceCase{"terminalVertexBondFromAbove", 6, bondsAt({-90}), Place::LowerRight},
+        // Upper right of a bond end coming from above reads as the bond's charge, not its end's: the charge
+        // goes close beside the end, lower right.
+        ChargePlaceCase{"terminalVertexBondFromAbove", 6, bondsAt({-90}), Place::BesideTheEnd},
+        ChargePlaceCase{"terminalVertexBondFromTheRight", 6, bondsAt({-20}), Place::BesideTheEnd},
         ChargePlaceCase{"terminalVertexBondFromTheLowerLeft", 6, bondsAt({135}), Place::UpperRight}),
     [](const auto& info) { return std::string(info.param.name); });
 
