@@ -29,14 +29,14 @@ std::vector<QByteArray> peerFiles(const QString& shared, const QStringList& patt
 }
 
 void rate(const char* label, const std::vector<QByteArray>& inputs, int repeats,
-          const std::function<QByteArray(const QByteArray&)>& work)
+          const std::function<Result<QByteArray>(const QByteArray&)>& work)
 {
     qint64 bytes = 0;
     QElapsedTimer timer;
     timer.start();
     for (int r = 0; r < repeats; ++r)
         for (const QByteArray& input : inputs)
-            bytes += work(input).size() > 0 ? input.size() : 0;
+            bytes += work(input) ? input.size() : 0;
     const double seconds = timer.nsecsElapsed() / 1e9;
     const double count = double(inputs.size()) * repeats;
     std::printf("%-22s %9.1f files/s %8.1f MB/s  (%.0f in %.2f s)\n", label, count / seconds,
@@ -57,12 +57,12 @@ int main(int argc, char** argv)
     }
     std::vector<QByteArray> converted;
     for (const QByteArray& file : cdx)
-        converted.push_back(chem::cdxToCdxml(file));
+        converted.push_back(chem::cdxToCdxml(file).value_or(QByteArray()));
     std::printf("%zu CDX files, %zu CDXML files, %d repeats\n", cdx.size(), cdxml.size(), repeats);
     rate("CDX -> CDXML", cdx, repeats, chem::cdxToCdxml);
     rate("CDXML -> CDX", converted, repeats, chem::cdxmlToCdx);
     rate("CDX -> CDXML -> CDX", cdx, repeats,
-         [](const QByteArray& b) { return chem::cdxmlToCdx(chem::cdxToCdxml(b)); });
+         [](const QByteArray& b) { return chem::cdxmlToCdx(chem::cdxToCdxml(b).value_or(QByteArray())); });
     rate("peer CDXML -> CDX", cdxml, repeats, chem::cdxmlToCdx);
     return 0;
 }

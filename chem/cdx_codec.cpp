@@ -1,10 +1,10 @@
 #include "chem/cdx_codec.h"
 
 #include "chem/cdx_tags.h"
+#include "chem/cdxml_tree.h"
 
 #include <QHash>
 #include <QString>
-#include <QXmlStreamReader>
 
 #include <algorithm>
 #include <charconv>
@@ -370,43 +370,6 @@ bool parseCoordinates(QByteArrayView text, int count, std::int64_t* out)
         if (!tokens.next(token) || !parseScaled(token, 65536, INT32_MIN, INT32_MAX, out[i]))
             return false;
     return !tokens.next(token);
-}
-
-// The entity or character reference for a character that XML text cannot hold as it is; null for the others.
-// Line ends and tabs are written as references so that every line end of the text stays a carriage return and
-// attribute values keep them.
-const char* escapeOf(char c, bool attribute)
-{
-    switch (c) {
-    case '&':
-        return "&amp;";
-    case '<':
-        return "&lt;";
-    case '>':
-        return "&gt;";
-    case '\r':
-        return "&#13;";
-    case '\n':
-        return "&#10;";
-    case '"':
-        return attribute ? "&quot;" : nullptr;
-    case '\t':
-        return attribute ? "&#9;" : nullptr;
-    default:
-        return nullptr;
-    }
-}
-
-void appendEscaped(QByteArray& out, QByteArrayView utf8, bool attribute)
-{
-    qsizetype start = 0;
-    for (qsizetype i = 0; i < utf8.size(); ++i)
-        if (const char* escape = escapeOf(utf8[i], attribute)) {
-            out.append(utf8.sliced(start, i - start));
-            out.append(escape);
-            start = i + 1;
-        }
-    out.append(utf8.sliced(start));
 }
 
 void appendHex(QByteArray& out, QByteArrayView data)
@@ -965,6 +928,8 @@ bool encodeValue(Type type, const PropertyInfo& info, QByteArrayView text, const
             } else {
                 QByteArray item;
                 encodeText(item, QString::fromUtf8(token), Charset::Windows1252);
+                if (item.size() > 0xFFFF)
+                    return false;
                 put16(values, std::uint16_t(item.size()));
                 values.append(item);
             }
@@ -1234,12 +1199,12 @@ bool decodeRuns(QByteArrayView d, const Scope& scope, std::vector<Element>& out)
     if (d.size() < textStart)
         return false;
     const QByteArrayView text = d.sliced(textStart);
-    std::vector<std::uint16_t> starts;
+    // A run that starts past the text's end or before the run ahead of it starts where that one does, so
+    // that every character keeps a run; the text's exact bytes then go to a carrier.
+    std::vector<qsizetype> starts;
     for (int i = 0; i < count; ++i) {
-        const std::uint16_t start = get16(d.data() + 2 + 10 * i);
-        if (start > text.size() || (!starts.empty() && start < starts.back()))
-            return false;
-        starts.push_back(start);
+        const qsizetype start = std::min<qsizetype>(get16(d.data() + 2 + 10 * i), text.size());
+        starts.push_back(starts.empty() ? start : std::max(start, starts.back()));
     }
     if (count == 0 || starts[0] > 0)
         out.push_back(
@@ -1428,7 +1393,7 @@ void appendAttribute(QByteArray& out, QByteArrayView name, QByteArrayView value,
     out.append(separator);
     out.append(name);
     out.append("=\"");
-    appendEscaped(out, value, true);
+    xml::appendEscaped(out, value, true);
     out.append('"');
 }
 
@@ -1453,7 +1418,7 @@ void writeElements(QByteArray& out, Type type, const std::vector<Element>& eleme
             appendAttribute(out, a.name, a.value, " ");
         if (type == Type::Text) {
             out.append('>');
-            appendEscaped(out, e.text.toUtf8(), false);
+            xml::appendEscaped(out, e.text.toUtf8(), false);
             out.append("</s>");
         } else {
             out.append(wrapper ? "/>\r" : "/>");
@@ -1538,12 +1503,14 @@ struct Item {
     bool isObject() const { return tag & 0x8000; }
 };
 
-// The items of CDX bytes in file order, the document first; false for bytes that are not whole CDX.
-bool readCdx(QByteArrayView in, std::vector<Item>& items)
+// The items of CDX bytes in file order, the document first; the reason for bytes that are not whole CDX.
+Result<std::vector<Item>> readCdx(QByteArrayView in)
 {
-    if (in.size() < bodyOffset || !in.startsWith(signature) ||
-        in.sliced(8, 4) != QByteArrayView(byteOrder, 4))
-        return false;
+    if (in.size() < bodyOffset || !in.startsWith(signature))
+        return Failure{"it does not begin with the CDX signature VjCD0100"};
+    if (in.sliced(8, 4) != QByteArrayView(byteOrder, 4))
+        return Failure{"its byte-order mark is not 04 03 02 01"};
+    std::vector<Item> items;
     Item document;
     document.tag = documentTag;
     if (get16(in.data() + 22) == documentTag) // old writers leave the document's tag and id out
@@ -1552,9 +1519,10 @@ bool readCdx(QByteArrayView in, std::vector<Item>& items)
     std::vector<std::size_t> open{0};
     const qsizetype size = in.size();
     qsizetype at = bodyOffset;
+    const Failure truncated{"the data end inside an object"};
     while (!open.empty()) {
         if (size - at < 2)
-            return false;
+            return truncated;
         Item item;
         item.tag = get16(in.data() + at);
         at += 2;
@@ -1562,31 +1530,34 @@ bool readCdx(QByteArrayView in, std::vector<Item>& items)
             items[open.back()].end = items.size();
             open.pop_back();
         } else if (item.isObject()) {
-            if (size - at < 4 || int(open.size()) >= maxDepth)
-                return false;
+            if (size - at < 4)
+                return truncated;
+            if (int(open.size()) >= maxDepth)
+                return Failure{"objects nest deeper than " + std::to_string(maxDepth) + " levels"};
             item.id = get32(in.data() + at);
             at += 4;
             open.push_back(items.size());
             items.push_back(item);
         } else {
             if (size - at < 2)
-                return false;
+                return truncated;
             item.size = get16(in.data() + at);
             at += 2;
             if (item.size == 0xFFFF) {
                 if (size - at < 4)
-                    return false;
+                    return truncated;
                 item.size = get32(in.data() + at);
                 at += 4;
             }
             if (qsizetype(item.size) > size - at)
-                return false;
+                return Failure{"the property at byte " + std::to_string(at - 4) +
+                               " runs past the end of the data"};
             item.data = at;
             at += item.size;
             items.push_back(item);
         }
     }
-    return true;
+    return items;
 }
 
 class CdxmlWriter {
@@ -1834,85 +1805,67 @@ struct Node {
     int text = -1;                      // the child holding the style runs
 };
 
-std::vector<Attribute> attributesOf(const QXmlStreamReader& xml)
+std::vector<Attribute> attributesOf(const xml::Tree& tree, int element)
 {
     std::vector<Attribute> out;
-    const QXmlStreamAttributes attributes = xml.attributes();
-    out.reserve(attributes.size());
-    for (const QXmlStreamAttribute& a : attributes)
-        out.push_back({a.qualifiedName().toUtf8(), a.value().toUtf8()});
+    out.reserve(std::size_t(tree.elements[element].attributeCount));
+    for (const xml::Attribute* a = tree.begin(element); a != tree.end(element); ++a)
+        out.push_back({a->name, a->value});
     return out;
 }
 
 class CdxmlReader {
 public:
-    explicit CdxmlReader(const QByteArray& text) : xml_(text) { xml_.setNamespaceProcessing(false); }
+    explicit CdxmlReader(const xml::Tree& tree) : tree_(tree) {}
 
-    // False for text that is not well-formed XML with a CDXML root.
+    // False for a tree whose objects nest too deeply.
     bool read()
     {
         struct Open {
             int node;    // the object element, or the one holding the property being read
             int child;   // the property written as elements, or -1
             int element; // the style run gathering characters, or -1
+            int end;     // index after the tree element's last descendant
         };
-        std::vector<Open> stack;
-        int objects = 0;
-        while (!xml_.atEnd()) {
-            switch (xml_.readNext()) {
-            case QXmlStreamReader::StartElement: {
-                const QByteArray name = xml_.qualifiedName().toUtf8();
-                if (stack.empty()) {
-                    if (name != "CDXML")
-                        return false;
-                    openObject(documentTag, -1);
-                    stack.push_back({0, -1, -1});
-                    objects = 1;
-                    break;
-                }
-                const Open top = stack.back();
-                if (top.child < 0) {
-                    const int objectTag = objectTagOf(name);
-                    if (objectTag > 0) {
-                        if (objects >= maxDepth)
-                            return false;
-                        stack.push_back({openObject(std::uint16_t(objectTag), top.node), -1, -1});
-                        ++objects;
-                        break;
-                    }
-                    const int child = openForm(top.node, name);
-                    if (child >= 0) {
-                        const Node::Child& c = nodes_[top.node].children[child];
-                        stack.push_back(
-                            {top.node, child, c.form == Type::Text ? int(c.elements.size()) - 1 : -1});
-                        break;
-                    }
-                } else if (top.element < 0) {
-                    Node::Child& c = nodes_[top.node].children[top.child];
-                    if (name == (c.form == Type::FontTable ? "font" : "color"))
-                        c.elements.push_back({attributesOf(xml_), {}});
-                }
-                xml_.skipCurrentElement();
-                break;
-            }
-            case QXmlStreamReader::EndElement: {
-                const Open top = stack.back();
+        const std::vector<xml::Element>& elements = tree_.elements;
+        openObject(documentTag, -1, 0);
+        std::vector<Open> stack{{0, -1, -1, elements[0].end}};
+        int objects = 1;
+        for (int i = 1; i < int(elements.size());) {
+            while (!stack.empty() && stack.back().end <= i) {
+                objects -= stack.back().child < 0;
                 stack.pop_back();
-                if (top.child < 0)
-                    --objects;
-                break;
             }
-            case QXmlStreamReader::Characters:
-                if (!stack.empty() && stack.back().element >= 0) {
-                    const Open top = stack.back();
-                    nodes_[top.node].children[top.child].elements[top.element].text.append(xml_.text());
+            const xml::Element& element = elements[i];
+            const Open top = stack.back();
+            if (top.child < 0) {
+                const int objectTag = objectTagOf(element.name);
+                if (objectTag > 0) {
+                    if (objects >= maxDepth)
+                        return false;
+                    stack.push_back({openObject(std::uint16_t(objectTag), top.node, i), -1, -1, element.end});
+                    ++objects;
+                    ++i;
+                    continue;
                 }
-                break;
-            default:
-                break;
+                const int child = openForm(top.node, element.name, i);
+                if (child >= 0) {
+                    Node::Child& c = nodes_[top.node].children[child];
+                    const int run = c.form == Type::Text ? int(c.elements.size()) - 1 : -1;
+                    if (run >= 0)
+                        c.elements[run].text.append(QString::fromUtf8(element.text));
+                    stack.push_back({top.node, child, run, element.end});
+                    ++i;
+                    continue;
+                }
+            } else if (top.element < 0) {
+                Node::Child& c = nodes_[top.node].children[top.child];
+                if (element.name == (c.form == Type::FontTable ? "font" : "color"))
+                    c.elements.push_back({attributesOf(tree_, i), {}});
             }
+            i = element.end;
         }
-        return !xml_.hasError() && !nodes_.empty();
+        return true;
     }
 
     QByteArray write()
@@ -1946,9 +1899,9 @@ private:
         return tag >= 0 && (tag & 0x8000) ? tag : -1;
     }
 
-    int openObject(std::uint16_t tag, int parent)
+    int openObject(std::uint16_t tag, int parent, int element)
     {
-        const std::vector<Attribute> attributes = attributesOf(xml_);
+        const std::vector<Attribute> attributes = attributesOf(tree_, element);
         Node node;
         node.tag = tag;
         node.carried = carrierTags(attributes);
@@ -1969,7 +1922,7 @@ private:
 
     // A property written as child elements of the object; the child's index, or -1 for other elements and for
     // properties a carrier attribute holds.
-    int openForm(int parent, QByteArrayView name)
+    int openForm(int parent, QByteArrayView name, int element)
     {
         Type form;
         if (name == "fonttable")
@@ -1986,7 +1939,7 @@ private:
         if (isCarried(node.carried, formTag(form)))
             return -1;
         if (form == Type::Represents) {
-            node.children.push_back({-1, form, {{attributesOf(xml_), {}}}});
+            node.children.push_back({-1, form, {{attributesOf(tree_, element), {}}}});
             return -1; // nothing inside is read
         }
         if (form != Type::Text || node.text < 0) {
@@ -1996,7 +1949,7 @@ private:
         }
         const int child = form == Type::Text ? node.text : int(node.children.size()) - 1;
         if (form == Type::Text)
-            node.children[child].elements.push_back({attributesOf(xml_), {}});
+            node.children[child].elements.push_back({attributesOf(tree_, element), {}});
         return child;
     }
 
@@ -2051,34 +2004,53 @@ private:
         put16(out, 0);
     }
 
-    QXmlStreamReader xml_;
+    const xml::Tree& tree_;
     std::vector<Node> nodes_;
     Fonts fonts_;
 };
 
-} // namespace
-
-QByteArray cdxToCdxml(const QByteArray& cdx)
+// Why a conversion stopped on an exception.
+Failure thrown()
 {
     try {
-        std::vector<Item> items;
-        if (!readCdx(cdx, items))
-            return {};
-        return CdxmlWriter(cdx, items).write();
+        throw;
+    } catch (const std::bad_alloc&) {
+        return Failure{"out of memory"};
+    } catch (const std::exception& e) {
+        return Failure{e.what()};
     } catch (...) {
-        return {};
+        return Failure{"an unknown error"};
     }
 }
 
-QByteArray cdxmlToCdx(const QByteArray& cdxml)
+} // namespace
+
+Result<QByteArray> cdxToCdxml(const QByteArray& cdx)
 {
     try {
-        CdxmlReader reader(cdxml);
+        const Result<std::vector<Item>> items = readCdx(cdx);
+        if (!items)
+            return items.failure();
+        return CdxmlWriter(cdx, *items).write();
+    } catch (...) {
+        return thrown();
+    }
+}
+
+Result<QByteArray> cdxmlToCdx(const QByteArray& cdxml)
+{
+    try {
+        const Result<xml::Tree> tree = xml::parse(cdxml);
+        if (!tree)
+            return Failure{"not well-formed XML: " + tree.reason()};
+        if (tree->elements[0].name != "CDXML")
+            return Failure{"its root element is " + tree->elements[0].name.toStdString() + ", not CDXML"};
+        CdxmlReader reader(*tree);
         if (!reader.read())
-            return {};
+            return Failure{"objects nest deeper than " + std::to_string(maxDepth) + " levels"};
         return reader.write();
     } catch (...) {
-        return {};
+        return thrown();
     }
 }
 

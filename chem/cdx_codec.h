@@ -1,13 +1,16 @@
 #pragma once
 
+#include "document/result.h"
+
 #include <QByteArray>
 
 namespace chem {
 
-// CDXML text of binary CDX bytes, lines ended by a carriage return; empty when the bytes cannot be read.
-QByteArray cdxToCdxml(const QByteArray& cdx);
+// CDXML text of binary CDX bytes, lines ended by a carriage return; fails, saying why, when the bytes are not
+// whole CDX.
+Result<QByteArray> cdxToCdxml(const QByteArray& cdx);
 
-// Binary CDX bytes of CDXML text; empty when the text is not well-formed XML with a CDXML root.
-QByteArray cdxmlToCdx(const QByteArray& cdxml);
+// Binary CDX bytes of CDXML text; fails, saying why, when the text is not well-formed XML with a CDXML root.
+Result<QByteArray> cdxmlToCdx(const QByteArray& cdxml);
 
 } // namespace chem

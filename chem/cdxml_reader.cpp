@@ -2,27 +2,30 @@
 
 #include "chem/abbreviations.h"
 #include "chem/cdx_codec.h"
+#include "chem/cdxml_tree.h"
 #include "chem/conversion.h"
 
 #include <GraphMol/Conformer.h>
-#include <GraphMol/FileParsers/CDXMLParser.h>
-#include <GraphMol/FileParsers/MolFileStereochem.h>
 #include <GraphMol/RWMol.h>
 
 #include <QHash>
 #include <QLineF>
-#include <QRegularExpression>
 #include <QSet>
-#include <QStringDecoder>
-#include <QStringList>
-#include <QXmlStreamReader>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
-#include <cstring>
+#include <limits>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
+
+// The reader builds the drawing from one pass over the document's XML tree: every node of every fragment
+// becomes an atom, every bond a bond, as the file draws them (element, charge, radical, position, order,
+// display, double-bond side); label nodes collapse into the labelled atom of an abbreviation when the
+// abbreviation is the group the node holds, and are drawn as their group's atoms otherwise. The toolkit gives
+// the Kekulé form of bonds drawn aromatic, one connected molecule at a time.
 
 namespace chem {
 namespace {
@@ -30,120 +33,177 @@ namespace {
 using namespace Qt::Literals::StringLiterals;
 
 constexpr double assumedCdxmlBond = 30;
-// Half the side of the square in which an atom counts as lying on a node's point.
-constexpr double nodeTolerance = 0.6;
 // Farthest a lone-pair symbol may lie from the atom that takes it.
 constexpr double lonePairReach = 20.16;
-// The toolkit's XML parser recurses once per element level and overflows the stack on very deep nesting;
-// ChemDraw files nest about ten levels.
-constexpr int deepestNesting = 256;
-// The toolkit takes seconds for a chain of two thousand atoms and minutes beyond; drawings in ChemDraw files
-// have at most a few hundred atoms in one fragment.
-constexpr int largestFragment = 1000;
-// The toolkit's time also grows with the number of fragments; the largest ChemDraw pages hold under two
-// thousand nodes.
-constexpr int mostNodes = 20000;
 
-// Node types whose nodes carry a label for a group (abbreviations, generic groups, alternative groups).
-const QStringList& nicknameNodeTypes()
+// The attributes the reader looks at, each found once per element.
+enum Key : int {
+    BondLength,
+    Id,
+    P,
+    NodeType,
+    ElementKey,
+    Charge,
+    Radical,
+    NumHydrogens,
+    GenericNickname,
+    Begin,
+    End,
+    Order,
+    Display,
+    DoublePosition,
+    BoundingBox,
+    Size,
+    SupersededBy,
+    ArrowType,
+    OvalType,
+    GraphicType,
+    SymbolType,
+    LineType,
+    RectangleType,
+    Center3D,
+    MajorAxisEnd3D,
+    MinorAxisEnd3D,
+    ArrowheadHead,
+    ArrowheadTail,
+    ArrowheadType,
+    ArrowShaftSpacing,
+    AngularSize,
+    Head3D,
+    Tail3D,
+    ReactionStepAtomMap,
+    KeyCount,
+};
+
+const QHash<QByteArray, Key>& keys()
 {
-    static const QStringList types{
-        u"Fragment"_s,
-        u"Nickname"_s,
-        u"GenericNickname"_s,
-        u"Unspecified"_s,
-        u"Anonymous"_s,
-        u"AnonymousAlternativeGroup"_s,
-        u"NamedAlternativeGroup"_s,
-        u"Variable"_s,
+    static const QHash<QByteArray, Key> table{
+        {"BondLength", BondLength},
+        {"id", Id},
+        {"p", P},
+        {"NodeType", NodeType},
+        {"Element", ElementKey},
+        {"Charge", Charge},
+        {"Radical", Radical},
+        {"NumHydrogens", NumHydrogens},
+        {"GenericNickname", GenericNickname},
+        {"B", Begin},
+        {"E", End},
+        {"Order", Order},
+        {"Display", Display},
+        {"DoublePosition", DoublePosition},
+        {"BoundingBox", BoundingBox},
+        {"size", Size},
+        {"SupersededBy", SupersededBy},
+        {"ArrowType", ArrowType},
+        {"OvalType", OvalType},
+        {"GraphicType", GraphicType},
+        {"SymbolType", SymbolType},
+        {"LineType", LineType},
+        {"RectangleType", RectangleType},
+        {"Center3D", Center3D},
+        {"MajorAxisEnd3D", MajorAxisEnd3D},
+        {"MinorAxisEnd3D", MinorAxisEnd3D},
+        {"ArrowheadHead", ArrowheadHead},
+        {"ArrowheadTail", ArrowheadTail},
+        {"ArrowheadType", ArrowheadType},
+        {"ArrowShaftSpacing", ArrowShaftSpacing},
+        {"AngularSize", AngularSize},
+        {"Head3D", Head3D},
+        {"Tail3D", Tail3D},
+        {"ReactionStepAtomMap", ReactionStepAtomMap},
     };
-    return types;
+    return table;
 }
 
+// An element's attributes that the reader uses, looked up once.
+class Attributes {
+public:
+    Attributes(const xml::Tree& tree, int element)
+    {
+        const QHash<QByteArray, Key>& table = keys();
+        for (const xml::Attribute* a = tree.begin(element); a != tree.end(element); ++a)
+            if (const auto found = table.constFind(a->name); found != table.constEnd())
+                values_[std::size_t(found.value())] = &a->value;
+    }
+
+    // Whether the attribute occurs, also with an empty value.
+    bool present(Key key) const { return values_[std::size_t(key)] != nullptr; }
+    QByteArrayView operator[](Key key) const
+    {
+        const QByteArray* value = values_[std::size_t(key)];
+        return value ? QByteArrayView(*value) : QByteArrayView();
+    }
+
+private:
+    std::array<const QByteArray*, KeyCount> values_{};
+};
+
 // Parts of a number list split at single spaces, empty parts kept; a part that is no number reads as 0.
-std::vector<double> numberParts(QStringView value)
+std::vector<double> numberParts(QByteArrayView value)
 {
     std::vector<double> numbers;
-    for (QStringView part : value.split(u' '))
+    qsizetype from = 0;
+    while (true) {
+        const qsizetype space = value.indexOf(' ', from);
+        const QByteArrayView part = value.sliced(from, (space < 0 ? value.size() : space) - from);
         numbers.push_back(part.toDouble());
-    return numbers;
+        if (space < 0)
+            return numbers;
+        from = space + 1;
+    }
+}
+
+QPointF point(QByteArrayView value, double scale)
+{
+    const std::vector<double> parts = numberParts(value);
+    return parts.size() >= 2 ? QPointF(parts[0] * scale, parts[1] * scale) : QPointF(0, 0);
 }
 
 // A 32-bit decimal id; 0 when missing or malformed.
-qint32 idValue(QStringView value)
+qint32 idValue(QByteArrayView value)
 {
     bool ok = false;
     const int id = value.toInt(&ok);
     return ok ? id : 0;
 }
 
-// Whether the attribute occurs, also with an empty value.
-bool present(const QXmlStreamAttributes& attributes, QLatin1StringView name)
-{
-    return std::any_of(attributes.begin(), attributes.end(),
-                       [name](const QXmlStreamAttribute& a) { return a.qualifiedName() == name; });
-}
-
-// A group's label node: its id and point, its label text and where that starts, and the points of its inner
-// nodes.
-struct LabelNode {
-    qint32 id = 0;
-    // Files of some other writers give a group's node no point; such a node is matched by its inner nodes
-    // only.
-    std::optional<QPointF> point;
-    QPointF labelPos;
-    QString label;
-    double fontScale = 1;
-    std::vector<QPointF> children;
-    // Ids of the nodes inside, which the toolkit's atoms of the group carry.
-    QSet<qint32> childIds;
-};
-
-// What the engine's own pass over the XML gathers.
-struct Gathered {
-    double scale = internalBondLength / assumedCdxmlBond;
-    // Scale in force at the first node, which the toolkit's molecules are converted with.
-    std::optional<double> nodeScale;
-    // A bond length or node point that is not a finite number marks the file as damaged.
-    bool damaged = false;
-    QHash<qint32, int> bondCounts;
-    std::vector<LabelNode> labelNodes;
+// What the pass gathers besides the structure.
+struct Page {
     std::vector<Text> texts;
     std::vector<Arrow> arrows;
     std::vector<QPointF> lonePairs;
 };
 
-void readGraphic(const QXmlStreamAttributes& attributes, Gathered& out)
+void readGraphic(const Attributes& attributes, double s, Page& out)
 {
     // A superseded graphic is drawn again by the object that replaces it; arrows drawn as graphics are not
     // read.
-    if (present(attributes, "SupersededBy"_L1) || !attributes.value("ArrowType"_L1).isEmpty() ||
-        attributes.value("OvalType"_L1).contains(u"Filled"))
+    if (attributes.present(SupersededBy) || !attributes[ArrowType].isEmpty() ||
+        attributes[OvalType].contains("Filled"))
         return;
-    const std::vector<double> box = numberParts(attributes.value("BoundingBox"_L1));
+    const std::vector<double> box = numberParts(attributes[BoundingBox]);
     if (box.size() != 4)
         return;
-    const double s = out.scale;
-    const QStringView type = attributes.value("GraphicType"_L1);
-    if (type == u"Symbol") {
-        if (attributes.value("SymbolType"_L1) == u"LonePair")
+    const QByteArrayView type = attributes[GraphicType];
+    if (type == "Symbol") {
+        if (attributes[SymbolType] == "LonePair")
             out.lonePairs.emplace_back(box[0] * s, box[1] * s);
         return;
     }
     Arrow shape;
     shape.start = QPointF(box[0] * s, box[1] * s);
     shape.end = QPointF(box[2] * s, box[3] * s);
-    shape.dashed = attributes.value("LineType"_L1).contains(u"Dash");
-    if (type == u"Rectangle") {
-        shape.kind = attributes.value("RectangleType"_L1).contains(u"RoundEdge") ? ArrowKind::RoundedBox
-                                                                                 : ArrowKind::Box;
-    } else if (type == u"Line") {
+    shape.dashed = attributes[LineType].contains("Dash");
+    if (type == "Rectangle") {
+        shape.kind = attributes[RectangleType].contains("RoundEdge") ? ArrowKind::RoundedBox : ArrowKind::Box;
+    } else if (type == "Line") {
         shape.kind = ArrowKind::Line;
-    } else if (type == u"Oval") {
+    } else if (type == "Oval") {
         // The axis-parallel ellipse through the farther axis end in each direction.
-        const QPointF c = parseCdxmlPoint(attributes.value("Center3D"_L1), s);
-        const QPointF a = parseCdxmlPoint(attributes.value("MajorAxisEnd3D"_L1), s);
-        const QPointF m = parseCdxmlPoint(attributes.value("MinorAxisEnd3D"_L1), s);
+        const QPointF c = point(attributes[Center3D], s);
+        const QPointF a = point(attributes[MajorAxisEnd3D], s);
+        const QPointF m = point(attributes[MinorAxisEnd3D], s);
         const double rx = std::max(std::abs(a.x() - c.x()), std::abs(m.x() - c.x()));
         const double ry = std::max(std::abs(a.y() - c.y()), std::abs(m.y() - c.y()));
         shape.kind = ArrowKind::Ellipse;
@@ -156,21 +216,20 @@ void readGraphic(const QXmlStreamAttributes& attributes, Gathered& out)
 }
 
 // Kind of an arrow with one head: hollow heads are retrosynthetic, half heads fishhooks.
-ArrowKind oneHeadedKind(const QXmlStreamAttributes& attributes, QStringView head, QStringView tail)
+ArrowKind oneHeadedKind(const Attributes& attributes, QByteArrayView head, QByteArrayView tail)
 {
-    if (attributes.value("ArrowheadType"_L1) == u"Hollow")
+    if (attributes[ArrowheadType] == "Hollow")
         return ArrowKind::Retro;
-    if (head.startsWith(u"Half") || tail.startsWith(u"Half"))
+    if (head.startsWith("Half") || tail.startsWith("Half"))
         return ArrowKind::Fishhook;
     return ArrowKind::Reaction;
 }
 
 // Signed sagitta of the arc through the arrow's ends around the arc's centre.
-double arcBend(const QXmlStreamAttributes& attributes, const Arrow& arrow, double angularSize, double s)
+double arcBend(const Attributes& attributes, const Arrow& arrow, double angularSize, double s)
 {
-    const QPointF c = parseCdxmlPoint(attributes.value("Center3D"_L1), s);
-    const QPointF axisEnd = parseCdxmlPoint(attributes.value("MajorAxisEnd3D"_L1), s);
-    const double r = QLineF(c, axisEnd).length();
+    const QPointF c = point(attributes[Center3D], s);
+    const double r = QLineF(c, point(attributes[MajorAxisEnd3D], s)).length();
     const QPointF m = (arrow.start + arrow.end) / 2;
     const double d = QLineF(c, m).length();
     const double chord = QLineF(arrow.start, arrow.end).length();
@@ -184,19 +243,17 @@ double arcBend(const QXmlStreamAttributes& attributes, const Arrow& arrow, doubl
     return ((q.x() - m.x()) * dir.y() - (q.y() - m.y()) * dir.x()) / chord;
 }
 
-void readArrow(const QXmlStreamAttributes& attributes, Gathered& out)
+void readArrow(const Attributes& attributes, double s, Page& out)
 {
-    const double s = out.scale;
-    const QStringView head = attributes.value("ArrowheadHead"_L1);
-    const QStringView tail = attributes.value("ArrowheadTail"_L1);
-    const QPointF tailPoint = parseCdxmlPoint(attributes.value("Tail3D"_L1), s);
-    const QPointF headPoint = parseCdxmlPoint(attributes.value("Head3D"_L1), s);
+    const QByteArrayView head = attributes[ArrowheadHead];
+    const QByteArrayView tail = attributes[ArrowheadTail];
+    const QPointF tailPoint = point(attributes[Tail3D], s);
+    const QPointF headPoint = point(attributes[Head3D], s);
     Arrow arrow;
     arrow.start = tailPoint;
     arrow.end = headPoint;
     if (!head.isEmpty() && !tail.isEmpty()) {
-        arrow.kind =
-            present(attributes, "ArrowShaftSpacing"_L1) ? ArrowKind::Equilibrium : ArrowKind::Resonance;
+        arrow.kind = attributes.present(ArrowShaftSpacing) ? ArrowKind::Equilibrium : ArrowKind::Resonance;
     } else if (!head.isEmpty()) {
         arrow.kind = oneHeadedKind(attributes, head, tail);
     } else if (!tail.isEmpty()) {
@@ -206,179 +263,44 @@ void readArrow(const QXmlStreamAttributes& attributes, Gathered& out)
         arrow.end = tailPoint;
     } else {
         arrow.kind = ArrowKind::Line;
-        arrow.dashed = attributes.value("LineType"_L1).contains(u"Dash");
+        arrow.dashed = attributes[LineType].contains("Dash");
         out.arrows.push_back(arrow);
         return;
     }
-    const double angularSize = std::abs(attributes.value("AngularSize"_L1).toDouble());
+    const double angularSize = std::abs(attributes[AngularSize].toDouble());
     if (angularSize > 1 && arrow.kind != ArrowKind::Equilibrium)
         arrow.bend = arcBend(attributes, arrow, angularSize, s);
     out.arrows.push_back(arrow);
 }
 
-enum class Element { Cdxml, Node, Bond, Text, Run, Fragment, Graphic, Arrow, Other };
-
-Element elementOf(QStringView name)
+// The characters and the font scale of a text element's style runs: the runs' characters joined, and the last
+// positive size that a run gives.
+void readRuns(const xml::Tree& tree, int t, double s, QString& text, double& scale)
 {
-    static const std::pair<const char16_t*, Element> names[] = {
-        {u"CDXML", Element::Cdxml},     {u"n", Element::Node},      {u"b", Element::Bond},
-        {u"t", Element::Text},          {u"s", Element::Run},       {u"fragment", Element::Fragment},
-        {u"graphic", Element::Graphic}, {u"arrow", Element::Arrow},
-    };
-    for (const auto& [text, element] : names)
-        if (name == QStringView(text))
-            return element;
-    return Element::Other;
-}
-
-// Text that declares UTF-8, or no encoding, with stray bytes of another code page in it (some writers copy
-// Windows-1252 characters into attributes and texts): each ill-formed sequence becomes U+FFFD, so that the
-// XML pass does not stop at the first of them.
-QByteArray validUtf8(const QByteArray& data)
-{
-    QStringDecoder decoder(QStringDecoder::Utf8);
-    const QString text = decoder(data);
-    if (!decoder.hasError())
-        return data;
-    static const QRegularExpression declared(
-        QStringLiteral(R"(\A\s*<\?xml[^>]*encoding\s*=\s*["']([^"']*)["'])"));
-    const QRegularExpressionMatch match = declared.match(QString::fromLatin1(data.left(256)));
-    if (match.hasMatch() && match.captured(1).compare(u"utf-8", Qt::CaseInsensitive) != 0)
-        return data;
-    return text.toUtf8();
-}
-
-// The engine's own pass: label nodes, bond ends, free texts, arrows, shapes and lone pairs, in document
-// order. An XML error ends it quietly with what was gathered so far.
-Gathered gather(const QByteArray& data)
-{
-    struct Open {
-        Element element;
-        int labelNode;
-    };
-    Gathered out;
-    std::vector<Open> stack;
-    int atomScopes = 0; // open "n" and "fragment" elements, inside which a "t" is an atom label
-    int currentText = -1;
-    int currentLabel = -1;
-
-    const auto startElement = [&](const QXmlStreamReader& reader) {
-        const QXmlStreamAttributes attributes = reader.attributes();
-        const int parentLabel = stack.empty() ? -1 : stack.back().labelNode;
-        const Element element = elementOf(reader.name());
-        stack.push_back({element, -1});
-        const double s = out.scale;
-        switch (element) {
-        case Element::Cdxml:
-            if (present(attributes, "BondLength"_L1)) {
-                const double b = attributes.value("BondLength"_L1).toDouble();
-                out.damaged = out.damaged || !std::isfinite(b);
-                out.scale = internalBondLength / std::max(b, 1.0);
-            }
-            break;
-        case Element::Bond:
-            out.bondCounts[idValue(attributes.value("B"_L1))] += 1;
-            out.bondCounts[idValue(attributes.value("E"_L1))] += 1;
-            break;
-        case Element::Node: {
-            ++atomScopes;
-            if (!out.nodeScale)
-                out.nodeScale = s;
-            const QPointF point = parseCdxmlPoint(attributes.value("p"_L1), s);
-            out.damaged = out.damaged || !std::isfinite(point.x()) || !std::isfinite(point.y());
-            const QStringView type = attributes.value("NodeType"_L1);
-            // A group's external connection point lies on the atom outside that the group is bonded to.
-            const qint32 id = idValue(attributes.value("id"_L1));
-            if (type != u"ExternalConnectionPoint") {
-                for (const Open& open : stack) {
-                    if (open.labelNode != -1) {
-                        out.labelNodes[open.labelNode].children.push_back(point);
-                        out.labelNodes[open.labelNode].childIds.insert(id);
-                    }
-                }
-            }
-            if (nicknameNodeTypes().contains(type)) {
-                LabelNode node;
-                node.id = id;
-                if (present(attributes, "p"_L1))
-                    node.point = point;
-                stack.back().labelNode = int(out.labelNodes.size());
-                out.labelNodes.push_back(std::move(node));
-            }
-            break;
-        }
-        case Element::Fragment:
-            ++atomScopes;
-            break;
-        case Element::Text: {
-            const std::vector<double> box = numberParts(attributes.value("BoundingBox"_L1));
-            QPointF pos = parseCdxmlPoint(attributes.value("p"_L1), s);
-            if (box.size() == 4)
-                pos.setX(std::min(box[0], box[2]) * s);
-            if (parentLabel != -1) {
-                out.labelNodes[parentLabel].labelPos = pos;
-                currentLabel = parentLabel;
-            } else if (atomScopes == 0) {
-                currentText = int(out.texts.size());
-                out.texts.push_back(Text{pos, QString(), 1, QColor()});
-            }
-            break;
-        }
-        case Element::Run:
-            if ((currentText != -1 || currentLabel != -1) && present(attributes, "size"_L1)) {
-                // A size that gives no positive finite scale keeps the scale read so far.
-                const double v = attributes.value("size"_L1).toDouble() * s / 10;
-                if (v > 0 && std::isfinite(v)) {
-                    if (currentText != -1)
-                        out.texts[currentText].scale = v;
-                    else
-                        out.labelNodes[currentLabel].fontScale = v;
-                }
-            }
-            break;
-        case Element::Graphic:
-            readGraphic(attributes, out);
-            break;
-        case Element::Arrow:
-            readArrow(attributes, out);
-            break;
-        case Element::Other:
-            break;
-        }
-    };
-
-    QXmlStreamReader reader(validUtf8(data));
-    while (!reader.atEnd()) {
-        switch (reader.readNext()) {
-        case QXmlStreamReader::StartElement:
-            startElement(reader);
-            break;
-        case QXmlStreamReader::EndElement: {
-            if (stack.empty())
-                break;
-            const Element element = stack.back().element;
-            if (element == Element::Text) {
-                currentText = -1;
-                currentLabel = -1;
-            }
-            if (element == Element::Node || element == Element::Fragment)
-                --atomScopes;
-            stack.pop_back();
-            break;
-        }
-        case QXmlStreamReader::Characters:
-            if (!stack.empty() && stack.back().element == Element::Run) {
-                if (currentText != -1)
-                    out.texts[currentText].text += reader.text();
-                if (currentLabel != -1)
-                    out.labelNodes[currentLabel].label += reader.text();
-            }
-            break;
-        default:
-            break;
+    for (int i = t + 1; i < tree.elements[t].end; ++i) {
+        const xml::Element& run = tree.elements[i];
+        if (run.name != "s")
+            continue;
+        text += QString::fromUtf8(run.text);
+        const Attributes attributes(tree, i);
+        if (attributes.present(Size)) {
+            // A size that gives no positive finite scale keeps the scale read so far; the others are kept
+            // within the scales a drawing can paint.
+            const double v = attributes[Size].toDouble() * s / 10;
+            if (v > 0 && std::isfinite(v))
+                scale = std::clamp(v, minTextScale, maxTextScale);
         }
     }
-    return out;
+}
+
+// Where a text starts: its point, with x from the left edge of its bounding box when it has one.
+QPointF textStart(const Attributes& attributes, double s)
+{
+    QPointF pos = point(attributes[P], s);
+    const std::vector<double> box = numberParts(attributes[BoundingBox]);
+    if (box.size() == 4)
+        pos.setX(std::min(box[0], box[2]) * s);
+    return pos;
 }
 
 QString cleanText(const QString& text)
@@ -388,225 +310,540 @@ QString cleanText(const QString& text)
     return cleaned;
 }
 
-// Texts without visible characters are dropped; the others and every label are trimmed, with line feeds for
-// carriage returns.
-void cleanTexts(Gathered& gathered)
+// Node types whose nodes carry a label for a group (abbreviations, generic groups, alternative groups).
+bool isLabelType(QByteArrayView type)
 {
-    std::vector<Text> kept;
-    for (Text& text : gathered.texts) {
-        if (text.text.trimmed().isEmpty())
-            continue;
-        text.text = cleanText(text.text);
-        kept.push_back(std::move(text));
-    }
-    gathered.texts = std::move(kept);
-    for (LabelNode& node : gathered.labelNodes)
-        node.label = cleanText(node.label);
+    for (const char* name : {"Fragment", "Nickname", "GenericNickname", "Unspecified", "Anonymous",
+                             "AnonymousAlternativeGroup", "NamedAlternativeGroup", "Variable"})
+        if (type == name)
+            return true;
+    return false;
 }
 
-// A start or end tag of XML text, the bytes [begin, finish) of it.
-struct Tag {
-    bool end = false;
-    QByteArrayView name;
-    bool selfClosing = false;
-    qsizetype begin = 0;
-    qsizetype finish = 0;
+// Node types that stand for no single element: their nodes are pseudo atoms unless they hold a group.
+bool isPseudoType(QByteArrayView type)
+{
+    return isLabelType(type) || type == "ElementList" || type == "ElementListNickname" || type == "Formula" ||
+           type == "MultiAttachment" || type == "VariableAttachment" || type == "LinkNode" ||
+           type == "Monomer";
+}
+
+// A node of the file.
+struct FileNode {
+    qint32 id = 0;
+    std::optional<QPointF> point; // some writers give a group's node no point
+    int z = 6;
+    int charge = 0;
+    int radicals = 0;
+    int hydrogens = -1; // the file's hydrogen count, or -1
+    bool label = false; // a label node
+    bool pseudo = false;
+    bool connection = false;        // an external connection point of a group
+    int owner = -1;                 // the label node whose group holds this node, or -1
+    std::vector<int> inner;         // label nodes: the nodes of their group, connection points included
+    QString text;                   // the node's own label text
+    std::optional<QPointF> textPos; // where the label text starts, when the file says
+    double fontScale = 1;
+    int atom = -1; // the drawing atom of the node, or -1
 };
 
-// Calls visit for every start and end tag of XML text, in order, while it returns true; false when visit
-// stopped it. Comments, processing instructions, CDATA and declarations are passed over, and quoted attribute
-// values.
-template <typename Visit> bool forEachTag(const QByteArray& text, Visit visit)
-{
-    const qsizetype n = text.size();
-    const char* c = text.constData();
-    const auto after = [&](qsizetype from, const char* end) {
-        const qsizetype at = text.indexOf(end, from);
-        return at < 0 ? n : at + qsizetype(std::strlen(end));
-    };
-    const auto nameEnd = [&](qsizetype k) {
-        while (k < n && !std::strchr(" \t\r\n/>", c[k]))
-            ++k;
-        return k;
-    };
-    for (qsizetype i = text.indexOf('<'); i >= 0 && i < n; i = text.indexOf('<', i)) {
-        const QByteArrayView rest = QByteArrayView(text).sliced(i);
-        Tag tag;
-        tag.begin = i;
-        if (rest.startsWith("<!--")) {
-            i = after(i + 4, "-->");
-            continue;
-        }
-        if (rest.startsWith("<![CDATA[")) {
-            i = after(i + 9, "]]>");
-            continue;
-        }
-        if (rest.startsWith("<?")) {
-            i = after(i + 2, "?>");
-            continue;
-        }
-        if (rest.startsWith("<!")) {
-            i = after(i + 2, ">");
-            continue;
-        }
-        if (rest.startsWith("</")) {
-            tag.end = true;
-            tag.name = QByteArrayView(c + i + 2, nameEnd(i + 2) - i - 2);
-            i = tag.finish = after(i + 2, ">");
-        } else {
-            qsizetype k = nameEnd(i + 1);
-            tag.name = QByteArrayView(c + i + 1, k - i - 1);
-            char quote = 0;
-            bool afterEquals = false;
-            for (; k < n && (quote || c[k] != '>'); ++k) {
-                if (quote) {
-                    if (c[k] == quote)
-                        quote = 0;
-                } else if (c[k] == '=') {
-                    afterEquals = true;
-                } else if (afterEquals && (c[k] == '"' || c[k] == '\'')) {
-                    quote = c[k];
-                    afterEquals = false;
-                } else if (c[k] != ' ' && c[k] != '\t' && c[k] != '\n' && c[k] != '\r') {
-                    afterEquals = false;
-                }
-            }
-            tag.selfClosing = k >= n || c[k - 1] == '/';
-            i = tag.finish = std::min(k + 1, n);
-        }
-        if (!visit(tag))
-            return false;
-    }
-    return true;
-}
-
-// Whether XML text is within what the toolkit's CDXML reader handles in bounded time and stack: its parser
-// recurses once per element level, its stereo perception grows with the cube of a fragment's size, and its
-// time with the number of fragments.
-bool withinToolkitLimits(const QByteArray& text)
-{
-    std::vector<bool> open; // one entry per open element: whether it is a fragment
-    int fragments = 0;
-    int nodes = 0;
-    int allNodes = 0;
-    return forEachTag(text, [&](const Tag& tag) {
-        if (tag.end) {
-            if (!open.empty()) {
-                fragments -= open.back();
-                open.pop_back();
-            }
-            return true;
-        }
-        if (tag.name == "n" && (++allNodes > mostNodes || (fragments > 0 && ++nodes > largestFragment)))
-            return false;
-        if (!tag.selfClosing) {
-            const bool fragment = tag.name == "fragment";
-            if (fragment && fragments == 0)
-                nodes = 0;
-            fragments += fragment;
-            open.push_back(fragment);
-        }
-        return int(open.size()) <= deepestNesting;
-    });
-}
-
-// How a bond's "Order" reaches the toolkit and the drawing. The toolkit's reader takes "1.5" as an aromatic
-// bond and any other value by its leading integer, and drops the bond's whole fragment when that is not 1 to
-// 4 or when an aromatic bond lies outside an aromatic ring.
 enum class BondOrder {
-    Read,          // the toolkit reads the value as it stands (values outside the format included)
+    Single,
+    Double,
+    Triple,
     Aromatic,      // "1.5" in a ring of "1.5" bonds, as ChemDraw draws aromatic rings
     PartialDouble, // any other "1.5": a double bond drawn partial
     Partial,       // "0.5": a partial bond of the drawing only
     Interaction,   // "hydrogen": an interaction bond of the drawing only
-    Plain,         // an order the toolkit cannot take: a plain bond of the drawing
 };
 
-// The order a value gives, "1.5" counting as aromatic until its neighbours are known.
+// The order of a bond's "Order": a set of orders (a query bond) counts as its first; orders the drawing has
+// no bond for (quadruple, dative, ionic, any...) are single bonds.
 BondOrder bondOrder(QByteArrayView value)
 {
-    if (value == "1.5")
-        return BondOrder::Aromatic;
-    qsizetype digits = 0;
-    while (digits < value.size() && value[digits] >= '0' && value[digits] <= '9')
-        ++digits;
-    bool ok = false;
-    const int leading = value.first(digits).toInt(&ok);
-    if (value.isNull() || (ok && leading >= 1 && leading <= 4))
-        return BondOrder::Read;
-    // A set of orders (a query bond) counts as its first, which is what the toolkit looks at.
     const qsizetype space = value.indexOf(' ');
     const QByteArrayView first = space < 0 ? value : value.first(space);
+    if (first == "1.5")
+        return space < 0 ? BondOrder::Aromatic : BondOrder::Single;
     if (first == "0.5")
         return BondOrder::Partial;
     if (first == "hydrogen")
         return BondOrder::Interaction;
-    for (const char* plain : {"5", "6", "5.5", "dative", "ionic", "threecenter", "any"})
-        if (first == plain)
-            return BondOrder::Plain;
-    return BondOrder::Read;
+    if (first.startsWith('2'))
+        return BondOrder::Double;
+    if (first.startsWith('3'))
+        return BondOrder::Triple;
+    return BondOrder::Single;
 }
 
-// A bond of the file: the node ids it joins and how its order is taken.
+// A bond of the file.
 struct FileBond {
     qint32 begin = 0;
     qint32 end = 0;
-    BondOrder order = BondOrder::Read;
+    BondOrder order = BondOrder::Single;
+    BondStereo stereo = BondStereo::None;
+    bool reversed = false; // the display's wide end is at the bond's begin
+    BondPosition position = BondPosition::Auto;
 };
 
-// Bonds the toolkit is not given.
-bool leftOut(const FileBond& bond)
+// A bond display as the drawing holds it; reversed when its narrow end is the bond's end.
+BondStereo displayOf(QByteArrayView display, bool& reversed)
 {
-    return bond.order == BondOrder::Partial || bond.order == BondOrder::Interaction ||
-           bond.order == BondOrder::Plain;
-}
-
-bool xmlSpace(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
-}
-
-// The value of an attribute of a start tag; nullopt when the tag does not carry it.
-std::optional<QByteArrayView> tagAttribute(const QByteArray& text, const Tag& tag, QByteArrayView name)
-{
-    const char* c = text.constData();
-    const qsizetype n = tag.finish;
-    qsizetype k = tag.begin + 1 + tag.name.size();
-    while (k < n) {
-        while (k < n && xmlSpace(c[k]))
-            ++k;
-        const qsizetype nameStart = k;
-        while (k < n && !xmlSpace(c[k]) && c[k] != '=' && c[k] != '/' && c[k] != '>')
-            ++k;
-        const QByteArrayView attribute(c + nameStart, k - nameStart);
-        while (k < n && xmlSpace(c[k]))
-            ++k;
-        if (k >= n || c[k] != '=') {
-            k += k == nameStart;
-            continue;
+    static const struct {
+        const char* name;
+        BondStereo stereo;
+        bool reversed;
+    } displays[] = {
+        {"WedgeBegin", BondStereo::Wedge, false},
+        {"WedgeEnd", BondStereo::Wedge, true},
+        {"HollowWedgeBegin", BondStereo::Wedge, false},
+        {"HollowWedgeEnd", BondStereo::Wedge, true},
+        {"WedgedHashBegin", BondStereo::Hash, false},
+        {"WedgedHashEnd", BondStereo::Hash, true},
+        {"Bold", BondStereo::Bold, false},
+        {"Dash", BondStereo::Dashed, false},
+        {"Hash", BondStereo::Dashed, false},
+        {"Wavy", BondStereo::Wavy, false},
+        {"WavyWedgeBegin", BondStereo::Wavy, false},
+        {"WavyWedgeEnd", BondStereo::Wavy, false},
+    };
+    reversed = false;
+    for (const auto& d : displays)
+        if (display == d.name) {
+            reversed = d.reversed;
+            return d.stereo;
         }
-        ++k;
-        while (k < n && xmlSpace(c[k]))
-            ++k;
-        if (k >= n || (c[k] != '"' && c[k] != '\''))
-            continue;
-        const char quote = c[k++];
-        const qsizetype valueStart = k;
-        while (k < n && c[k] != quote)
-            ++k;
-        if (attribute == name)
-            return QByteArrayView(c + valueStart, k - valueStart);
-        ++k;
-    }
-    return std::nullopt;
+    return BondStereo::None;
 }
 
-qint32 tagId(const QByteArray& text, const Tag& tag, QByteArrayView name)
+BondPosition positionOf(QByteArrayView value)
 {
-    bool ok = false;
-    const qint32 id = tagAttribute(text, tag, name).value_or(QByteArrayView()).toInt(&ok);
-    return ok ? id : 0;
+    if (value == "Left")
+        return BondPosition::Left;
+    if (value == "Right")
+        return BondPosition::Right;
+    if (value == "Center")
+        return BondPosition::Centre;
+    return BondPosition::Auto;
 }
+
+int radicalsOf(QByteArrayView value)
+{
+    if (value == "Doublet")
+        return 1;
+    if (value == "Singlet" || value == "Triplet")
+        return 2;
+    return 0;
+}
+
+// Every node and bond of the document, in document order, and the node ids the reaction steps map onto each
+// other, in pairs.
+struct Structure {
+    std::vector<FileNode> nodes;
+    std::vector<FileBond> bonds;
+    std::vector<qint32> mapped;
+};
+
+// The document's pass: free texts, arrows, shapes and lone pairs, and the nodes and bonds of every
+// fragment. Fails on numbers that are not finite, which mark a damaged file.
+Result<std::pair<Structure, Page>> readTree(const xml::Tree& tree)
+{
+    Structure structure;
+    Page page;
+    double s = internalBondLength / assumedCdxmlBond;
+    struct Open {
+        int element;
+        int node;   // the node this element is or lies in, or -1
+        bool shown; // not inside a bond or an object tag, whose texts show properties
+    };
+    std::vector<Open> stack;
+    const std::vector<xml::Element>& elements = tree.elements;
+    for (int i = 0; i < int(elements.size()); ++i) {
+        while (!stack.empty() && elements[stack.back().element].end <= i)
+            stack.pop_back();
+        const xml::Element& element = elements[i];
+        const int enclosingNode = stack.empty() ? -1 : stack.back().node;
+        const bool shown = stack.empty() || stack.back().shown;
+        stack.push_back({i, enclosingNode, shown && element.name != "b" && element.name != "objecttag"});
+        const QByteArrayView name = element.name;
+        if (name == "s")
+            continue;
+        const Attributes attributes(tree, i);
+        if (name == "CDXML") {
+            if (attributes.present(BondLength)) {
+                const double b = attributes[BondLength].toDouble();
+                if (!std::isfinite(b))
+                    return Failure{"its bond length is not a finite number"};
+                s = internalBondLength / std::max(b, 1.0);
+            }
+        } else if (name == "n") {
+            FileNode node;
+            node.id = idValue(attributes[Id]);
+            if (attributes.present(P))
+                node.point = point(attributes[P], s);
+            const QByteArrayView type = attributes[NodeType];
+            node.connection = type == "ExternalConnectionPoint";
+            node.label = isLabelType(type);
+            node.pseudo = isPseudoType(type);
+            node.z = attributes.present(ElementKey) ? attributes[ElementKey].toInt() : 6;
+            node.charge = attributes[Charge].toInt();
+            node.radicals = radicalsOf(attributes[Radical]);
+            if (attributes.present(NumHydrogens))
+                node.hydrogens = attributes[NumHydrogens].toInt();
+            node.text = QString::fromUtf8(attributes[GenericNickname]);
+            // The group that holds a node is the nearest enclosing label node.
+            for (int owner = enclosingNode; owner >= 0; owner = structure.nodes[owner].owner)
+                if (structure.nodes[owner].label) {
+                    node.owner = owner;
+                    break;
+                }
+            const int index = int(structure.nodes.size());
+            if (node.owner >= 0)
+                structure.nodes[node.owner].inner.push_back(index);
+            structure.nodes.push_back(std::move(node));
+            stack.back().node = index;
+        } else if (name == "b") {
+            FileBond bond;
+            bond.begin = idValue(attributes[Begin]);
+            bond.end = idValue(attributes[End]);
+            bond.order = bondOrder(attributes[Order]);
+            bond.stereo = displayOf(attributes[Display], bond.reversed);
+            bond.position = positionOf(attributes[DoublePosition]);
+            structure.bonds.push_back(bond);
+        } else if (name == "t") {
+            // The text of a node is its label; texts in no node or fragment are free texts.
+            const int parent = element.parent;
+            if (enclosingNode >= 0 && parent >= 0 && elements[parent].name == "n") {
+                FileNode& node = structure.nodes[enclosingNode];
+                if (attributes.present(P))
+                    node.textPos = textStart(attributes, s);
+                QString text;
+                readRuns(tree, i, s, text, node.fontScale);
+                if (!text.trimmed().isEmpty())
+                    node.text = text;
+            } else if (enclosingNode < 0 && shown) {
+                Text text{textStart(attributes, s), QString(), 1, QColor()};
+                readRuns(tree, i, s, text.text, text.scale);
+                if (!text.text.trimmed().isEmpty()) {
+                    text.text = cleanText(text.text);
+                    page.texts.push_back(std::move(text));
+                }
+            }
+        } else if (name == "step") {
+            for (const double id : numberParts(attributes[ReactionStepAtomMap]))
+                structure.mapped.push_back(qint32(std::clamp(id, -2147483648.0, 2147483647.0)));
+        } else if (name == "graphic") {
+            readGraphic(attributes, s, page);
+        } else if (name == "arrow") {
+            readArrow(attributes, s, page);
+        }
+    }
+    for (FileNode& node : structure.nodes)
+        node.text = cleanText(node.text);
+    return std::make_pair(std::move(structure), std::move(page));
+}
+
+// The elements and charges of a group's atoms, sorted.
+using Formula = std::vector<std::pair<int, int>>;
+
+// The groups of the abbreviation table, each laid out once per reading.
+class Abbreviations {
+public:
+    // The table's key for a label as drawn: the label itself, or a left-hand form ("EtO", "MeO2C", "TBSO")
+    // turned round; empty when the table knows neither.
+    QString keyOf(const QString& label)
+    {
+        if (group(label))
+            return label;
+        const QString turned = turnedRound(label);
+        return !turned.isEmpty() && group(turned) ? turned : QString();
+    }
+
+    // The group of a key of the table; null when there is none.
+    const Formula* group(const QString& key)
+    {
+        auto found = groups_.find(key);
+        if (found == groups_.end()) {
+            std::optional<Formula> formula;
+            if (abbreviationHead(key)) {
+                Document one;
+                one.atoms.push_back(Atom());
+                if (attach(one, 0, key.toStdString())) {
+                    Formula atoms;
+                    for (const Atom& atom : one.atoms)
+                        atoms.emplace_back(atom.z, atom.charge);
+                    std::sort(atoms.begin(), atoms.end());
+                    formula = std::move(atoms);
+                }
+            }
+            found = groups_.insert(key, formula);
+        }
+        return found.value() ? &*found.value() : nullptr;
+    }
+
+private:
+    // The parts of a label read right to left: keys of the table and element symbols with their counts,
+    // longest first ("TBSO" is TBS and O, "MeO2C" is Me, O2 and C).
+    QString turnedRound(const QString& label)
+    {
+        QStringList parts;
+        qsizetype at = 0;
+        while (at < label.size()) {
+            qsizetype length = 0;
+            for (qsizetype n = std::min<qsizetype>(label.size() - at, 6); n >= 2 && !length; --n)
+                if (group(label.mid(at, n)))
+                    length = n;
+            if (!length) {
+                if (!label[at].isUpper())
+                    return QString();
+                length = 1;
+                while (at + length < label.size() && label[at + length].isLower())
+                    ++length;
+            }
+            while (at + length < label.size() && label[at + length].isDigit())
+                ++length;
+            parts.prepend(label.mid(at, length));
+            at += length;
+        }
+        return parts.size() > 1 ? parts.join(QString()) : QString();
+    }
+
+    QHash<QString, std::optional<Formula>> groups_;
+};
+
+// How a label node reaches the drawing.
+enum class Shown {
+    Collapsed, // one atom labelled with the abbreviation the group is
+    Expanded,  // its group's atoms
+    Pseudo,    // a labelled pseudo atom: the node holds no group
+    Text,      // no bond ends at it: its label is a text
+};
+
+// Where the bonds to a group drawn with its atoms land.
+struct Attachment {
+    std::vector<int> connections; // its connection points, the first few
+    // The group's node on or nearest the label node's point; without a point, the node the first connection
+    // point is bonded to, else the group's first node.
+    int anchor = -1;
+};
+
+// A group has one connection point per bond to it; a few suffice for any real group and keep the choice
+// among them bounded.
+constexpr std::size_t mostConnections = 16;
+
+struct Reader {
+    Structure& file;
+    Document drawing;
+    std::vector<Text> labelTexts;
+    QHash<qint32, int> nodeOfId;
+    std::vector<Shown> shown;                 // per node, for label nodes
+    std::vector<char> drawn;                  // per node: it and every group around it drawn with their atoms
+    std::vector<Attachment> attachments;      // per node, for label nodes
+    std::vector<std::vector<int>> neighbours; // per node, the nodes a connection point is bonded to
+    Abbreviations abbreviations;
+
+    int nodeAt(qint32 id) const { return nodeOfId.value(id, -1); }
+
+    // The elements and charges of a group's nodes; empty when it holds another group or pseudo atom.
+    Formula plainGroup(const FileNode& node) const
+    {
+        Formula atoms;
+        for (int k : node.inner) {
+            const FileNode& inner = file.nodes[k];
+            if (inner.connection)
+                continue;
+            if (inner.pseudo)
+                return {};
+            atoms.emplace_back(inner.z, inner.charge);
+        }
+        std::sort(atoms.begin(), atoms.end());
+        return atoms;
+    }
+
+    void decide(const std::vector<int>& bondsAtNode)
+    {
+        const int count = int(file.nodes.size());
+        shown.assign(std::size_t(count), Shown::Expanded);
+        drawn.assign(std::size_t(count), 1);
+        for (int i = 0; i < count; ++i) {
+            FileNode& node = file.nodes[i];
+            // A group's nodes come after its label node.
+            drawn[i] = node.owner < 0 || (drawn[node.owner] && shown[node.owner] == Shown::Expanded);
+            if (!node.label)
+                continue;
+            const bool hasGroup = std::any_of(node.inner.begin(), node.inner.end(),
+                                              [&](int k) { return !file.nodes[k].connection; });
+            // A node with a group keeps its chemistry even where no bond ends at it (a reagent over an
+            // arrow); one without is a label: a text when it stands alone, else a pseudo atom.
+            if (!hasGroup) {
+                // A label of the table, or one turned round, is that abbreviation.
+                const QString key = bondsAtNode[i] == 0 ? QString() : abbreviations.keyOf(node.text);
+                shown[i] = bondsAtNode[i] == 0 ? Shown::Text
+                           : key.isEmpty()     ? Shown::Pseudo
+                                               : Shown::Collapsed;
+                if (!key.isEmpty())
+                    node.text = key;
+            } else {
+                const QString key = abbreviations.keyOf(node.text);
+                const Formula* group = key.isEmpty() ? nullptr : abbreviations.group(key);
+                if (group && *group == plainGroup(node)) {
+                    shown[i] = Shown::Collapsed;
+                    node.text = key;
+                }
+            }
+        }
+    }
+
+    // The nodes in the order their atoms take: by their ids when every node has an id of its own (as the
+    // engine writes them, atom i being node i + 3, so that the atoms of a drawing keep their order through
+    // its fragments), else in document order.
+    std::vector<int> atomOrder() const
+    {
+        std::vector<int> order(file.nodes.size());
+        for (int i = 0; i < int(order.size()); ++i)
+            order[std::size_t(i)] = i;
+        const bool numbered = nodeOfId.size() == qsizetype(file.nodes.size()) && !nodeOfId.contains(0);
+        if (numbered)
+            std::sort(order.begin(), order.end(), [&](int a, int b) {
+                return file.nodes[std::size_t(a)].id < file.nodes[std::size_t(b)].id;
+            });
+        return order;
+    }
+
+    void addAtoms()
+    {
+        for (const int i : atomOrder()) {
+            FileNode& node = file.nodes[i];
+            if (node.connection || !drawn[i])
+                continue;
+            Atom atom;
+            atom.pos = placeOf(i);
+            atom.charge = node.charge;
+            atom.radicals = node.radicals;
+            if (node.label) {
+                switch (shown[i]) {
+                case Shown::Text:
+                    if (!node.text.isEmpty())
+                        labelTexts.push_back(
+                            Text{node.textPos.value_or(atom.pos), node.text, node.fontScale, QColor()});
+                    continue;
+                case Shown::Expanded:
+                    continue;
+                case Shown::Collapsed: {
+                    const std::optional<Atom> head = abbreviationHead(node.text);
+                    atom.z = head->z;
+                    atom.charge = head->charge;
+                    atom.label = node.text;
+                    break;
+                }
+                case Shown::Pseudo:
+                    atom.z = 0;
+                    atom.label = node.text;
+                    break;
+                }
+            } else if (node.pseudo || node.z <= 0 || node.z > 118) {
+                atom.z = 0;
+                atom.label = node.text;
+            } else {
+                atom.z = node.z;
+            }
+            node.atom = int(drawing.atoms.size());
+            drawing.atoms.push_back(atom);
+        }
+    }
+
+    // The connection points and the anchor of every group drawn with its atoms, and what the connection
+    // points are bonded to.
+    void findAttachments()
+    {
+        neighbours.assign(file.nodes.size(), {});
+        for (const FileBond& bond : file.bonds) {
+            const int a = nodeAt(bond.begin), b = nodeAt(bond.end);
+            if (a >= 0 && b >= 0 && (file.nodes[a].connection || file.nodes[b].connection)) {
+                neighbours[a].push_back(b);
+                neighbours[b].push_back(a);
+            }
+        }
+        attachments.assign(file.nodes.size(), {});
+        for (int i = 0; i < int(file.nodes.size()); ++i) {
+            const FileNode& node = file.nodes[i];
+            if (!node.label)
+                continue;
+            Attachment& attachment = attachments[i];
+            double nearest = 0;
+            for (int k : node.inner) {
+                const FileNode& inner = file.nodes[k];
+                if (inner.connection) {
+                    if (attachment.connections.size() < mostConnections)
+                        attachment.connections.push_back(k);
+                } else if (node.point && inner.point) {
+                    const double distance = QLineF(*inner.point, *node.point).length();
+                    if (attachment.anchor < 0 || distance < nearest) {
+                        attachment.anchor = k;
+                        nearest = distance;
+                    }
+                }
+            }
+            if (attachment.anchor < 0 && !attachment.connections.empty())
+                attachment.anchor = innerNeighbour(i, attachment.connections.front());
+            if (attachment.anchor < 0)
+                for (int k : node.inner)
+                    if (!file.nodes[k].connection) {
+                        attachment.anchor = k;
+                        break;
+                    }
+        }
+    }
+
+    // The node of label node k's group that connection point c is bonded to; -1 when there is none.
+    int innerNeighbour(int k, int c) const
+    {
+        for (int n : neighbours[c])
+            if (!file.nodes[n].connection && file.nodes[n].owner == k)
+                return n;
+        return -1;
+    }
+
+    // Where a node lies: its point, for a label node without one its anchor's.
+    QPointF placeOf(int k) const
+    {
+        for (int depth = 0; k >= 0 && depth <= int(file.nodes.size()); ++depth) {
+            if (file.nodes[k].point)
+                return *file.nodes[k].point;
+            k = file.nodes[k].label ? attachments[k].anchor : -1;
+        }
+        return QPointF();
+    }
+
+    // The atom a bond end at node k lands on, the bond's other end lying at `other`: a node's own atom, or
+    // for a group drawn with its atoms the atom its connection point nearest the other end is bonded to (the
+    // point lies on the atom outside), else its anchor; -1 when there is none.
+    int atomOf(int k, QPointF other) const
+    {
+        // Groups nest in groups; each step goes one group deeper.
+        for (int depth = 0; k >= 0 && depth <= int(file.nodes.size()); ++depth) {
+            const FileNode& node = file.nodes[k];
+            if (node.atom >= 0 || !node.label || shown[k] != Shown::Expanded || !drawn[k])
+                return node.atom;
+            const Attachment& attachment = attachments[k];
+            // A connection point without a point counts as farther than those with one.
+            int best = -1;
+            double bestDistance = 0;
+            for (int c : attachment.connections) {
+                const std::optional<QPointF>& at = file.nodes[c].point;
+                const double distance = at ? QLineF(*at, other).length() : std::numeric_limits<double>::max();
+                if (best < 0 || distance < bestDistance) {
+                    best = c;
+                    bestDistance = distance;
+                }
+            }
+            const int inner = best >= 0 ? innerNeighbour(k, best) : -1;
+            const int next = inner >= 0 ? inner : attachment.anchor;
+            k = next;
+        }
+        return -1;
+    }
+};
 
 // Turns the "1.5" bonds that lie in no ring of "1.5" bonds into partial double bonds: those left when every
 // "1.5" bond at a node with no other "1.5" bond is taken away, again and again, form the rings and stay
@@ -640,233 +877,177 @@ void findPartialDoubles(std::vector<FileBond>& bonds)
     }
 }
 
-// What the toolkit's reader is given, and every bond of the file in document order.
-struct ToolkitText {
-    QByteArray text;
-    std::vector<FileBond> bonds;
-};
+using AtomPair = QPair<int, int>;
 
-// The text without its "group" tags, whose fragments the toolkit's reader would pass over, and without the
-// bonds whose order would make it drop their fragment; partial double bonds become double bonds.
-ToolkitText toolkitText(const QByteArray& text)
+AtomPair atomPair(int a, int b)
 {
-    // Bytes [begin, end) to leave out, or to replace by "2" when they are the order of a partial double bond.
-    struct Cut {
-        qsizetype begin = 0;
-        qsizetype end = 0;
-        int halfBond = -1;
-    };
-    ToolkitText out;
-    std::vector<Cut> cuts;
-    int depth = 0;
-    std::optional<int> leftOutDepth; // depth of an open bond element left out with its content
-    forEachTag(text, [&](const Tag& tag) {
-        if (tag.end) {
-            --depth;
-            if (leftOutDepth == depth) {
-                cuts.back().end = tag.finish;
-                leftOutDepth.reset();
-            } else if (!leftOutDepth && tag.name == "group") {
-                cuts.push_back({tag.begin, tag.finish});
-            }
-            return true;
-        }
-        const int at = depth;
-        depth += !tag.selfClosing;
-        if (leftOutDepth)
-            return true;
-        if (tag.name == "group") {
-            cuts.push_back({tag.begin, tag.finish});
-        } else if (tag.name == "b") {
-            const std::optional<QByteArrayView> order = tagAttribute(text, tag, "Order");
-            const FileBond bond{tagId(text, tag, "B"), tagId(text, tag, "E"),
-                                bondOrder(order.value_or(QByteArrayView()))};
-            if (leftOut(bond)) {
-                cuts.push_back({tag.begin, tag.selfClosing ? tag.finish : text.size()});
-                if (!tag.selfClosing)
-                    leftOutDepth = at;
-            } else if (bond.order == BondOrder::Aromatic) {
-                const qsizetype begin = order->data() - text.constData();
-                cuts.push_back({begin, begin + order->size(), int(out.bonds.size())});
-            }
-            out.bonds.push_back(bond);
-        }
-        return true;
-    });
-    findPartialDoubles(out.bonds);
-    out.text.reserve(text.size());
-    qsizetype copied = 0;
-    for (const Cut& cut : cuts) {
-        const bool halfBond = cut.halfBond >= 0;
-        if (halfBond && out.bonds[cut.halfBond].order != BondOrder::PartialDouble)
-            continue;
-        out.text.append(QByteArrayView(text).sliced(copied, cut.begin - copied));
-        if (halfBond)
-            out.text.append('2');
-        copied = cut.end;
-    }
-    out.text.append(QByteArrayView(text).sliced(copied));
-    return out;
+    return a < b ? AtomPair(a, b) : AtomPair(b, a);
 }
 
-using NodePair = QPair<qint32, qint32>;
-
-NodePair nodePair(qint32 a, qint32 b)
+// Bonds of the drawing from the file's bonds, each pair of atoms joined once; the indices of those drawn
+// aromatic.
+std::vector<int> addBonds(Reader& reader)
 {
-    return a < b ? NodePair(a, b) : NodePair(b, a);
-}
-
-std::vector<qint32> nodeIdsOf(const RDKit::ROMol& mol)
-{
-    std::vector<qint32> ids;
-    for (const RDKit::Atom* atom : mol.atoms()) {
-        int id = 0;
-        try {
-            atom->getPropIfPresent("_CDX_ATOM_ID", id);
-        } catch (...) {
-            id = 0;
-        }
-        ids.push_back(id);
-    }
-    return ids;
-}
-
-// The file's molecules as one drawing, with the node id of every atom; empty when the toolkit's reader fails.
-// It keeps the file's coordinates (y down, in CDXML units); they are brought to toolkit units first, so that
-// wedging sees the drawing as drawn and every atom lands on its node's point.
-std::optional<std::pair<Document, std::vector<qint32>>> molecules(const ToolkitText& given, double scale)
-{
-    const std::string text = given.text.toStdString();
-    std::vector<std::unique_ptr<RDKit::RWMol>> raws, mols;
-    try {
-        // Read as written first, to see the molecules' sizes and what the kekuliser would be given.
-        raws = RDKit::CDXMLToMols(text, false, false);
-        for (const std::unique_ptr<RDKit::RWMol>& raw : raws)
-            if (raw && refusalAsWritten(*raw))
-                return std::nullopt;
-        mols = RDKit::CDXMLToMols(text, true, true);
-    } catch (...) {
-        return std::nullopt;
-    }
-    // The toolkit leaves out the molecules it cannot sanitise: each one it gives is matched to its reading as
-    // written by the file's node ids.
-    QHash<qint32, std::size_t> rawOfNode;
-    for (std::size_t r = 0; r < raws.size(); ++r)
-        if (raws[r])
-            for (qint32 id : nodeIdsOf(*raws[r]))
-                rawOfNode.insert(id, r);
-    QSet<NodePair> partialDoubles;
-    for (const FileBond& bond : given.bonds)
-        if (bond.order == BondOrder::PartialDouble)
-            partialDoubles.insert(nodePair(bond.begin, bond.end));
-    Document drawing;
-    std::vector<qint32> nodeIds;
-    for (std::unique_ptr<RDKit::RWMol>& read : mols) {
-        if (!read || read->getNumAtoms() == 0)
+    Structure& file = reader.file;
+    std::vector<int> aromatic;
+    QSet<AtomPair> joined;
+    for (const FileBond& fileBond : file.bonds) {
+        const int na = reader.nodeAt(fileBond.begin), nb = reader.nodeAt(fileBond.end);
+        if (na < 0 || nb < 0 || file.nodes[na].connection || file.nodes[nb].connection)
             continue;
-        const auto found = rawOfNode.constFind(nodeIdsOf(*read).front());
-        std::unique_ptr<RDKit::RWMol> raw;
-        if (found != rawOfNode.cend())
-            raw = std::move(raws[*found]);
-        if (!raw)
-            raw = std::make_unique<RDKit::RWMol>(*read);
-        auto settled = settledMolecule(std::move(raw), std::move(read), ReadingRules{});
-        if (!settled)
-            return std::nullopt;
-        const std::unique_ptr<RDKit::RWMol>& mol = *settled;
-        if (mol->getNumConformers() == 0 || mol->getNumAtoms() == 0)
+        const int a = reader.atomOf(na, reader.placeOf(nb));
+        const int b = reader.atomOf(nb, reader.placeOf(na));
+        if (a < 0 || b < 0 || a == b || joined.contains(atomPair(a, b)))
             continue;
-        RDKit::Conformer& conf = mol->getConformer();
-        for (unsigned i = 0; i < mol->getNumAtoms(); ++i) {
-            RDGeom::Point3D& p = conf.getAtomPos(i);
-            p = RDGeom::Point3D(p.x * scale / pointsPerUnit, -p.y * scale / pointsPerUnit, 0);
-        }
-        RDKit::WedgeMolBonds(*mol, &conf);
-        // The toolkit gives the atom of a generic label "R<n>" the atom map number n, which the drawing does
-        // not have.
-        for (RDKit::Atom* atom : mol->atoms()) {
-            std::string label;
-            int map = 0;
-            if (atom->getAtomicNum() == 0 && atom->getPropIfPresent("atomLabel", label) &&
-                atom->getPropIfPresent("molAtomMapNumber", map) && label == "R" + std::to_string(map))
-                atom->clearProp("molAtomMapNumber");
-        }
-        const std::vector<qint32> ids = nodeIdsOf(*mol);
-        Result<Document> drawn = drawnMolecule(*mol, pointsPerUnit);
-        if (!drawn)
-            return std::nullopt;
-        Document& piece = *drawn;
-        // A double bond drawn wavy in the file comes back marked as of either configuration.
-        for (const RDKit::Bond* bond : mol->bonds())
-            if (bond->getBondDir() == RDKit::Bond::EITHERDOUBLE)
-                piece.bonds[bond->getIdx()].stereo = BondStereo::Wavy;
-        if (!partialDoubles.isEmpty())
-            for (Bond& bond : piece.bonds)
-                if (bond.order == 2 && partialDoubles.contains(nodePair(ids[bond.a], ids[bond.b])))
-                    bond.stereo = BondStereo::Partial;
-        nodeIds.insert(nodeIds.end(), ids.begin(), ids.end());
-        drawing.append(piece, QPointF());
-    }
-    return std::make_pair(std::move(drawing), std::move(nodeIds));
-}
-
-// The bonds the toolkit was not given, drawn between the atoms of the node ids they name: partial and
-// interaction bonds, which are the drawing's only, and orders the toolkit cannot take, as plain bonds.
-void addLeftOutBonds(Document& drawing, const std::vector<qint32>& nodeIds,
-                     const std::vector<FileBond>& bonds)
-{
-    QHash<qint32, int> atomOfNode;
-    for (int j = 0; j < int(nodeIds.size()); ++j)
-        if (nodeIds[j] != 0 && !atomOfNode.contains(nodeIds[j]))
-            atomOfNode.insert(nodeIds[j], j);
-    QSet<NodePair> joined;
-    for (const Bond& bond : drawing.bonds)
-        joined.insert(nodePair(bond.a, bond.b));
-    for (const FileBond& file : bonds) {
-        if (!leftOut(file))
-            continue;
-        const int a = atomOfNode.value(file.begin, -1);
-        const int b = atomOfNode.value(file.end, -1);
-        if (a < 0 || b < 0 || a == b || joined.contains(nodePair(a, b)))
-            continue;
-        joined.insert(nodePair(a, b));
+        joined.insert(atomPair(a, b));
         Bond bond;
-        bond.a = a;
-        bond.b = b;
-        bond.stereo = file.order == BondOrder::Partial       ? BondStereo::Partial
-                      : file.order == BondOrder::Interaction ? BondStereo::Interaction
-                                                             : BondStereo::None;
-        drawing.bonds.push_back(bond);
+        bond.a = fileBond.reversed ? b : a;
+        bond.b = fileBond.reversed ? a : b;
+        bond.stereo = fileBond.stereo;
+        bond.position = fileBond.position;
+        switch (fileBond.order) {
+        case BondOrder::Double:
+            bond.order = 2;
+            break;
+        case BondOrder::Triple:
+            bond.order = 3;
+            break;
+        case BondOrder::PartialDouble:
+            bond.order = 2;
+            bond.stereo = BondStereo::Partial;
+            break;
+        case BondOrder::Partial:
+            bond.stereo = BondStereo::Partial;
+            break;
+        case BondOrder::Interaction:
+            bond.stereo = BondStereo::Interaction;
+            break;
+        case BondOrder::Aromatic:
+            aromatic.push_back(int(reader.drawing.bonds.size()));
+            break;
+        case BondOrder::Single:
+            break;
+        }
+        reader.drawing.bonds.push_back(bond);
+    }
+    return aromatic;
+}
+
+// The Kekulé form of the bonds drawn aromatic, from the toolkit, one aromatic system (atoms joined by
+// aromatic bonds) at a time. The toolkit is given the system with every bond at its atoms, the atoms beyond
+// them ending there: what decides the form is each atom's element, charge, other bonds and the file's
+// hydrogen count, which tells which atoms of a ring take no double bond. A system without a Kekulé form, or
+// whose search for one is not bounded, keeps its bonds single.
+void kekulise(Document& drawing, const std::vector<int>& aromatic, const std::vector<int>& hydrogens)
+{
+    if (aromatic.empty())
+        return;
+    std::vector<char> isAromatic(drawing.bonds.size(), 0);
+    for (int j : aromatic)
+        isAromatic[std::size_t(j)] = 1;
+    const std::vector<std::vector<int>> table = drawing.bondsAt();
+    std::vector<char> seen(drawing.atoms.size(), 0);
+    std::vector<int> mapped(drawing.atoms.size(), -1);
+    for (int start : aromatic) {
+        const int first = drawing.bonds[std::size_t(start)].a;
+        if (seen[std::size_t(first)])
+            continue;
+        // The system's atoms, through aromatic bonds.
+        std::vector<int> system{first};
+        seen[std::size_t(first)] = 1;
+        for (std::size_t k = 0; k < system.size(); ++k)
+            for (int j : table[std::size_t(system[k])])
+                if (isAromatic[std::size_t(j)])
+                    for (int end : {drawing.bonds[std::size_t(j)].a, drawing.bonds[std::size_t(j)].b})
+                        if (!seen[std::size_t(end)]) {
+                            seen[std::size_t(end)] = 1;
+                            system.push_back(end);
+                        }
+        // Its bonds and the atoms they reach, each once.
+        std::vector<int> atoms = system, bonds;
+        for (int a : system)
+            mapped[std::size_t(a)] = 0;
+        QSet<int> taken;
+        for (int a : system)
+            for (int j : table[std::size_t(a)]) {
+                const Bond& bond = drawing.bonds[std::size_t(j)];
+                if (drawingOnly(bond) || taken.contains(j))
+                    continue;
+                taken.insert(j);
+                bonds.push_back(j);
+                const int other = bond.a == a ? bond.b : bond.a;
+                if (mapped[std::size_t(other)] < 0) {
+                    mapped[std::size_t(other)] = 0;
+                    atoms.push_back(other);
+                }
+            }
+        RDKit::RWMol mol;
+        auto conf = std::make_unique<RDKit::Conformer>(unsigned(atoms.size()));
+        for (int a : atoms) {
+            const Atom& atom = drawing.atoms[std::size_t(a)];
+            auto made = std::make_unique<RDKit::Atom>(atom.z);
+            made->setFormalCharge(atom.charge);
+            made->setNumRadicalElectrons(unsigned(atom.radicals));
+            if (hydrogens[std::size_t(a)] >= 0) {
+                made->setNumExplicitHs(unsigned(hydrogens[std::size_t(a)]));
+                made->setNoImplicit(true);
+            }
+            const unsigned i = mol.addAtom(made.release(), false, true);
+            mapped[std::size_t(a)] = int(i);
+            conf->setAtomPos(i,
+                             RDGeom::Point3D(atom.pos.x() / pointsPerUnit, -atom.pos.y() / pointsPerUnit, 0));
+        }
+        for (int j : bonds) {
+            const Bond& bond = drawing.bonds[std::size_t(j)];
+            const bool ring = isAromatic[std::size_t(j)];
+            const RDKit::Bond::BondType type = ring              ? RDKit::Bond::AROMATIC
+                                               : bond.order == 2 ? RDKit::Bond::DOUBLE
+                                               : bond.order == 3 ? RDKit::Bond::TRIPLE
+                                                                 : RDKit::Bond::SINGLE;
+            mol.addBond(unsigned(mapped[std::size_t(bond.a)]), unsigned(mapped[std::size_t(bond.b)]), type);
+            if (ring) {
+                RDKit::Bond* made = mol.getBondWithIdx(mol.getNumBonds() - 1);
+                made->setIsAromatic(true);
+                made->getBeginAtom()->setIsAromatic(true);
+                made->getEndAtom()->setIsAromatic(true);
+            }
+        }
+        for (int a : atoms)
+            mapped[std::size_t(a)] = -1;
+        mol.addConformer(conf.release(), true);
+        try {
+            mol.updatePropertyCache(false);
+        } catch (...) {
+            continue;
+        }
+        // The same bounds as for every reader of chemical text: a system past them keeps its bonds single.
+        if (refusalAsWritten(mol))
+            continue;
+        const Result<Document> kekule = drawnMolecule(mol, pointsPerUnit);
+        if (!kekule)
+            continue;
+        for (std::size_t k = 0; k < bonds.size(); ++k)
+            if (isAromatic[std::size_t(bonds[k])])
+                drawing.bonds[std::size_t(bonds[k])].order = kekule->bonds[k].order;
     }
 }
 
-bool near(QPointF a, QPointF b)
-{
-    return std::abs(a.x() - b.x()) < nodeTolerance && std::abs(a.y() - b.y()) < nodeTolerance;
-}
-
-bool near(QPointF a, const std::optional<QPointF>& b)
-{
-    return b && near(a, *b);
-}
-
-// Turns each label node back into one labelled atom, or, where no bond ends at it, into a free text; atoms to
-// delete go to removal.
 // The atoms of a drawing by square cells of a given side, for finding those near a point without visiting
-// every atom; atoms too far out for a cell are kept apart and always visited.
+// every atom; atoms too far out for a cell are kept apart and always visited. Of atoms that share a point
+// only the first is kept.
 class AtomGrid {
 public:
     AtomGrid(const Document& drawing, double side) : side_(side)
     {
-        for (int i = 0; i < int(drawing.atoms.size()); ++i)
-            insert(i, drawing.atoms[i].pos);
-    }
-
-    void move(int atom, QPointF from, QPointF to)
-    {
-        std::vector<int>& list = at(from);
-        list.erase(std::find(list.begin(), list.end(), atom));
-        insert(atom, to);
+        QSet<QPair<double, double>> taken;
+        for (int i = 0; i < int(drawing.atoms.size()); ++i) {
+            const QPointF p = drawing.atoms[i].pos;
+            if (taken.contains({p.x(), p.y()}))
+                continue;
+            taken.insert({p.x(), p.y()});
+            const std::optional<Cell> c = cell(p);
+            (c ? cells_[*c] : outside_).push_back(i);
+        }
     }
 
     // The atoms in the cells around p (within one side of it in both directions) and those without a cell.
@@ -895,95 +1076,10 @@ private:
         return Cell(qint64(std::floor(p.x() / side_)), qint64(std::floor(p.y() / side_)));
     }
 
-    std::vector<int>& at(QPointF p)
-    {
-        const std::optional<Cell> c = cell(p);
-        return c ? cells_[*c] : outside_;
-    }
-
-    void insert(int atom, QPointF p) { at(p).push_back(atom); }
-
     double side_;
     QHash<Cell, std::vector<int>> cells_;
     std::vector<int> outside_;
 };
-
-void resolveLabelNodes(Document& drawing, const std::vector<qint32>& nodeIds, const Gathered& gathered,
-                       std::vector<int>& removal)
-{
-    const int count = int(drawing.atoms.size());
-    const std::vector<std::vector<int>> table = drawing.bondsAt();
-    QHash<qint32, std::vector<int>> atomsOfNode;
-    for (int j = 0; j < count; ++j)
-        atomsOfNode[nodeIds[j]].push_back(j);
-    AtomGrid grid(drawing, nodeTolerance);
-    std::vector<char> marked(std::size_t(count), 0);
-    for (const LabelNode& node : gathered.labelNodes) {
-        // Candidates in index order: the atoms of the node itself and those lying on its point or an inner
-        // point.
-        std::vector<int> candidates = atomsOfNode.value(node.id);
-        const auto take = [&](QPointF point) {
-            grid.around(point, [&](int j) {
-                // An atom of a node outside the group that merely lies on one of its points is not part of
-                // it.
-                const bool foreign = nodeIds[j] != 0 && !node.childIds.contains(nodeIds[j]);
-                if (!foreign && near(drawing.atoms[j].pos, point))
-                    candidates.push_back(j);
-            });
-        };
-        if (node.point)
-            take(*node.point);
-        for (QPointF child : node.children)
-            take(child);
-        std::sort(candidates.begin(), candidates.end());
-        candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
-
-        if (gathered.bondCounts.value(node.id) == 0) {
-            // A node no bond ends at stands alone: its label is a text.
-            if (!node.label.isEmpty())
-                drawing.texts.push_back(Text{node.labelPos, node.label, node.fontScale, QColor()});
-            removal.insert(removal.end(), candidates.begin(), candidates.end());
-            continue;
-        }
-        if (candidates.empty())
-            continue;
-        const auto place = [&](int j) {
-            if (node.point) {
-                grid.move(j, drawing.atoms[j].pos, *node.point);
-                drawing.atoms[j].pos = *node.point;
-            }
-        };
-        const auto own = std::find_if(candidates.begin(), candidates.end(), [&](int j) {
-            return nodeIds[j] == node.id || (node.children.empty() && near(drawing.atoms[j].pos, node.point));
-        });
-        if (own != candidates.end()) {
-            place(*own);
-            if (!node.label.isEmpty())
-                drawing.atoms[*own].label = node.label;
-            continue;
-        }
-        // The candidates are the group's expanded atoms: the one bonded outside the group carries the label.
-        for (int j : candidates)
-            marked[j] = 1;
-        const auto head = std::find_if(candidates.begin(), candidates.end(), [&](int j) {
-            const std::vector<int> around = neighborsVia(drawing, table, j);
-            return std::any_of(around.begin(), around.end(), [&](int n) { return !marked[n]; });
-        });
-        for (int j : candidates)
-            marked[j] = 0;
-        if (head == candidates.end())
-            continue;
-        Atom& atom = drawing.atoms[*head];
-        const std::optional<Atom> groupHead = abbreviationHead(node.label);
-        atom.z = groupHead ? groupHead->z : 0;
-        atom.charge = groupHead ? groupHead->charge : 0;
-        atom.label = node.label;
-        place(*head);
-        for (int j : candidates)
-            if (j != *head)
-                removal.push_back(j);
-    }
-}
 
 // Each lone-pair symbol goes to the nearest atom within reach, the first in index order on a tie; an atom
 // collects at most three.
@@ -1017,46 +1113,67 @@ void removeBarePseudoAtoms(Document& drawing)
     drawing.removeAtoms(bare);
 }
 
-bool finite(QPointF p)
+// Each pair of nodes a reaction step maps onto each other takes the next map number, unless one of them has
+// one already.
+void mapAtoms(Reader& reader)
 {
-    return std::isfinite(p.x()) && std::isfinite(p.y());
+    const std::vector<qint32>& mapped = reader.file.mapped;
+    int number = 0;
+    for (std::size_t k = 0; k + 1 < mapped.size(); k += 2) {
+        const int a = reader.nodeAt(mapped[k]), b = reader.nodeAt(mapped[k + 1]);
+        const int atomA = a < 0 ? -1 : reader.file.nodes[a].atom,
+                  atomB = b < 0 ? -1 : reader.file.nodes[b].atom;
+        if (atomA < 0 || atomB < 0 || reader.drawing.atoms[atomA].map || reader.drawing.atoms[atomB].map)
+            continue;
+        ++number;
+        reader.drawing.atoms[atomA].map = number;
+        reader.drawing.atoms[atomB].map = number;
+    }
 }
 
-// Whether every coordinate is a finite number; damaged files carry NaN or infinite ones.
-bool allFinite(const Document& drawing)
+Result<Document> fromCdxml(const QByteArray& data)
 {
-    return std::all_of(drawing.atoms.begin(), drawing.atoms.end(),
-                       [](const Atom& a) { return finite(a.pos); }) &&
-           std::all_of(
-               drawing.arrows.begin(), drawing.arrows.end(),
-               [](const Arrow& a) { return finite(a.start) && finite(a.end) && std::isfinite(a.bend); }) &&
-           std::all_of(drawing.texts.begin(), drawing.texts.end(),
-                       [](const Text& t) { return finite(t.pos) && std::isfinite(t.scale); });
-}
-
-std::optional<Document> fromCdxml(const QByteArray& data)
-{
-    if (!withinToolkitLimits(data))
-        return std::nullopt;
-    Gathered gathered = gather(data);
-    if (gathered.damaged)
-        return std::nullopt;
-    const ToolkitText given = toolkitText(data);
-    auto read = molecules(given, gathered.nodeScale.value_or(gathered.scale));
+    const Result<xml::Tree> tree = xml::parse(data);
+    if (!tree)
+        return Failure{"not well-formed XML: " + tree.reason()};
+    if (tree->elements[0].name != "CDXML")
+        return Failure{"its root element is " + tree->elements[0].name.toStdString() + ", not CDXML"};
+    Result<std::pair<Structure, Page>> read = readTree(*tree);
     if (!read)
-        return std::nullopt;
-    auto& [drawing, nodeIds] = *read;
-    cleanTexts(gathered);
-    std::vector<int> removal;
-    resolveLabelNodes(drawing, nodeIds, gathered, removal);
-    addLeftOutBonds(drawing, nodeIds, given.bonds);
-    drawing.removeAtoms(removal);
-    applyLonePairs(drawing, gathered.lonePairs);
-    drawing.arrows.insert(drawing.arrows.end(), gathered.arrows.begin(), gathered.arrows.end());
-    drawing.texts.insert(drawing.texts.end(), gathered.texts.begin(), gathered.texts.end());
+        return read.failure();
+    auto& [structure, page] = *read;
+
+    Reader reader{structure, Document(), {}, {}, {}, {}, {}, {}, {}};
+    for (int i = 0; i < int(structure.nodes.size()); ++i)
+        if (!reader.nodeOfId.contains(structure.nodes[i].id))
+            reader.nodeOfId.insert(structure.nodes[i].id, i);
+    findPartialDoubles(structure.bonds);
+    std::vector<int> bondsAtNode(structure.nodes.size(), 0);
+    for (const FileBond& bond : structure.bonds)
+        for (qint32 id : {bond.begin, bond.end})
+            if (const int k = reader.nodeAt(id); k >= 0)
+                ++bondsAtNode[std::size_t(k)];
+    reader.decide(bondsAtNode);
+    reader.findAttachments();
+    reader.addAtoms();
+    const std::vector<int> aromatic = addBonds(reader);
+    std::vector<int> hydrogens(reader.drawing.atoms.size(), -1);
+    for (const FileNode& node : structure.nodes)
+        if (node.atom >= 0 && !node.label)
+            hydrogens[std::size_t(node.atom)] = node.hydrogens;
+    Document& drawing = reader.drawing;
+    kekulise(drawing, aromatic, hydrogens);
+    mapAtoms(reader);
+    applyLonePairs(drawing, page.lonePairs);
+    drawing.arrows = std::move(page.arrows);
+    drawing.texts = std::move(reader.labelTexts);
+    drawing.texts.insert(drawing.texts.end(), page.texts.begin(), page.texts.end());
     removeBarePseudoAtoms(drawing);
-    if ((drawing.atoms.empty() && drawing.arrows.empty() && drawing.texts.empty()) || !allFinite(drawing))
-        return std::nullopt;
+    if (drawing.atoms.empty() && drawing.arrows.empty() && drawing.texts.empty())
+        return Failure{"it holds no structure, text or arrow"};
+    // Numbers that are not finite, or far beyond any page, mark a damaged file.
+    if (const std::string unpaintable = drawing.unpaintableReason(); !unpaintable.empty())
+        return Failure{unpaintable};
     return std::move(drawing);
 }
 
@@ -1072,23 +1189,32 @@ bool looksLikeXml(const QByteArray& data)
     return data.trimmed().startsWith('<');
 }
 
+// What a file that is neither CDXML nor CDX is, where it says so.
+std::string notChemDraw(const QByteArray& data, const std::string& reason)
+{
+    if (data.startsWith("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1"))
+        return "an OLE container, not a ChemDraw document";
+    if (data.trimmed().startsWith("VmpDRDAxMDA"))
+        return "base64 text, not a ChemDraw document";
+    return "neither CDXML nor CDX: " + reason;
+}
+
 } // namespace
 
 QPointF parseCdxmlPoint(QStringView value, double scale)
 {
-    const std::vector<double> parts = numberParts(value);
-    return parts.size() >= 2 ? QPointF(parts[0] * scale, parts[1] * scale) : QPointF(0, 0);
+    return point(value.toUtf8(), scale);
 }
 
-std::optional<Document> fromChemDraw(const QByteArray& data)
+Result<Document> fromChemDraw(const QByteArray& data)
 {
     const QByteArray text = withoutByteOrderMarks(data);
     if (looksLikeXml(text))
         return fromCdxml(text);
-    const QByteArray converted = withoutByteOrderMarks(cdxToCdxml(text));
-    if (!looksLikeXml(converted))
-        return std::nullopt;
-    return fromCdxml(converted);
+    const Result<QByteArray> converted = cdxToCdxml(text);
+    if (!converted)
+        return Failure{notChemDraw(text, converted.reason())};
+    return fromCdxml(*converted);
 }
 
 } // namespace chem

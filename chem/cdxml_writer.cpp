@@ -2,13 +2,18 @@
 
 #include "chem/abbreviations.h"
 #include "chem/cdx_codec.h"
+#include "chem/components.h"
 
 #include <QRectF>
 #include <QXmlStreamWriter>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <map>
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace chem {
 namespace {
@@ -96,14 +101,17 @@ QPointF nicknamePosition(QPointF atom)
     return atom + QPointF(-3, 4);
 }
 
-void writeNode(QXmlStreamWriter& xml, const Document& drawing, const Document& expandedDrawing, int i)
+// A labelled pseudo atom with bonds is a generic nickname node; one without is an element-0 node with its
+// label, since a nickname node that no bond ends at reads as a text.
+void writeNode(QXmlStreamWriter& xml, const Document& drawing, const Document& expandedDrawing, int i,
+               bool bonded)
 {
     const Atom& atom = expandedDrawing.atoms[i];
     xml.writeStartElement(QStringLiteral("n"));
     xml.writeAttribute(QStringLiteral("id"), QString::number(i + 3));
     xml.writeAttribute(QStringLiteral("p"), point(atom.pos));
     const QString nickname = nicknameOf(drawing, expandedDrawing, i);
-    if (!nickname.isEmpty()) {
+    if (!nickname.isEmpty() && bonded) {
         xml.writeAttribute(QStringLiteral("NodeType"), QStringLiteral("GenericNickname"));
         xml.writeAttribute(QStringLiteral("GenericNickname"), nickname);
     } else if (atom.z != 6) {
@@ -111,6 +119,10 @@ void writeNode(QXmlStreamWriter& xml, const Document& drawing, const Document& e
     }
     if (atom.charge != 0)
         xml.writeAttribute(QStringLiteral("Charge"), QString::number(atom.charge));
+    // One unpaired electron is a doublet, two a triplet.
+    if (atom.radicals > 0)
+        xml.writeAttribute(QStringLiteral("Radical"),
+                           atom.radicals == 1 ? QStringLiteral("Doublet") : QStringLiteral("Triplet"));
     if (!nickname.isEmpty()) {
         xml.writeStartElement(QStringLiteral("t"));
         xml.writeAttribute(QStringLiteral("p"), point(nicknamePosition(atom.pos)));
@@ -278,35 +290,75 @@ bool fitsCdx(double v)
     return std::isfinite(v) && units >= INT32_MIN && units <= INT32_MAX;
 }
 
-bool fitsCdx(QPointF p)
+std::string pointText(QPointF p)
 {
-    return fitsCdx(p.x()) && fitsCdx(p.y());
+    return "(" + QString::number(p.x(), 'g', 6).toStdString() + ", " +
+           QString::number(p.y(), 'g', 6).toStdString() + ")";
 }
 
-// Whether CDX holds every point of the drawing's CDXML: nodes and their nickname texts, texts, the ends of
-// arrows and shapes, and the centres and axis ends of arcs (the points of an ellipse lie between its
-// corners); and every node's element (16 bits) and charge (8 bits).
-bool fitsCdx(const Document& drawing, const Document& expandedDrawing)
+// Every point the drawing's CDXML holds: nodes and their nickname texts, texts, the ends of arrows and
+// shapes, and the centres and axis ends of arcs (the points of an ellipse lie between its corners). The first
+// that `fits` refuses gives the failure.
+template <typename Fits>
+std::optional<Failure> pointOutside(const Document& drawing, const Document& expandedDrawing, Fits fits,
+                                    const char* why)
 {
+    std::vector<QPointF> points;
     for (int i = 0; i < int(expandedDrawing.atoms.size()); ++i) {
-        const Atom& atom = expandedDrawing.atoms[i];
-        const QPointF pos = atom.pos;
-        if (atom.z < 0 || atom.z > INT16_MAX || atom.charge < INT8_MIN || atom.charge > INT8_MAX ||
-            !fitsCdx(pos) ||
-            (!nicknameOf(drawing, expandedDrawing, i).isEmpty() && !fitsCdx(nicknamePosition(pos))))
-            return false;
+        points.push_back(expandedDrawing.atoms[i].pos);
+        if (!nicknameOf(drawing, expandedDrawing, i).isEmpty())
+            points.push_back(nicknamePosition(expandedDrawing.atoms[i].pos));
     }
     for (const Text& text : expandedDrawing.texts)
-        if (!fitsCdx(text.pos))
-            return false;
+        points.push_back(text.pos);
     for (const Arrow& arrow : expandedDrawing.arrows) {
-        if (!fitsCdx(arrow.start) || !fitsCdx(arrow.end))
-            return false;
-        if (const std::optional<Arc> arc = arcOf(arrow);
-            arc && !(fitsCdx(arc->centre) && fitsCdx(majorAxisEnd(*arc)) && fitsCdx(minorAxisEnd(*arc))))
-            return false;
+        points.push_back(arrow.start);
+        points.push_back(arrow.end);
+        if (const std::optional<Arc> arc = arcOf(arrow)) {
+            points.push_back(arc->centre);
+            points.push_back(majorAxisEnd(*arc));
+            points.push_back(minorAxisEnd(*arc));
+        }
     }
-    return true;
+    for (const QPointF p : points)
+        if (!fits(p.x()) || !fits(p.y()))
+            return Failure{"point " + pointText(p) + " " + why};
+    return std::nullopt;
+}
+
+// Whether CDX holds every node's element (16 bits) and charge (8 bits).
+std::optional<Failure> nodeOutside(const Document& expandedDrawing)
+{
+    for (const Atom& atom : expandedDrawing.atoms) {
+        if (atom.z < 0 || atom.z > INT16_MAX)
+            return Failure{"atomic number " + std::to_string(atom.z) + " is outside the range CDX can hold"};
+        if (atom.charge < INT8_MIN || atom.charge > INT8_MAX)
+            return Failure{"charge " + std::to_string(atom.charge) + " is outside the range CDX can hold"};
+    }
+    return std::nullopt;
+}
+
+// Atom map numbers as a reaction step's map: each pair of atoms with one number, in atom order. A number that
+// only one atom carries has no pair and is not written.
+void writeAtomMap(QXmlStreamWriter& xml, const Document& e, int id)
+{
+    std::map<int, std::vector<int>> atomsOf;
+    for (int i = 0; i < int(e.atoms.size()); ++i)
+        if (e.atoms[std::size_t(i)].map > 0)
+            atomsOf[e.atoms[std::size_t(i)].map].push_back(i);
+    QStringList pairs;
+    for (const auto& [number, atoms] : atomsOf)
+        for (std::size_t k = 0; k + 1 < atoms.size(); k += 2)
+            pairs << QString::number(atoms[k] + 3) + u' ' + QString::number(atoms[k + 1] + 3);
+    if (pairs.isEmpty())
+        return;
+    xml.writeStartElement(QStringLiteral("scheme"));
+    xml.writeAttribute(QStringLiteral("id"), QString::number(id));
+    xml.writeStartElement(QStringLiteral("step"));
+    xml.writeAttribute(QStringLiteral("id"), QString::number(id + 1));
+    xml.writeAttribute(QStringLiteral("ReactionStepAtomMap"), pairs.join(u' '));
+    xml.writeEndElement();
+    xml.writeEndElement();
 }
 
 QByteArray writeCdxml(const Document& drawing, const Document& e)
@@ -323,15 +375,29 @@ QByteArray writeCdxml(const Document& drawing, const Document& e)
     xml.writeStartElement(QStringLiteral("page"));
     xml.writeAttribute(QStringLiteral("id"), QStringLiteral("1"));
 
+    // One fragment per connected molecule, so that a reader that cannot build one molecule loses only that
+    // one. The first fragment is 2; the others take ids after every other object.
     const int n = int(e.atoms.size());
+    const std::vector<int> pieceOf = atomComponents(e);
+    const int pieces = pieceOf.empty() ? 0 : *std::max_element(pieceOf.begin(), pieceOf.end()) + 1;
+    std::vector<std::vector<int>> atomsOf(static_cast<std::size_t>(pieces)), bondsOf(atomsOf.size());
+    for (int i = 0; i < n; ++i)
+        atomsOf[std::size_t(pieceOf[std::size_t(i)])].push_back(i);
+    for (int j = 0; j < int(e.bonds.size()); ++j)
+        bondsOf[std::size_t(pieceOf[std::size_t(e.bonds[std::size_t(j)].a)])].push_back(j);
     int id = n > 0 ? n + 3 : 2;
-    if (n > 0) {
+    std::vector<int> bondIds(e.bonds.size());
+    for (int& bondId : bondIds)
+        bondId = id++;
+    const int firstText = id;
+    int fragmentId = firstText + int(e.texts.size() + e.arrows.size());
+    for (int k = 0; k < pieces; ++k) {
         xml.writeStartElement(QStringLiteral("fragment"));
-        xml.writeAttribute(QStringLiteral("id"), QStringLiteral("2"));
-        for (int i = 0; i < n; ++i)
-            writeNode(xml, drawing, e, i);
-        for (const Bond& bond : e.bonds)
-            writeBond(xml, bond, id++);
+        xml.writeAttribute(QStringLiteral("id"), QString::number(k == 0 ? 2 : fragmentId++));
+        for (int i : atomsOf[std::size_t(k)])
+            writeNode(xml, drawing, e, i, bondsOf[std::size_t(k)].size() > 0);
+        for (int j : bondsOf[std::size_t(k)])
+            writeBond(xml, e.bonds[std::size_t(j)], bondIds[std::size_t(j)]);
         xml.writeEndElement();
     }
     for (const Text& text : e.texts)
@@ -342,8 +408,14 @@ QByteArray writeCdxml(const Document& drawing, const Document& e)
         else
             writeArrow(xml, arrow, id++);
     }
+    writeAtomMap(xml, e, fragmentId);
     xml.writeEndDocument();
     return out;
+}
+
+bool finiteNumber(double v)
+{
+    return std::isfinite(v);
 }
 
 } // namespace
@@ -353,16 +425,25 @@ QString cdxmlPoint(double x, double y)
     return QStringLiteral("%1 %2").arg(x, 0, 'f', 2).arg(y, 0, 'f', 2);
 }
 
-QByteArray toCdxml(const Document& drawing)
-{
-    return writeCdxml(drawing, expanded(drawing));
-}
-
-QByteArray toCdx(const Document& drawing)
+Result<QByteArray> toCdxml(const Document& drawing)
 {
     const Document e = expanded(drawing);
-    if (!fitsCdx(drawing, e))
-        return {};
+    if (const std::optional<Failure> outside =
+            pointOutside(drawing, e, finiteNumber, "is not a finite number"))
+        return *outside;
+    return writeCdxml(drawing, e);
+}
+
+Result<QByteArray> toCdx(const Document& drawing)
+{
+    const Document e = expanded(drawing);
+    if (std::optional<Failure> outside = pointOutside(drawing, e, finiteNumber, "is not a finite number"))
+        return *outside;
+    if (std::optional<Failure> outside = pointOutside(
+            drawing, e, [](double v) { return fitsCdx(v); }, "is outside the range CDX can hold"))
+        return *outside;
+    if (std::optional<Failure> outside = nodeOutside(e))
+        return *outside;
     return cdxmlToCdx(writeCdxml(drawing, e));
 }
 

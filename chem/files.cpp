@@ -121,8 +121,12 @@ std::optional<Document> readFile(const QString& path)
         return fromRxn(bytes->toStdString());
     if (suffix == QLatin1String("png") || suffix == QLatin1String("svg") || suffix == QLatin1String("pdf"))
         return Document::fromEmbedded(*bytes);
-    if (suffix == QLatin1String("cdxml") || suffix == QLatin1String("cdx"))
-        return fromChemDraw(*bytes);
+    if (suffix == QLatin1String("cdxml") || suffix == QLatin1String("cdx")) {
+        Result<Document> doc = fromChemDraw(*bytes);
+        if (!doc)
+            return std::nullopt;
+        return std::move(*doc);
+    }
     return fromMolBlock(bytes->toStdString());
 }
 

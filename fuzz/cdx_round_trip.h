@@ -84,7 +84,7 @@ inline bool cdxRoundTripHolds(const QByteArray& cdx)
 {
     int depth = 0;
     const QByteArray canonical = canonicalCdx(cdx, depth);
-    const QByteArray xml = chem::cdxToCdxml(cdx);
+    const QByteArray xml = chem::cdxToCdxml(cdx).value_or(QByteArray());
     if (canonical.isEmpty() || depth > maxDepth)
         return xml.isEmpty();
     return !xml.isEmpty() && wellFormed(xml) && chem::cdxmlToCdx(xml) == canonical;
@@ -93,10 +93,10 @@ inline bool cdxRoundTripHolds(const QByteArray& cdx)
 // CDXML that converts to CDX converts back to well-formed CDXML that gives the same CDX again.
 inline bool cdxmlRoundTripHolds(const QByteArray& cdxml)
 {
-    const QByteArray cdx = chem::cdxmlToCdx(cdxml);
+    const QByteArray cdx = chem::cdxmlToCdx(cdxml).value_or(QByteArray());
     if (cdx.isEmpty())
         return true;
-    const QByteArray xml = chem::cdxToCdxml(cdx);
+    const QByteArray xml = chem::cdxToCdxml(cdx).value_or(QByteArray());
     return !xml.isEmpty() && wellFormed(xml) && chem::cdxmlToCdx(xml) == cdx;
 }
 

@@ -48,9 +48,9 @@ QByteArray savedBytes(const Document& doc, const QString& path)
     if (suffix == u"vorl")
         return doc.toJson();
     if (suffix == u"cdxml")
-        return chem::toCdxml(doc);
+        return chem::toCdxml(doc).value_or(QByteArray());
     if (suffix == u"cdx")
-        return chem::toCdx(doc);
+        return chem::toCdx(doc).value_or(QByteArray());
     return QByteArray::fromStdString(documentMolBlock(doc));
 }
 

@@ -147,7 +147,7 @@ TEST(CdxToCdxml, HeaderLinesCarriageReturnsAndValues)
 {
     const QByteArray cdx = exampleFile();
     ASSERT_EQ(cdx.size(), 145);
-    const QByteArray xml = chem::cdxToCdxml(cdx);
+    const QByteArray xml = chem::cdxToCdxml(cdx).value_or(QByteArray());
     EXPECT_TRUE(
         xml.startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\r"
                        "<!DOCTYPE CDXML SYSTEM \"http://www.cambridgesoft.com/xml/cdxml.dtd\" >\r<CDXML"));
@@ -194,7 +194,7 @@ const char engineCdxml[] = R"(<?xml version="1.0" encoding="UTF-8"?>
 
 TEST(CdxmlToCdx, EngineCdxmlGivesCdxThatReadsBackEquivalent)
 {
-    const QByteArray cdx = chem::cdxmlToCdx(engineCdxml);
+    const QByteArray cdx = chem::cdxmlToCdx(engineCdxml).value_or(QByteArray());
     ASSERT_FALSE(cdx.isEmpty());
     EXPECT_TRUE(cdx.startsWith(header + QByteArray("\x00\x80\0\0\0\0", 6)));
     EXPECT_TRUE(cdx.endsWith(QByteArray(4, '\0')));
@@ -227,7 +227,7 @@ TEST(CdxmlToCdx, EngineCdxmlGivesCdxThatReadsBackEquivalent)
     for (const auto& e : encodings)
         EXPECT_TRUE(hex.contains(e.hex)) << e.what;
 
-    const QByteArray back = chem::cdxToCdxml(cdx);
+    const QByteArray back = chem::cdxToCdxml(cdx).value_or(QByteArray());
     EXPECT_TRUE(wellFormed(back));
     EXPECT_FALSE(back.contains("CDX_"));
     expectEquivalent(engineCdxml, back);
@@ -375,7 +375,7 @@ TEST(CdxCodec, EveryTagOfTheTableTakesItsCdxmlFormAndReadsBack)
         ++tags;
         SCOPED_TRACE(info->name ? info->name : "unnamed");
         const QByteArray cdx = nodeFile(property(tag, sampleValue(*info)));
-        const QByteArray xml = chem::cdxToCdxml(cdx);
+        const QByteArray xml = chem::cdxToCdxml(cdx).value_or(QByteArray());
         EXPECT_TRUE(wellFormed(xml));
         EXPECT_TRUE(xml.contains(cdxmlForm(*info))) << xml.toStdString();
         // A carrier holds the unnamed properties, and a label or caption font alone, which reads back as a
@@ -397,7 +397,7 @@ TEST(CdxCodec, EveryEnumerationNameReadsBack)
         for (const auto& [value, name] : e->entries) {
             SCOPED_TRACE(std::string(info.name) + " " + name.toStdString());
             const QByteArray cdx = nodeFile(property(tag, integerBytes(integerWidth(info), value)));
-            const QByteArray xml = chem::cdxToCdxml(cdx);
+            const QByteArray xml = chem::cdxToCdxml(cdx).value_or(QByteArray());
             // A name listed for two values (the automatic DoublePosition values) names the first only. (A
             // structured binding cannot be captured before C++20.)
             const auto& wanted = name;
@@ -466,10 +466,11 @@ std::vector<CarrierCase> carrierCases()
          {"<s>A</s>", "CDX_0700=\"00000141\""},
          {}},
         {"LineFeedAloneInText", object(0x8006, 3, property(0x0700, le16(0) + "a\nb")), {"CDX_0700="}, {}},
+        // The run starts where the text ends, so that the text's characters stay in a run of their own.
         {"RunStartsPastTheText",
          object(0x8006, 3, property(0x0700, le16(1) + le16(9) + run.mid(2) + "Cl")),
-         {"CDX_0700="},
-         {"<s"}},
+         {"CDX_0700=", "<s>Cl</s>"},
+         {}},
         {"StyleRunsInAnAttributeString",
          property(0x0008, le16(1) + run + "Me"),
          {"Name=\"Me\"", "CDX_0008="},
@@ -540,7 +541,7 @@ TEST_P(CdxCarriers, KeepTheBytesThroughCdxml)
 {
     const CarrierCase& c = GetParam();
     const QByteArray cdx = nodeFile(c.node);
-    const QByteArray xml = chem::cdxToCdxml(cdx);
+    const QByteArray xml = chem::cdxToCdxml(cdx).value_or(QByteArray());
     ASSERT_TRUE(wellFormed(xml)) << xml.toStdString();
     for (const QByteArray& text : c.shown)
         EXPECT_TRUE(xml.contains(text)) << text.toStdString() << " in " << xml.toStdString();
@@ -568,7 +569,7 @@ TEST(CdxText, StyleRunsInTheirFontsCharacterSets)
         cdxFile(property(0x0100, fonts) + object(0x8001, 1,
                                                  object(0x8006, 2, property(0x0700, text)) +
                                                      object(0x8006, 3, property(0x0700, lines))));
-    const QByteArray xml = chem::cdxToCdxml(cdx);
+    const QByteArray xml = chem::cdxToCdxml(cdx).value_or(QByteArray());
     ASSERT_TRUE(wellFormed(xml));
     EXPECT_TRUE(xml.contains(QString("<s>&gt; </s><s font=\"3\" size=\"10\" face=\"1\">Café •</s>"
                                      "<s font=\"4\" size=\"7.5\" color=\"4\" face=\"96\">é</s>"
@@ -618,12 +619,12 @@ TEST_P(CdxTextCharacters, SurviveCdxmlToCdxAndBack)
     const QString text = QString::fromUtf8(GetParam().text);
     const QByteArray cdxml = "<CDXML><page><t id=\"2\" p=\"1 2\"><s size=\"10\">" +
                              text.toHtmlEscaped().toUtf8() + "</s></t></page></CDXML>";
-    const QByteArray cdx = chem::cdxmlToCdx(cdxml);
+    const QByteArray cdx = chem::cdxmlToCdx(cdxml).value_or(QByteArray());
     ASSERT_FALSE(cdx.isEmpty());
     // XML reads a line end as a line feed, which CDX writes as a carriage return.
     const QString lines = QString(text).replace("\r\n", "\n").replace('\n', '\r');
     EXPECT_EQ(cdx.contains(property(0x0709, le16(0) + lines.toUtf8())), GetParam().copied);
-    const QByteArray back = chem::cdxToCdxml(cdx);
+    const QByteArray back = chem::cdxToCdxml(cdx).value_or(QByteArray());
     EXPECT_FALSE(back.contains("CDX_")) << back.toStdString();
     const std::vector<XmlElement> e = elements(back);
     const auto s = std::find_if(e.begin(), e.end(), [](const XmlElement& x) { return x.name == u"s"; });
@@ -698,7 +699,7 @@ class CdxmlToCdxForeign : public testing::TestWithParam<ForeignCase> {};
 TEST_P(CdxmlToCdxForeign, ReadsWhatItKnows)
 {
     const ForeignCase& c = GetParam();
-    const QByteArray cdx = chem::cdxmlToCdx(c.cdxml);
+    const QByteArray cdx = chem::cdxmlToCdx(c.cdxml).value_or(QByteArray());
     ASSERT_FALSE(cdx.isEmpty());
     for (const char* hex : c.hex)
         EXPECT_TRUE(cdx.toHex().contains(hex)) << hex << " in " << cdx.toHex().toStdString();
@@ -810,10 +811,10 @@ TEST_P(PeerCdxFiles, ConvertToCdxmlAndBackToTheSameBytes)
         GTEST_SKIP() << "needs ../shared/ref beside the clone";
     const QByteArray original = readAll(*path);
     ASSERT_TRUE(original.startsWith("VjCD0100"));
-    const QByteArray xml = chem::cdxToCdxml(original);
+    const QByteArray xml = chem::cdxToCdxml(original).value_or(QByteArray());
     ASSERT_FALSE(xml.isEmpty());
     EXPECT_TRUE(wellFormed(xml));
-    const QByteArray back = chem::cdxmlToCdx(xml);
+    const QByteArray back = chem::cdxmlToCdx(xml).value_or(QByteArray());
     int depth = 0;
     EXPECT_EQ(back, cdxcheck::canonicalCdx(original, depth)) << "the document's items differ";
     const QByteArray documentTag("\x00\x80", 2);
@@ -868,11 +869,10 @@ TEST(PeerCdxmlFiles, ConvertToCdxAndBackStably)
     const auto ref = sharedPath("ref");
     if (!ref)
         GTEST_SKIP() << "needs ../shared/ref beside the clone";
-    // Files that are not well-formed CDXML, and give no CDX.
+    // Files that are not well-formed CDXML, and give no CDX. Bytes that are not UTF-8 in a file that declares
+    // it (0x95 in benzene_radical.cdxml, 0x92 in rectangle.cdxml) read as U+FFFD.
     const QStringList unreadable = {
         "chemdraw-more/blueobelisk-chemdraw-converter/C00006.cdxml", // root element cdxList
-        "chemdraw-more/indigo/benzene_radical.cdxml",                // byte 0x95, not UTF-8
-        "chemdraw-more/indigo/rectangle.cdxml",                      // byte 0x92, not UTF-8
         "chemdraw-more/rdkit/malformed.cdxml",                       // ends inside a tag
     };
     int files = 0;
@@ -887,12 +887,14 @@ TEST(PeerCdxmlFiles, ConvertToCdxAndBackStably)
             QFile in(file);
             ASSERT_TRUE(in.open(QIODevice::ReadOnly));
             const QByteArray cdxml = in.readAll();
-            const QByteArray cdx = chem::cdxmlToCdx(cdxml);
-            EXPECT_EQ(cdx.isEmpty(), unreadable.contains(relative));
+            const Result<QByteArray> cdx = chem::cdxmlToCdx(cdxml);
+            EXPECT_EQ(!cdx, unreadable.contains(relative)) << cdx.reason();
             EXPECT_TRUE(cdxcheck::cdxmlRoundTripHolds(cdxml));
+            if (!cdx)
+                continue;
             // CDXML -> CDX -> CDXML gives the same CDXML again.
-            const QByteArray once = chem::cdxToCdxml(cdx);
-            EXPECT_EQ(chem::cdxToCdxml(chem::cdxmlToCdx(once)), once);
+            const QByteArray once = chem::cdxToCdxml(*cdx).value_or(QByteArray());
+            EXPECT_EQ(chem::cdxToCdxml(chem::cdxmlToCdx(once).value_or(QByteArray())), once);
         }
     }
     EXPECT_EQ(files, 112);
@@ -956,7 +958,6 @@ std::vector<BadInput> badCdxml()
         {"AttributeWithoutValue", "<CDXML><n id/></CDXML>"},
         {"LessThanInAttribute", "<CDXML Name=\"a<b\"/>"},
         {"UndeclaredEntity", "<CDXML Name=\"&bogus;\"/>"},
-        {"NotUtf8", "<CDXML Name=\"\x95\"/>"},
         {"EntityBomb", bomb},
         {"NestedPastTheLimit", deep},
         {"TwoRoots", "<CDXML/><CDXML/>"},
@@ -975,7 +976,9 @@ class CdxmlBadInput : public testing::TestWithParam<BadInput> {};
 
 TEST_P(CdxBadInput, GivesNoCdxml)
 {
-    EXPECT_TRUE(chem::cdxToCdxml(GetParam().bytes).isEmpty());
+    const Result<QByteArray> xml = chem::cdxToCdxml(GetParam().bytes);
+    EXPECT_FALSE(xml);
+    EXPECT_FALSE(xml.reason().empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, CdxBadInput, testing::ValuesIn(badCdx()),
@@ -983,7 +986,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, CdxBadInput, testing::ValuesIn(badCdx()),
 
 TEST_P(CdxmlBadInput, GivesNoCdx)
 {
-    EXPECT_TRUE(chem::cdxmlToCdx(GetParam().bytes).isEmpty());
+    const Result<QByteArray> cdx = chem::cdxmlToCdx(GetParam().bytes);
+    EXPECT_FALSE(cdx);
+    EXPECT_FALSE(cdx.reason().empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, CdxmlBadInput, testing::ValuesIn(badCdxml()),
@@ -993,17 +998,16 @@ TEST(CdxBadInput, EveryTruncationBeforeTheDocumentsEndGivesNothing)
 {
     const QByteArray cdx = exampleFile();
     for (qsizetype size = 0; size < cdx.size(); ++size)
-        EXPECT_EQ(chem::cdxToCdxml(cdx.left(size)).isEmpty(), size < cdx.size() - 2) << size;
+        EXPECT_EQ(!chem::cdxToCdxml(cdx.left(size)), size < cdx.size() - 2) << size;
 }
 
 TEST(CdxBadInput, NestingUpToTheLimitReads)
 {
     const QByteArray deepest = nestedPages(cdxcheck::maxDepth - 1);
-    QByteArray xml = chem::cdxToCdxml(deepest);
+    QByteArray xml = chem::cdxToCdxml(deepest).value_or(QByteArray());
     ASSERT_FALSE(xml.isEmpty());
     EXPECT_EQ(chem::cdxmlToCdx(xml), deepest);
-    EXPECT_TRUE(
-        chem::cdxmlToCdx(xml.replace("<page\r id=\"1\"\r/>", "<page\r id=\"1\"\r><page/></page>")).isEmpty());
+    EXPECT_TRUE(!chem::cdxmlToCdx(xml.replace("<page\r id=\"1\"\r/>", "<page\r id=\"1\"\r><page/></page>")));
 }
 
 TEST(CdxFuzzFindings, StillRoundTrip)

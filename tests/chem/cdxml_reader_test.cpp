@@ -21,8 +21,8 @@ QByteArray cdxml(const QByteArray& body, const QByteArray& bondLength = "30")
 
 Document read(const QByteArray& data)
 {
-    const std::optional<Document> doc = chem::fromChemDraw(data);
-    EXPECT_TRUE(doc) << data.constData();
+    const Result<Document> doc = chem::fromChemDraw(data);
+    EXPECT_TRUE(doc) << doc.reason() << "\n" << data.left(300).constData();
     return doc.value_or(Document());
 }
 
@@ -100,14 +100,16 @@ TEST(ChemDrawReader, FreeTexts)
         <fragment id="3"><t p="7 7"><s>caption</s></t></fragment>
         <t p="8 9"><s size="0">a</s><s size="-2">b</s></t>)",
                                     "14.4"));
-    ASSERT_EQ(doc.texts.size(), 2u);
+    ASSERT_EQ(doc.texts.size(), 3u);
     EXPECT_EQ(doc.texts[0].text, "two lines\nhere");
     EXPECT_EQ(doc.texts[0].pos, QPointF(4, 2));
     EXPECT_DOUBLE_EQ(doc.texts[0].scale, 1.2);
     EXPECT_FALSE(doc.texts[0].color.isValid());
+    // A caption inside a fragment is a text; only a node's text is its label.
+    EXPECT_EQ(doc.texts[1].text, "caption");
     // Sizes that give no positive scale leave the scale at 1.
-    EXPECT_EQ(doc.texts[1].text, "ab");
-    EXPECT_DOUBLE_EQ(doc.texts[1].scale, 1);
+    EXPECT_EQ(doc.texts[2].text, "ab");
+    EXPECT_DOUBLE_EQ(doc.texts[2].scale, 1);
     EXPECT_TRUE(doc.atoms.empty());
 }
 
@@ -126,23 +128,25 @@ TEST(ChemDrawReader, StrayCodePageBytes)
 
 TEST(ChemDrawReader, MoleculesKeepTheirStereoAndPlace)
 {
+    // The drawn hydrogen stays, with the wedges as drawn.
     const Document doc = read(alanine);
-    EXPECT_EQ(chem::toSmiles(doc), "C[C@H](N)C(=O)O");
-    ASSERT_EQ(doc.atoms.size(), 6u);
+    EXPECT_EQ(chem::toSmiles(doc), "[H][C@@](C)(N)C(=O)O");
+    ASSERT_EQ(doc.atoms.size(), 7u);
     // Every atom lies on its node's point, at 14.4 points per 30 CDXML units.
     EXPECT_EQ(doc.atoms[0].pos, QPointF(120 * 0.48, 165 * 0.48));
     EXPECT_EQ(doc.atoms[4].pos, QPointF(172 * 0.48, 135 * 0.48));
-    int wedges = 0;
+    std::vector<BondStereo> stereo;
     for (const Bond& bond : doc.bonds)
-        wedges += bond.stereo == BondStereo::Wedge || bond.stereo == BondStereo::Hash;
-    EXPECT_EQ(wedges, 1);
+        stereo.push_back(bond.stereo);
+    EXPECT_EQ(stereo, (std::vector<BondStereo>{BondStereo::None, BondStereo::None, BondStereo::Wedge,
+                                               BondStereo::None, BondStereo::None, BondStereo::Hash}));
     // The same drawing upside down is the other enantiomer.
     QByteArray flipped = alanine;
     for (const char* y : {"165", "135", "120", "109", "90\""}) {
         const QByteArray from = QByteArray(" ") + y;
         flipped.replace(from, " -" + QByteArray(y));
     }
-    EXPECT_EQ(chem::toSmiles(read(flipped)), "C[C@@H](N)C(=O)O");
+    EXPECT_EQ(chem::toSmiles(read(flipped)), "[H][C@](C)(N)C(=O)O");
 }
 
 TEST(ChemDrawReader, FragmentsInsideGroups)
@@ -151,46 +155,79 @@ TEST(ChemDrawReader, FragmentsInsideGroups)
     grouped.replace(R"(<fragment id="10">)", R"(<group id="20"><group id="21"><fragment id="10">)");
     grouped.replace("</fragment>", "</fragment></group><t p=\"0 0\"><s>caption</s></t></group>");
     const Document doc = read(grouped);
-    EXPECT_EQ(chem::toSmiles(doc), "C[C@H](N)C(=O)O");
+    EXPECT_EQ(chem::toSmiles(doc), "[H][C@@](C)(N)C(=O)O");
     ASSERT_EQ(doc.texts.size(), 1u);
 }
 
-TEST(ChemDrawReader, LabelNodesCollapseIntoLabelledAtoms)
+TEST(ChemDrawReader, LabelNodesKeepTheirGroups)
 {
     const Document doc = read(groups);
-    ASSERT_EQ(doc.atoms.size(), 3u);
-    ASSERT_EQ(doc.bonds.size(), 2u);
+    ASSERT_EQ(doc.atoms.size(), 4u);
+    ASSERT_EQ(doc.bonds.size(), 3u);
     EXPECT_EQ(doc.atoms[0].z, 8);
     // The phenyl ring collapses onto its attachment atom, which takes the table's element.
     EXPECT_EQ(doc.atoms[1].label, "Ph");
     EXPECT_EQ(doc.atoms[1].z, 6);
     EXPECT_EQ(doc.atoms[1].pos, QPointF(130 * 0.48, 100 * 0.48));
-    // A label the table does not know becomes a pseudo atom.
-    EXPECT_EQ(doc.atoms[2].label, "Zz");
-    EXPECT_EQ(doc.atoms[2].z, 0);
-    EXPECT_EQ(doc.atoms[2].charge, 0);
+    // A label the table does not know is drawn as its group's atoms, bonded where its connection point says.
     EXPECT_EQ(doc.atoms[2].pos, QPointF(70 * 0.48, 100 * 0.48));
+    EXPECT_EQ(doc.atoms[3].pos, QPointF(40 * 0.48, 100 * 0.48));
+    EXPECT_TRUE(doc.atoms[2].label.isEmpty());
+    EXPECT_EQ(chem::toSmiles(doc), "CCOc1ccccc1");
     EXPECT_TRUE(doc.texts.empty());
+}
+
+TEST(ChemDrawReader, LabelsOfTheTableOnlyWhereTheyAreTheGroup)
+{
+    // Left-hand forms are the table's labels turned round; a label whose group is another one keeps its
+    // atoms.
+    const struct {
+        const char* label;
+        const char* group; // inner nodes after the attachment atom, each bonded to the one before
+        const char* shown; // the labelled atom's label, or "" for the group's atoms
+        const char* smiles;
+    } cases[] = {
+        {"MeO", R"(<n id="15" p="40 100"/>)", "OMe", "CCOC"},
+        {"OMe", R"(<n id="15" p="40 100"/>)", "OMe", "CCOC"},
+        {"OMe", R"(<n id="15" p="40 100"/><n id="16" p="10 100"/>)", "", "CCOCC"},
+        {"OEt", R"(<n id="15" p="40 100"/><n id="16" p="10 100"/>)", "", "CCOCC"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        QByteArray group = c.group;
+        QByteArray bonds = R"(<b B="14" E="15"/>)";
+        if (group.contains(R"(id="16")"))
+            bonds += R"(<b B="15" E="16"/>)";
+        const Document doc =
+            read(cdxml(R"(<fragment id="1"><n id="2" p="130 100"/><n id="3" p="160 100"/>
+            <n id="12" p="100 100" NodeType="Nickname"><fragment id="13"><n id="14" p="100 100" Element="8"/>)" +
+                       group + R"(<n id="17" p="130 100" NodeType="ExternalConnectionPoint"/>)" + bonds +
+                       R"(<b B="17" E="14"/></fragment><t p="95 104"><s>)" + c.label +
+                       R"(</s></t></n><b B="3" E="2"/><b B="2" E="12"/></fragment>)"));
+        EXPECT_EQ(doc.atoms.at(2).label, c.shown);
+        EXPECT_EQ(chem::toSmiles(doc), c.smiles);
+    }
 }
 
 TEST(ChemDrawReader, GroupPointsDoNotCaptureOtherAtoms)
 {
-    // The ethyl group's inner atom lies where the ring's own carbon 20 is drawn; that carbon keeps its place.
+    // The ethyl group's inner atom lies where carbon 20 is drawn; each is an atom of its own.
     QByteArray crowded = groups;
-    crowded.replace(R"(<b B="2" E="3"/>)", R"(<n id="20" p="40 100.2" Element="17"/><b B="2" E="3"/>)");
+    crowded.replace(R"(<b B="2" E="3"/>)", R"(<n id="20" p="40 100" Element="17"/><b B="2" E="3"/>)");
     const Document doc = read(crowded);
-    ASSERT_EQ(doc.atoms.size(), 4u);
-    EXPECT_EQ(doc.atoms[3].z, 17);
+    ASSERT_EQ(doc.atoms.size(), 5u);
+    EXPECT_EQ(doc.atoms[4].z, 17);
+    EXPECT_EQ(doc.atoms[4].pos, doc.atoms[3].pos);
 }
 
-TEST(ChemDrawReader, GroupNodeWithoutPointKeepsItsAtomsPlace)
+TEST(ChemDrawReader, GroupNodeWithoutPointLiesOnItsAttachmentAtom)
 {
     QByteArray pointless = groups;
-    pointless.replace(R"(<n id="12" p="70 100" NodeType="Nickname">)", R"(<n id="12" NodeType="Nickname">)");
+    pointless.replace(R"(<n id="3" p="130 100" NodeType="Fragment">)", R"(<n id="3" NodeType="Fragment">)");
     const Document doc = read(pointless);
-    ASSERT_EQ(doc.atoms.size(), 3u);
-    EXPECT_EQ(doc.atoms[2].label, "Zz");
-    EXPECT_EQ(doc.atoms[2].pos, QPointF(70 * 0.48, 100 * 0.48));
+    ASSERT_EQ(doc.atoms.size(), 4u);
+    EXPECT_EQ(doc.atoms[1].label, "Ph");
+    EXPECT_EQ(doc.atoms[1].pos, QPointF(130 * 0.48, 100 * 0.48));
 }
 
 TEST(ChemDrawReader, GenericLabelsWithAndWithoutBonds)
@@ -245,11 +282,11 @@ QByteArray ethaneWithOrder(const QByteArray& order)
 
 TEST(ChemDrawReader, EveryBondOrderOfTheFormat)
 {
-    // The toolkit drops a fragment whose bond order it cannot take; the drawing keeps it, with partial and
-    // interaction bonds, and a plain bond for orders it has no bond for. Sets of orders count as their first.
+    // Every bond is drawn: partial and interaction bonds, and a plain bond for orders the drawing has no bond
+    // for. Sets of orders count as their first.
     const struct {
         QByteArray order;
-        int drawn; // 0: the fragment is lost
+        int drawn; // the order drawn
         BondStereo stereo;
     } cases[] = {
         {QByteArray(), 1, BondStereo::None},
@@ -276,17 +313,15 @@ TEST(ChemDrawReader, EveryBondOrderOfTheFormat)
         {"0.5 1.5", 1, BondStereo::Partial},
         {"hydrogen threecenter", 1, BondStereo::Interaction},
         {"dative ionic", 1, BondStereo::None},
-        // Values outside the format are the toolkit's to read.
-        {"", 0, BondStereo::None},
-        {"double", 0, BondStereo::None},
+        // Values outside the format are single bonds.
+        {"", 1, BondStereo::None},
+        {"double", 1, BondStereo::None},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.order.isNull() ? "no order" : c.order.constData());
         const Document doc = read(ethaneWithOrder(c.order));
-        ASSERT_EQ(doc.atoms.size(), c.drawn ? 4u : 2u);
+        ASSERT_EQ(doc.atoms.size(), 4u);
         EXPECT_EQ(doc.atoms.back().z, 6);
-        if (!c.drawn)
-            continue;
         const int bond = doc.bondBetween(0, 1);
         ASSERT_NE(bond, -1);
         EXPECT_EQ(doc.bonds[bond].order, c.drawn);
@@ -526,19 +561,18 @@ QByteArray chain(int n)
 
 } // namespace
 
-TEST(ChemDrawReader, LargestFragment)
+TEST(ChemDrawReader, LargeFragmentsAreRead)
 {
-    // The toolkit's stereo perception takes minutes for chains of some thousand atoms.
-    EXPECT_EQ(read(chain(1000)).atoms.size(), 1000u);
-    EXPECT_FALSE(chem::fromChemDraw(chain(1001)));
+    // The reader's work grows with the file; a fragment past the toolkit's size limit is still drawn.
+    EXPECT_EQ(read(chain(1001)).atoms.size(), 1001u);
     QByteArray many;
     for (int f = 0; f < 21; ++f) {
         many += "<fragment>";
         for (int i = 0; i < 1000; ++i)
-            many += R"(<n p="0 0"/>)";
+            many += R"(<n p="0 0" Element="8"/>)";
         many += "</fragment>";
     }
-    EXPECT_FALSE(chem::fromChemDraw(cdxml(many)));
+    EXPECT_EQ(read(cdxml(many)).atoms.size(), 21000u);
 }
 
 // A benzene ring of "1.5" bonds fused to a ring of plain bonds through two carbons, the given number of
@@ -565,17 +599,22 @@ QByteArray benzoRingOfDummies(int dummies)
     return cdxml(body + "</fragment>");
 }
 
-TEST(ChemDrawReader, RingSystemsPastTheKekulisationBound)
+TEST(ChemDrawReader, AromaticRingsBesideRingsOfDummies)
 {
-    // The toolkit's kekuliser tries such a system again for every subset of its dummies once its first try
-    // fails; the reader takes those within the bound the SMILES and MOL readers keep.
-    const Document within = read(benzoRingOfDummies(14));
+    // The toolkit's kekuliser tries a ring system with dummies again for every subset of them once its first
+    // try fails; the reader gives it the aromatic ring with the bonds at its atoms only, so that dummies
+    // beyond them cost nothing.
+    for (const int dummies : {14, 15, 40}) {
+        SCOPED_TRACE(dummies);
+        const Document doc = read(benzoRingOfDummies(dummies));
+        EXPECT_EQ(std::count_if(doc.atoms.begin(), doc.atoms.end(), [](const Atom& a) { return a.z == 0; }),
+                  dummies);
+        EXPECT_EQ(
+            std::count_if(doc.bonds.begin(), doc.bonds.end(), [](const Bond& b) { return b.order == 2; }), 3);
+    }
     const auto smiles = chem::fromSmiles("c12ccccc1CC" + std::string(14, '*') + "C2");
     ASSERT_TRUE(smiles);
-    EXPECT_EQ(chem::toSmiles(within), chem::toSmiles(*smiles));
-    EXPECT_EQ(std::count_if(within.atoms.begin(), within.atoms.end(), [](const Atom& a) { return a.z == 0; }),
-              14);
-    EXPECT_FALSE(chem::fromChemDraw(benzoRingOfDummies(15)));
+    EXPECT_EQ(chem::toSmiles(read(benzoRingOfDummies(14))), chem::toSmiles(*smiles));
 }
 
 TEST(ChemDrawReader, ManyLabelNodes)
@@ -623,16 +662,18 @@ TEST(ChemDrawReader, DamagedFilesGiveNothing)
 
 TEST(ChemDrawReader, HostileButReadable)
 {
-    // Entities that would expand a thousandfold are refused by the XML pass; the structure before them stays.
+    // A document type that declares entities is refused before anything expands.
     QByteArray laughs = R"(<?xml version="1.0"?><!DOCTYPE CDXML [<!ENTITY a "aaaaaaaaaa">)";
     for (char c = 'b'; c <= 'h'; ++c)
         laughs += QByteArray("<!ENTITY ") + c + " \"" + QByteArray("&") + char(c - 1) + ";" + "\">";
     laughs += R"(]><CDXML><page><t p="1 1"><s>ok</s></t><t p="2 2"><s>&h;</s></t></page></CDXML>)";
-    const std::optional<Document> doc = chem::fromChemDraw(laughs);
-    ASSERT_TRUE(doc);
-    EXPECT_EQ(doc->texts.front().text, "ok");
-    for (const Text& text : doc->texts)
-        EXPECT_LT(text.text.size(), 100000);
+    const Result<Document> doc = chem::fromChemDraw(laughs);
+    EXPECT_FALSE(doc);
+    EXPECT_NE(doc.reason().find("declares entities"), std::string::npos) << doc.reason();
+    // One without entities is read.
+    EXPECT_TRUE(
+        chem::fromChemDraw(R"(<!DOCTYPE CDXML [<!ELEMENT CDXML ANY>]><CDXML><page><t p="1 1"><s>ok</s></t>
+        </page></CDXML>)"));
 
     // Attributes of the wrong type read as zero.
     const Document typed = read(cdxml(R"(<fragment id="x"><n id="y" p="a b"/><n id="3" p="30 0" Element="8"/>

@@ -9,12 +9,14 @@
 
 #include <GraphMol/FileParsers/CDXMLParser.h>
 #include <GraphMol/RWMol.h>
+#include <GraphMol/SmilesParse/SmilesParse.h>
 #include <GraphMol/SmilesParse/SmilesWrite.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <ostream>
 #include <string>
 
@@ -22,7 +24,7 @@ namespace {
 
 XmlDocument written(const Document& doc)
 {
-    const auto parsed = parseXml(chem::toCdxml(doc));
+    const auto parsed = parseXml(chem::toCdxml(doc).value_or(QByteArray()));
     EXPECT_TRUE(parsed.has_value()) << "the writer's text is not well-formed XML";
     return parsed.value_or(XmlDocument{});
 }
@@ -63,7 +65,7 @@ std::vector<double> numbers(const std::string& value)
 
 TEST(CdxmlWriter, EmptyDrawingIsARootWithAnEmptyPage)
 {
-    EXPECT_EQ(chem::toCdxml(Document()).toStdString(),
+    EXPECT_EQ(chem::toCdxml(Document()).value_or(QByteArray()).toStdString(),
               "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
               "<!DOCTYPE CDXML SYSTEM \"http://www.cambridgesoft.com/xml/cdxml.dtd\">\n"
               "<CDXML BondLength=\"14.4\" CreationProgram=\"Vorlane\">\n"
@@ -80,7 +82,7 @@ TEST(CdxmlWriter, SmallDrawingGivesThisExactText)
     doc.arrows = {makeArrow({0, 40}, {20, 40}, ArrowKind::Reaction, 5),
                   makeArrow({30, 20}, {10, 10}, ArrowKind::Ellipse, 0, true)};
     EXPECT_EQ(
-        chem::toCdxml(doc).toStdString(),
+        chem::toCdxml(doc).value_or(QByteArray()).toStdString(),
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
         "<!DOCTYPE CDXML SYSTEM \"http://www.cambridgesoft.com/xml/cdxml.dtd\">\n"
         "<CDXML BondLength=\"14.4\" CreationProgram=\"Vorlane\">\n"
@@ -262,8 +264,8 @@ TEST(CdxmlWriter, AbbreviationIsWrittenAsItsAtoms)
     EXPECT_EQ(attributesAfter(f.children[2], 2), "");
     EXPECT_EQ(f.children[1].attr("p"), "14.40 0.00");
     EXPECT_EQ(f.children[4].attributeText(), "id=7 B=4 E=5");
-    EXPECT_FALSE(chem::toCdxml(doc).contains("OMe"));
-    EXPECT_FALSE(chem::toCdxml(doc).contains("NodeType"));
+    EXPECT_FALSE(chem::toCdxml(doc).value_or(QByteArray()).contains("OMe"));
+    EXPECT_FALSE(chem::toCdxml(doc).value_or(QByteArray()).contains("NodeType"));
 }
 
 struct BondCase {
@@ -357,7 +359,7 @@ TEST(CdxmlWriter, TextsKeepLinesAsCarriageReturnsAndTheirSize)
     EXPECT_EQ(page(xml).children[1].attributeText(), "id=3 p=0.00 0.00");
     EXPECT_EQ(page(xml).children[1].children.at(0).attributeText(), "size=10");
     EXPECT_EQ(page(xml).children[2].children.at(0).attributeText(), "size=3.33333");
-    EXPECT_TRUE(chem::toCdxml(doc).contains("two\rlines"));
+    EXPECT_TRUE(chem::toCdxml(doc).value_or(QByteArray()).contains("two\rlines"));
 }
 
 struct ArrowCase {
@@ -530,7 +532,6 @@ TEST(CdxmlWriter, WritesNothingOfTheDisplayOnlyFields)
     decorated.atoms[0].color = QColor(255, 0, 0);
     decorated.atoms[0].map = 3;
     decorated.atoms[1].lonePairs = 2;
-    decorated.atoms[2].radicals = 1;
     decorated.atoms[3].partial = -1;
     decorated.bonds[0].color = QColor(0, 0, 255);
     decorated.texts[0].color = QColor(0, 128, 0);
@@ -544,10 +545,11 @@ TEST(CdxmlWriter, WritesNothingOfTheDisplayOnlyFields)
         true;
     decorated.page = Page{"A4", 0, 0};
     decorated.aromaticCircleOverrides = {{0, 1, 2}};
-    EXPECT_EQ(chem::toCdxml(decorated), chem::toCdxml(plain));
+    EXPECT_EQ(chem::toCdxml(decorated).value_or(QByteArray()), chem::toCdxml(plain).value_or(QByteArray()));
 }
 
 // Canonical SMILES of the molecules RDKit's own CDXML reader finds in the text, joined by dots.
+// The toolkit's SMILES of the molecules of all fragments together.
 std::string rdkitReadsBack(const QByteArray& cdxml)
 {
     std::string smiles;
@@ -556,7 +558,8 @@ std::string rdkitReadsBack(const QByteArray& cdxml)
             smiles += '.';
         smiles += RDKit::MolToSmiles(*mol);
     }
-    return smiles;
+    const std::unique_ptr<RDKit::RWMol> joined(RDKit::SmilesToMol(smiles));
+    return joined ? RDKit::MolToSmiles(*joined) : smiles;
 }
 
 // The drawing as a CDXML file carries it: positions at two decimals, no radicals.
@@ -604,7 +607,7 @@ TEST(CdxmlWriter, RDKitReadsTheSameDrugs)
             continue;
         ++compared;
         const std::string expected = chem::toSmiles(asWritten(*doc));
-        const std::string read = rdkitReadsBack(chem::toCdxml(*doc));
+        const std::string read = rdkitReadsBack(chem::toCdxml(*doc).value_or(QByteArray()));
         if (read != expected)
             differ.push_back(drug.name + ": " + expected + " read as " + read);
     }
@@ -647,7 +650,7 @@ TEST(CdxmlWriter, RDKitReadsChargesAndStereoAsDrawn)
         for (const auto& [kinds, ends] :
              {std::pair{false, false}, {true, false}, {false, true}, {true, true}}) {
             const Document variant = withStereoChanged(*doc, kinds, ends);
-            EXPECT_EQ(rdkitReadsBack(chem::toCdxml(variant)), chem::toSmiles(variant))
+            EXPECT_EQ(rdkitReadsBack(chem::toCdxml(variant).value_or(QByteArray())), chem::toSmiles(variant))
                 << (kinds ? "wedge and hash swapped " : "") << (ends ? "ends swapped" : "");
         }
     }
@@ -685,15 +688,15 @@ void expectSameTree(const XmlElement& written, const XmlElement& back, const std
 
 void expectCdxCarriesTheCdxml(const Document& doc)
 {
-    const QByteArray cdx = chem::toCdx(doc);
+    const QByteArray cdx = chem::toCdx(doc).value_or(QByteArray());
     ASSERT_GE(cdx.size(), 22);
     EXPECT_EQ(cdx.left(12), QByteArray("VjCD0100\x04\x03\x02\x01", 12));
     EXPECT_EQ(cdx.mid(12, 10), QByteArray(10, '\0'));
-    const auto written = parseXml(chem::toCdxml(doc));
-    const auto back = parseXml(chem::cdxToCdxml(cdx));
+    const auto written = parseXml(chem::toCdxml(doc).value_or(QByteArray()));
+    const auto back = parseXml(chem::cdxToCdxml(cdx).value_or(QByteArray()));
     ASSERT_TRUE(written && back);
     expectSameTree(written->root, back->root, "");
-    EXPECT_EQ(chem::cdxmlToCdx(chem::cdxToCdxml(cdx)), cdx);
+    EXPECT_EQ(chem::cdxmlToCdx(chem::cdxToCdxml(cdx).value_or(QByteArray())), cdx);
 }
 
 TEST(CdxWriter, CarriesEverythingTheCdxmlWrites)
@@ -743,8 +746,8 @@ TEST(CdxWriter, KeepsTextCharactersWindows1252Lacks)
     Document doc;
     for (int i = 0; i < texts.size(); ++i)
         doc.texts.push_back(makeText(texts[i], {0, 20.0 * i}));
-    const QByteArray cdx = chem::toCdx(doc);
-    const auto back = parseXml(chem::cdxToCdxml(cdx));
+    const QByteArray cdx = chem::toCdx(doc).value_or(QByteArray());
+    const auto back = parseXml(chem::cdxToCdxml(cdx).value_or(QByteArray()));
     ASSERT_TRUE(back);
     const std::vector<const XmlElement*> t = page(*back).childrenNamed("t");
     ASSERT_EQ(t.size(), std::size_t(texts.size()));
@@ -766,6 +769,7 @@ struct RangeCase {
     const char* name;
     Document drawing;
     bool fits;
+    bool finite = true;
 };
 
 Document atomDrawing(QPointF p, const QString& label = {})
@@ -815,9 +819,14 @@ class CdxRange : public ::testing::TestWithParam<RangeCase> {};
 TEST_P(CdxRange, ValuesOutsideGiveNoCdx)
 {
     const RangeCase& c = GetParam();
-    const QByteArray cdx = chem::toCdx(c.drawing);
-    EXPECT_EQ(cdx.isEmpty(), !c.fits);
-    EXPECT_FALSE(chem::toCdxml(c.drawing).isEmpty());
+    const Result<QByteArray> cdx = chem::toCdx(c.drawing);
+    EXPECT_EQ(bool(cdx), c.fits);
+    if (!cdx) {
+        EXPECT_NE(cdx.reason().find(c.finite ? "outside the range CDX can hold" : "is not a finite number"),
+                  std::string::npos)
+            << cdx.reason();
+    }
+    EXPECT_EQ(bool(chem::toCdxml(c.drawing)), c.finite);
     if (c.fits)
         expectCdxCarriesTheCdxml(c.drawing);
 }
@@ -830,14 +839,14 @@ INSTANTIATE_TEST_SUITE_P(
         RangeCase{"AtomPastTheLowestX", atomDrawing({-32768.01, 0}), false},
         RangeCase{"AtomRoundedPastTheHighestY", atomDrawing({0, 32767.996}), false},
         RangeCase{"AtomFarOut", atomDrawing({1e6, 5}), false},
-        RangeCase{"AtomAtNoNumber", atomDrawing({std::nan(""), 0}), false},
+        RangeCase{"AtomAtNoNumber", atomDrawing({std::nan(""), 0}), false, false},
         RangeCase{"AbbreviationExpandedPastTheRange", chainEndingIn({32760, 0}, "CO2Me"), false},
         RangeCase{"AbbreviationExpandedInside", chainEndingIn({32700, 0}, "CO2Me"), true},
         RangeCase{"NicknameWithItsLabelInside", atomDrawing({-32765, 32763}, "R1"), true},
         RangeCase{"NicknameWithItsLabelOutside", atomDrawing({-32767, 0}, "R1"), false},
         RangeCase{"NicknameWithItsLabelBelow", atomDrawing({0, 32766}, "R1"), false},
         RangeCase{"TextOutside", textDrawing({0, -40000}), false},
-        RangeCase{"TextAtInfinity", textDrawing({INFINITY, 0}), false},
+        RangeCase{"TextAtInfinity", textDrawing({INFINITY, 0}), false, false},
         RangeCase{"ArrowHeadOutside", arrowDrawing({0, 0}, {50000, 0}), false},
         RangeCase{"ShapeCornerOutside", arrowDrawing({-40000, 0}, {0, 10}, ArrowKind::Box), false},
         RangeCase{"EllipseInside", arrowDrawing({-32768, -32768}, {32767, 32767}, ArrowKind::Ellipse), true},

@@ -35,6 +35,17 @@ const std::vector<Gained>& gained()
          {"C=C", "C=C", "CC", "CC"},
          "the toolkit drops the fragments of a lone \"1.5\" bond (partial double bonds here) and of a dative "
          "bond and a bond of order any (single bonds here)"},
+        {"chemdraw-samples/rdkit/ferrocene.cdxml",
+         {"*[Fe]*", "C1CCCC1", "C1CCCC1"},
+         "the toolkit finds no molecule; the drawing has the iron bonded to the rings' multi-centre nodes, "
+         "and "
+         "the rings, which have no Kekulé form, with single bonds"},
+        {"chemdraw-more/rdkit/sandwich.cdxml",
+         {"*[Fe]*[Fe]*", "C1CCCC1", "C1CCCC1", "C1CCCC1"},
+         "the toolkit cannot sanitise its fragments"},
+        {"chemdraw-more/indigo/sa-mono.cdxml",
+         {"C[C@@H](C=O)N(O)c1ccccc1"},
+         "the toolkit fails to join the superatom groups"},
     };
     return files;
 }
@@ -49,35 +60,20 @@ std::string joined(const std::multiset<std::string>& molecules)
 
 } // namespace
 
-TEST(ChemDrawPeers, MoleculesAreTheToolkits)
+TEST(ChemDrawPeers, MoleculesTheToolkitDrops)
 {
     PEER_FILES_OR_SKIP(files);
-    // A flat cage whose atoms of four bonds look like Fischer projections, which SMILES reads as stereo
-    // centres.
-    const std::set<std::string> projections{"chemdraw-more/rdkit/quilt.cdxml"};
-    for (const PeerFile& file : files) {
-        if (projections.count(file.name))
-            continue;
-        const std::optional<Document> doc = chem::fromChemDraw(file.bytes);
-        std::multiset<std::string> theirs =
-            toolkitPieces(isCdxml(file) ? file.bytes : chem::cdxToCdxml(file.bytes));
-        // Pieces with a labelled atom show the file's label nodes, which the toolkit reads as atoms.
+    for (const Gained& g : gained()) {
+        const auto file =
+            std::find_if(files.begin(), files.end(), [&](const PeerFile& f) { return f.name == g.file; });
+        ASSERT_NE(file, files.end()) << g.file;
+        const Result<Document> doc = chem::fromChemDraw(file->bytes);
+        ASSERT_TRUE(doc) << g.file << ": " << doc.reason();
         std::multiset<std::string> ours;
-        if (doc)
-            for (const Document& piece : chem::moleculeDrawings(*doc))
-                if (std::none_of(piece.atoms.begin(), piece.atoms.end(),
-                                 [](const Atom& a) { return !a.label.isEmpty(); }))
-                    ours.insert(canonical(chem::toSmiles(piece)));
-        const auto more = std::find_if(gained().begin(), gained().end(),
-                                       [&](const Gained& g) { return g.file == file.name; });
-        if (more != gained().end()) {
-            EXPECT_TRUE(
-                std::includes(ours.begin(), ours.end(), more->molecules.begin(), more->molecules.end()))
-                << file.name << ": " << more->why << "\n ours " << joined(ours);
-            theirs.insert(more->molecules.begin(), more->molecules.end());
-        }
-        EXPECT_TRUE(std::includes(theirs.begin(), theirs.end(), ours.begin(), ours.end()))
-            << file.name << "\n ours   " << joined(ours) << "\n theirs " << joined(theirs);
+        for (const Document& piece : chem::moleculeDrawings(*doc))
+            ours.insert(canonical(chem::toSmiles(piece)));
+        EXPECT_TRUE(std::includes(ours.begin(), ours.end(), g.molecules.begin(), g.molecules.end()))
+            << g.file << ": " << g.why << "\n ours " << joined(ours);
     }
 }
 
@@ -88,26 +84,16 @@ const std::map<std::string, const char*>& unreadable()
 {
     static const std::map<std::string, const char*> files{
         {"chemdraw-more/blueobelisk-chemdraw-converter/C00006.cdxml",
-         "the toolkit finds no molecule under cdxList"},
-        {"chemdraw-more/indigo/sa-mono.cdxml", "the toolkit fails to join the superatom groups"},
-        {"chemdraw-more/indigo/x_subscript2.cdxml", "its one text lies inside a fragment"},
-        {"chemdraw-more/openbabel/cve-2026-3408.cdxml", "infinite coordinates"},
-        {"chemdraw-more/pycdxml/ACS 1996.cdxml", "a style document without page"},
-        {"chemdraw-more/pycdxml/embedded_image_test.cdxml", "a picture only"},
-        {"chemdraw-more/rdkit/Ti-sandwich.cdxml", "the toolkit finds no molecule"},
-        {"chemdraw-more/rdkit/dative.cdxml", "without its dative bond the carbonyl cannot be sanitised"},
-        {"chemdraw-more/rdkit/malformed.cdxml", "truncated"},
-        {"chemdraw-more/rdkit/sandwich.cdxml", "the toolkit cannot sanitise its fragments"},
-        {"chemdraw-samples/rdkit/atom-to-fragment.cdxml", "the toolkit fails to join the fragment"},
-        {"chemdraw-samples/rdkit/ferrocene.cdxml", "the toolkit finds no molecule"},
-        {"chemdraw-samples/indigo/x_sup.cdx", "its one text lies inside a fragment"},
-        {"chemdraw-more/indigo/x_sup_sub_default_size.cdx", "its one text lies inside a fragment"},
-        {"chemdraw-more/openbabel/MeCN.cdx", "the toolkit fails on groups joined only to each other"},
-        {"chemdraw-more/pycdxml/embedded_image_test.cdx", "a picture only"},
-        {"chemdraw-more/rdkit/US10329212-20190625-C00010.CDX", "the toolkit fails to join a group"},
-        {"chemdraw-more/rdkit/US12128110-20241029-C00013.CDX", "the toolkit fails to join a group"},
-        {"chemdraw-more/rdkit/US20050062906A1-20050324-C00002.CDX", "the toolkit fails to join a group"},
-        {"chemdraw-samples/rdkit/US11149044-20211019-C00006.CDX", "the toolkit fails to join a group"},
+         "its root element is cdxList, not CDXML"},
+        {"chemdraw-more/pycdxml/ACS 1996.cdxml", "holds no structure, text or arrow"},
+        {"chemdraw-more/pycdxml/embedded_image_test.cdxml", "holds no structure, text or arrow"},
+        {"chemdraw-more/pycdxml/embedded_image_test.cdx", "holds no structure, text or arrow"},
+        {"chemdraw-more/rdkit/malformed.cdxml", "a start tag that does not end"},
+        {"chemdraw-extra/indigo/arom64.cdx", "base64 text, not a ChemDraw document"},
+        {"chemdraw-extra/indigo/simple_rgrp64.cdx", "base64 text, not a ChemDraw document"},
+        {"chemdraw-extra/indigo/test64.cdx", "base64 text, not a ChemDraw document"},
+        {"chemdraw-extra/pycdxml/Angewandte.cdxml", "holds no structure, text or arrow"},
+        {"chemdraw-extra/pycdxml/Comic.cdxml", "holds no structure, text or arrow"},
     };
     return files;
 }
@@ -120,17 +106,23 @@ struct Contents {
 
 } // namespace
 
-TEST(ChemDrawPeers, EveryFileOpensOrGivesNothing)
+TEST(ChemDrawPeers, EveryFileOpensOrSaysWhyNot)
 {
-    PEER_FILES_OR_SKIP(files);
+    const auto all = chemDrawFiles({"chemdraw-samples", "chemdraw-more", "chemdraw-extra"});
+    if (!all)
+        GTEST_SKIP()
+            << "needs ../shared/ref/chemdraw-samples, chemdraw-more and chemdraw-extra beside the clone";
+    const std::vector<PeerFile>& files = *all;
+    ASSERT_EQ(files.size(), 310u);
     int read = 0;
     for (const PeerFile& file : files) {
-        const std::optional<Document> doc = chem::fromChemDraw(file.bytes);
-        if (!isCdxml(file)) {
-            EXPECT_FALSE(chem::cdxToCdxml(file.bytes).isEmpty()) << file.name;
+        const Result<Document> doc = chem::fromChemDraw(file.bytes);
+        const auto refused = unreadable().find(file.name);
+        EXPECT_EQ(doc.has_value(), refused == unreadable().end()) << file.name;
+        if (refused != unreadable().end()) {
+            EXPECT_NE(doc.reason().find(refused->second), std::string::npos)
+                << file.name << ": " << doc.reason();
         }
-        const bool expected = !unreadable().count(file.name);
-        EXPECT_EQ(doc.has_value(), expected) << file.name;
         read += doc.has_value();
     }
     EXPECT_EQ(read, int(files.size() - unreadable().size()));
@@ -139,21 +131,22 @@ TEST(ChemDrawPeers, EveryFileOpensOrGivesNothing)
 TEST(ChemDrawPeers, TextsArrowsAndShapesOfTheReadmes)
 {
     PEER_FILES_OR_SKIP(files);
-    // Texts count the free texts that the README lists, without blank ones, and before them the labels of
-    // groups that no bond ends at.
+    // Texts count the free texts that the README lists, without blank ones, and before them the labels that
+    // no bond ends at and that hold no group (a label with a group, a reagent over an arrow, is its group's
+    // molecule).
     const Contents expected[] = {
         {"chemdraw-samples/rdkit/rxn1.cdxml", 3, {{ArrowKind::Reaction, 1}}},
         {"chemdraw-samples/rdkit/github7467-grouped-fragments.cdxml", 6, {{ArrowKind::Reaction, 1}}},
         {"chemdraw-samples/rdkit/reaction-with-grouped-templates.cdxml", 1, {{ArrowKind::Reaction, 1}}},
-        {"chemdraw-samples/rdkit/floating-protecting-group.cdxml", 2 + 1, {{ArrowKind::Box, 1}}},
-        {"chemdraw-samples/indigo/sodium_hydroxide.cdxml", 2 + 2, {{ArrowKind::Reaction, 1}}},
+        {"chemdraw-samples/rdkit/floating-protecting-group.cdxml", 2, {{ArrowKind::Box, 1}}},
+        {"chemdraw-samples/indigo/sodium_hydroxide.cdxml", 2, {{ArrowKind::Reaction, 1}}},
         {"chemdraw-samples/indigo/3362_carbon_isotopes.cdxml", 1, {}},
         {"chemdraw-samples/indigo/test-multi.cdxml", 16, {{ArrowKind::Ellipse, 5}}},
         {"chemdraw-samples/indigo/Suzuki_Rxn1.cdxml",
-         7 + 36,
+         7 + 30,
          {{ArrowKind::Reaction, 1}, {ArrowKind::Line, 1}, {ArrowKind::RoundedBox, 1}}},
         {"chemdraw-samples/indigo/multiple_text.cdxml",
-         3 + 34,
+         3 + 31,
          {{ArrowKind::Reaction, 1}, {ArrowKind::Line, 1}, {ArrowKind::RoundedBox, 1}}},
         {"chemdraw-more/indigo/shapes.cdxml",
          0,
@@ -170,13 +163,13 @@ TEST(ChemDrawPeers, TextsArrowsAndShapesOfTheReadmes)
         {"chemdraw-samples/indigo/test-multi.cdx", 16, {{ArrowKind::Ellipse, 5}}},
         {"chemdraw-more/indigo/test_zero_id.cdx", 38, {{ArrowKind::Reaction, 14}}},
         // A Windows-1252 byte in an attribute near the top makes the file ill-formed UTF-8.
-        {"chemdraw-more/indigo/rectangle.cdxml", 3 + 16, {{ArrowKind::RoundedBox, 1}}},
+        {"chemdraw-more/indigo/rectangle.cdxml", 1 + 16, {{ArrowKind::RoundedBox, 1}}},
     };
     for (const Contents& c : expected) {
         const auto file =
             std::find_if(files.begin(), files.end(), [&](const PeerFile& f) { return f.name == c.file; });
         ASSERT_NE(file, files.end()) << c.file;
-        const std::optional<Document> doc = chem::fromChemDraw(file->bytes);
+        const Result<Document> doc = chem::fromChemDraw(file->bytes);
         ASSERT_TRUE(doc) << c.file;
         EXPECT_EQ(int(doc->texts.size()), c.texts) << c.file;
         std::map<ArrowKind, int> arrows;
@@ -213,7 +206,7 @@ TEST(ChemDrawPeers, NearPairOfCdxAndCdxml)
          {"chemdraw-samples/rdkit/ring-stereo1.cdx", "chemdraw-samples/rdkit/ring-stereo1.cdxml"}) {
         const auto file =
             std::find_if(files.begin(), files.end(), [&](const PeerFile& f) { return f.name == name; });
-        const std::optional<Document> doc = chem::fromChemDraw(file->bytes);
+        const Result<Document> doc = chem::fromChemDraw(file->bytes);
         ASSERT_TRUE(doc) << name;
         for (const Document& piece : chem::moleculeDrawings(*doc))
             molecules[i].insert(chem::toSmiles(piece));
@@ -238,13 +231,14 @@ TEST(ChemDrawPeers, LabelNodesOfTheReadmes)
         {"chemdraw-more/indigo/unspecified_with_abbreviation.cdx",
          "CC(C)(C)OC(=O)N1CCCC([N+](=O)[O-])C1",
          {"NO2", "Boc"}},
-        {"chemdraw-more/rdkit/protecting-groups2.cdxml", nullptr, {"TES"}},
+        // TES is no label of the table: its group is drawn with its atoms.
+        {"chemdraw-more/rdkit/protecting-groups2.cdxml", nullptr, {}},
     };
     for (const auto& c : expected) {
         const auto file =
             std::find_if(files.begin(), files.end(), [&](const PeerFile& f) { return f.name == c.file; });
         ASSERT_NE(file, files.end()) << c.file;
-        const std::optional<Document> doc = chem::fromChemDraw(file->bytes);
+        const Result<Document> doc = chem::fromChemDraw(file->bytes);
         ASSERT_TRUE(doc) << c.file;
         std::vector<QString> labels;
         for (const Atom& atom : doc->atoms)

@@ -22,7 +22,7 @@ namespace {
 
 struct Format {
     const char* name;
-    std::function<QByteArray(const Document&)> write;
+    std::function<Result<QByteArray>(const Document&)> write;
 };
 
 void PrintTo(const Format& f, std::ostream* os)
@@ -34,9 +34,9 @@ class ChemDrawRoundTrip : public testing::TestWithParam<Format> {
 protected:
     Document roundTrip(const Document& drawing) const
     {
-        const QByteArray bytes = GetParam().write(drawing);
+        const QByteArray bytes = GetParam().write(drawing).value_or(QByteArray());
         EXPECT_FALSE(bytes.isEmpty());
-        const std::optional<Document> back = chem::fromChemDraw(bytes);
+        const Result<Document> back = chem::fromChemDraw(bytes);
         EXPECT_TRUE(back);
         return back.value_or(Document());
     }
@@ -80,20 +80,20 @@ TEST_P(ChemDrawRoundTrip, DrugsKeepTheirMolecules)
         for (Atom& atom : doc->atoms)
             atom.radicals = 0;
         const std::string smiles = chem::toSmiles(*doc);
-        const QByteArray bytes = GetParam().write(*doc);
-        const std::optional<Document> back = chem::fromChemDraw(bytes);
+        const QByteArray bytes = GetParam().write(*doc).value_or(QByteArray());
+        const Result<Document> back = chem::fromChemDraw(bytes);
         ASSERT_TRUE(back) << drug.name;
         EXPECT_EQ(back->atoms.size(), doc->atoms.size()) << drug.name;
         ++compared;
         if (chem::toSmiles(*back) == smiles)
             continue;
-        // The toolkit's CDXML reader takes a few stereocentres the other way; the drawing follows it.
+        // A few stereocentres drawn with neighbours in a near line turn with the two decimals of the written
+        // points; the drawing read back is the one written.
         ++misread;
-        const QByteArray written = isCdxml(bytes) ? bytes : chem::cdxToCdxml(bytes);
-        std::multiset<std::string> ours;
-        for (const Document& piece : chem::moleculeDrawings(*back))
-            ours.insert(canonical(chem::toSmiles(piece)));
-        EXPECT_EQ(ours, toolkitPieces(written)) << drug.name;
+        Document rounded = *doc;
+        for (Atom& atom : rounded.atoms)
+            atom.pos = QPointF(std::round(atom.pos.x() * 100) / 100, std::round(atom.pos.y() * 100) / 100);
+        EXPECT_EQ(chem::toSmiles(*back), chem::toSmiles(rounded)) << drug.name;
     }
     EXPECT_GT(compared, 900);
     EXPECT_LE(misread, 5);
@@ -234,7 +234,7 @@ TEST_P(ChemDrawSpecialBonds, ComeBackAsDrawn)
     }
     const std::string smiles = chem::toSmiles(*doc);
     ASSERT_FALSE(smiles.empty());
-    const std::optional<Document> back = chem::fromChemDraw(format.write(*doc));
+    const Result<Document> back = chem::fromChemDraw(format.write(*doc).value_or(QByteArray()));
     ASSERT_TRUE(back);
     EXPECT_EQ(chem::toSmiles(*back), smiles);
     EXPECT_EQ(back->atoms.size(), doc->atoms.size());

@@ -29,15 +29,19 @@ struct PeerFile {
     QByteArray bytes;
 };
 
-// Every .cdxml and .cdx file of both peer folders, sorted by path; nullopt when the shared folder is missing.
-inline std::optional<std::vector<PeerFile>> peerFiles()
+// Every .cdxml and .cdx file of the given folders under ref/, sorted by path (below ref/); nullopt when a
+// folder is missing.
+inline std::optional<std::vector<PeerFile>> chemDrawFiles(std::initializer_list<const char*> folders)
 {
-    const auto samples = sharedPath("ref/chemdraw-samples");
-    const auto more = sharedPath("ref/chemdraw-more");
-    if (!samples || !more)
-        return std::nullopt;
+    std::vector<std::filesystem::path> roots;
+    for (const char* folder : folders) {
+        const auto root = sharedPath(std::string("ref/") + folder);
+        if (!root)
+            return std::nullopt;
+        roots.push_back(*root);
+    }
     std::vector<PeerFile> files;
-    for (const std::filesystem::path& root : {*samples, *more}) {
+    for (const std::filesystem::path& root : roots) {
         for (const std::filesystem::directory_entry& entry :
              std::filesystem::recursive_directory_iterator(root)) {
             std::string suffix = entry.path().extension().string();
@@ -53,6 +57,12 @@ inline std::optional<std::vector<PeerFile>> peerFiles()
     std::sort(files.begin(), files.end(),
               [](const PeerFile& a, const PeerFile& b) { return a.name < b.name; });
     return files;
+}
+
+// Every .cdxml and .cdx file of both peer folders, sorted by path; nullopt when the shared folder is missing.
+inline std::optional<std::vector<PeerFile>> peerFiles()
+{
+    return chemDrawFiles({"chemdraw-samples", "chemdraw-more"});
 }
 
 #define PEER_FILES_OR_SKIP(name)                                                                             \
@@ -84,11 +94,11 @@ inline std::string canonical(const std::string& smiles)
     return mol ? RDKit::MolToSmiles(*mol) : smiles;
 }
 
-// Canonical SMILES of every connected piece of the toolkit's molecules, as a drawing holds them: without
-// isotopes, hydrogen counts or more than two radicals.
-inline std::multiset<std::string> toolkitPieces(const QByteArray& cdxml)
+// Every connected piece of the toolkit's molecules, as a drawing holds them: without isotopes, hydrogen
+// counts or more than two radicals, with bonds of order 1 to 3 or aromatic.
+inline std::vector<RDKit::RWMol> toolkitPieceMolecules(const QByteArray& cdxml)
 {
-    std::multiset<std::string> out;
+    std::vector<RDKit::RWMol> out;
     std::vector<std::unique_ptr<RDKit::RWMol>> mols;
     try {
         // The toolkit passes over fragments inside groups.
@@ -112,19 +122,28 @@ inline std::multiset<std::string> toolkitPieces(const QByteArray& cdxml)
                 }
                 atom->setNumRadicalElectrons(std::min(atom->getNumRadicalElectrons(), 2u));
             }
-            // Drawings have bonds of order 1 to 3 only.
             for (RDKit::Bond* bond : piece.bonds()) {
                 const RDKit::Bond::BondType type = bond->getBondType();
                 if (type != RDKit::Bond::DOUBLE && type != RDKit::Bond::TRIPLE &&
                     type != RDKit::Bond::AROMATIC)
                     bond->setBondType(RDKit::Bond::SINGLE);
             }
-            try {
-                RDKit::MolOps::sanitizeMol(piece);
-            } catch (...) {
-            }
-            out.insert(canonical(RDKit::MolToSmiles(piece)));
+            out.push_back(std::move(piece));
         }
+    }
+    return out;
+}
+
+// Canonical SMILES of every connected piece of the toolkit's molecules.
+inline std::multiset<std::string> toolkitPieces(const QByteArray& cdxml)
+{
+    std::multiset<std::string> out;
+    for (RDKit::RWMol& piece : toolkitPieceMolecules(cdxml)) {
+        try {
+            RDKit::MolOps::sanitizeMol(piece);
+        } catch (...) {
+        }
+        out.insert(canonical(RDKit::MolToSmiles(piece)));
     }
     return out;
 }

@@ -114,9 +114,11 @@ def test_cdxml_of_every_drug_is_well_formed(drug_smiles, tmp_path):
     path = tmp_path / "drug.cdxml"
     for smiles in drug_smiles[::10]:
         doc = _vorlane.from_smiles(smiles)
-        fragment = ET.fromstring(saved(doc, path)).find("page/fragment")
-        assert len(fragment.findall("n")) == len(doc.atoms), smiles
-        assert len(fragment.findall("b")) == len(doc.bonds), smiles
+        # One fragment per connected molecule.
+        fragments = ET.fromstring(saved(doc, path)).findall("page/fragment")
+        assert 1 <= len(fragments) <= smiles.count(".") + 1, smiles
+        assert sum(len(f.findall("n")) for f in fragments) == len(doc.atoms), smiles
+        assert sum(len(f.findall("b")) for f in fragments) == len(doc.bonds), smiles
 
 
 @pytest.mark.parametrize(

@@ -20,7 +20,8 @@ def test_read_cdxml_by_suffix(tmp_path, name):
     path = tmp_path / name
     path.write_bytes(ALANINE)
     doc = _vorlane.read(str(path))
-    assert doc.to_smiles() == "C[C@H](N)C(=O)O"
+    # The drawn hydrogen stays.
+    assert doc.to_smiles() == "[H][C@@](C)(N)C(=O)O"
     assert [t["text"] for t in json.loads(doc.to_json())["texts"]] == ["L-alanine"]
 
 
@@ -60,8 +61,8 @@ def test_every_peer_file_opens_or_says_it_cannot():
         drawing = json.loads(doc.to_json())
         assert drawing.get("atoms") or drawing.get("arrows") or drawing.get("texts"), path
         opened += 1
-    # The others hold no drawing, or only molecules that the toolkit's reader fails on.
-    assert opened == 152
+    # The others are damaged or hold no drawing.
+    assert opened == 167
 
 
 @pytest.mark.parametrize("suffix", ["cdxml", "cdx"])
