@@ -1,5 +1,7 @@
 #include "chem/cdx_codec.h"
 
+#include "chem/cdxml_reader.h"
+
 #include "chem/cdx_tags.h"
 #include "fuzz/cdx_round_trip.h"
 #include "support/shared_data.h"
@@ -1027,4 +1029,46 @@ TEST(CdxFuzzFindings, StillRoundTrip)
         }
     }
     EXPECT_GT(files, 0);
+}
+
+TEST(CdxHostileButBounded, ManyPropertiesOfOneObjectRead)
+{
+    // 100,000 unknown 4-byte properties become one element with as many carrier attributes; the XML is read
+    // once, attribute names checked with a sort, and the drawing still opens.
+    QByteArray body = property(0x0200, point(10, 20)) + property(0x0402, le16(8));
+    for (int i = 0; i < 100000; ++i)
+        body += property(0x4001 + i % 0x3000, le32(i));
+    const QByteArray cdx = nodeFile(body);
+    const Result<QByteArray> xml = chem::cdxToCdxml(cdx);
+    ASSERT_TRUE(xml) << xml.reason();
+    EXPECT_EQ(chem::cdxmlToCdx(*xml), cdx);
+    const Result<Document> doc = chem::fromChemDraw(cdx);
+    ASSERT_TRUE(doc) << doc.reason();
+    ASSERT_EQ(doc->atoms.size(), 1u);
+    EXPECT_EQ(doc->atoms[0].z, 8);
+}
+
+TEST(CdxHostileButBounded, TextWhoseRunStartsPastItsEndIsKept)
+{
+    const QByteArray run = le16(0) + le16(3) + le16(0) + le16(200) + le16(3);
+    const QByteArray text = object(
+        0x8006, 3, property(0x0200, point(10, 20)) + property(0x0700, le16(1) + le16(9) + run.mid(2) + "Cl"));
+    const QByteArray cdx = cdxFile(object(0x8001, 1, text));
+    const Result<Document> doc = chem::fromChemDraw(cdx);
+    ASSERT_TRUE(doc) << doc.reason();
+    ASSERT_EQ(doc->texts.size(), 1u);
+    EXPECT_EQ(doc->texts[0].text, "Cl");
+    EXPECT_EQ(chem::cdxmlToCdx(chem::cdxToCdxml(cdx).value_or(QByteArray())), cdx);
+}
+
+TEST(CdxHostileButBounded, GenericListItemLongerThanItsLengthFieldIsLeftOut)
+{
+    // A GenericList item's length is 16 bits; a longer one is not written with a cut length.
+    const QByteArray cdxml = "<CDXML><page id=\"1\"><fragment id=\"2\"><n id=\"3\" GenericList=\"R " +
+                             QByteArray(70000, 'x') + "\"/></fragment></page></CDXML>";
+    const Result<QByteArray> cdx = chem::cdxmlToCdx(cdxml);
+    ASSERT_TRUE(cdx) << cdx.reason();
+    const Result<QByteArray> back = chem::cdxToCdxml(*cdx);
+    ASSERT_TRUE(back) << back.reason();
+    EXPECT_FALSE(back->contains("GenericList"));
 }

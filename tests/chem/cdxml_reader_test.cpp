@@ -680,3 +680,20 @@ TEST(ChemDrawReader, HostileButReadable)
         <b B="y" E="3"/></fragment><t p="1 1"><s size="big">z</s></t>)"));
     EXPECT_EQ(typed.texts.size(), 1u);
 }
+
+TEST(ChemDrawReader, NestedGroupsOverManyNodesOnOnePoint)
+{
+    // Label nodes are resolved through node ids, in time linear in the nodes, however they nest or crowd.
+    QByteArray body = R"(<fragment id="1"><n id="2" p="0 0" Element="8"/>)";
+    for (int level = 0; level < 120; ++level)
+        body +=
+            R"(<n id=")" + QByteArray::number(1000 + level) + R"(" p="0 0" NodeType="Nickname"><fragment>)";
+    for (int i = 0; i < 19000; ++i)
+        body += R"(<n id=")" + QByteArray::number(10000 + i) + R"(" p="0 0"/>)";
+    for (int level = 0; level < 120; ++level)
+        body += R"(</fragment><t><s>Zz</s></t></n>)";
+    body += R"(<b B="2" E="1000"/></fragment>)";
+    const Document doc = read(cdxml(body));
+    EXPECT_EQ(doc.atoms.size(), 19001u);
+    EXPECT_EQ(doc.bonds.size(), 1u);
+}
