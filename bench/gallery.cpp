@@ -403,8 +403,8 @@ void render(const Document& doc, const QString& path)
     options.dpi = 300;
     options.background = Qt::white;
     options.margin = 12;
-    const QImage image = renderImage(doc, options);
-    if (image.isNull() || !image.save(path))
+    const Result<QImage> image = renderImage(doc, options);
+    if (!image || !image->save(path))
         std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
 }
 

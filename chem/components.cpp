@@ -4,6 +4,12 @@
 
 namespace chem {
 
+std::string moleculeTooLarge(int atoms)
+{
+    return "molecule too large: " + std::to_string(atoms) + " atoms, the limit is " +
+           std::to_string(maxMoleculeAtoms);
+}
+
 std::vector<int> atomComponents(const Document& drawing)
 {
     const std::vector<std::vector<int>> table = drawing.bondsAt();

@@ -2,6 +2,7 @@
 
 #include "document/document.h"
 
+#include <string>
 #include <vector>
 
 namespace chem {
@@ -12,6 +13,8 @@ namespace chem {
 // 76 s for 3000); its SMILES writer overflows an 8 MB stack from about 12000 atoms, its ring finder from
 // about 25000; the InChI library takes at most 1023 atoms.
 constexpr int maxMoleculeAtoms = 1000;
+// The refusal of a molecule of that many atoms, above maxMoleculeAtoms.
+std::string moleculeTooLarge(int atoms);
 
 // Component number of each atom over all bonds, whatever their kind, numbered in order of each component's
 // lowest atom.

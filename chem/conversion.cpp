@@ -361,8 +361,7 @@ std::optional<Failure> refusalAsWritten(const RDKit::ROMol& raw)
 {
     const int largest = largestMoleculeSize(raw);
     if (largest > chem::maxMoleculeAtoms)
-        return Failure{"a molecule of " + std::to_string(largest) + " atoms, above the limit of " +
-                       std::to_string(chem::maxMoleculeAtoms)};
+        return Failure{chem::moleculeTooLarge(largest)};
     if (!kekulisationBounded(raw))
         return Failure{"aromatic rings with too many dummy atoms for the kekuliser"};
     return std::nullopt;
@@ -498,12 +497,9 @@ std::vector<int> fischerStereocentres(const RDKit::RWMol& mol, const std::vector
 std::unique_ptr<RDKit::RWMol> moleculeFromDocument(const Document& drawing, bool expand)
 {
     // The toolkit keeps atomic numbers in eight bits: a larger one would silently become another element.
-    for (std::size_t i = 0; i < drawing.atoms.size(); ++i) {
-        const int z = drawing.atoms[i].z;
-        if (!chem::knownAtomicNumber(z))
-            throw std::invalid_argument("atom " + std::to_string(i) + " has atomic number " +
-                                        std::to_string(z) + ", which names no element");
-    }
+    const std::string unknown = chem::unknownElement(drawing.atoms);
+    if (!unknown.empty())
+        throw std::invalid_argument(unknown);
     const Document work = expand ? chem::expanded(drawing) : drawing;
     // A cross at an atom that is no stereocentre (a tert-butyl carbon) is no projection: it gets no wedges.
     const std::vector<int> crosses = chem::fischerCentres(work);

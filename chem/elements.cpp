@@ -36,6 +36,16 @@ bool knownAtomicNumber(int z)
     return z >= 0 && z <= heaviestElement;
 }
 
+std::string unknownElement(const std::vector<Atom>& atoms)
+{
+    for (std::size_t i = 0; i < atoms.size(); ++i) {
+        if (!knownAtomicNumber(atoms[i].z))
+            return "atom " + std::to_string(i) + " has atomic number " + std::to_string(atoms[i].z) +
+                   ", which names no element";
+    }
+    return {};
+}
+
 std::string symbol(int z)
 {
     // The toolkit keeps an atomic number in eight bits, so a larger one would name another element.

@@ -17,11 +17,12 @@ namespace {
 
 constexpr double gridGap = 28.8;
 
-std::optional<QByteArray> fileBytes(const QString& path)
+// The whole file, or why it cannot be opened.
+Result<QByteArray> fileBytes(const QString& path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
+        return Failure{file.errorString().toStdString()};
     return file.readAll();
 }
 
@@ -51,14 +52,32 @@ Document grid(const std::vector<Document>& drawings)
     return out;
 }
 
-std::optional<Document> readRecordGrid(const QString& path)
+Result<Document> readRecordGrid(const QString& path, std::vector<NamedRecord>* skipped)
 {
+    Result<std::vector<NamedRecord>> records = readRecords(path);
+    if (!records)
+        return records.failure();
     std::vector<Document> drawings;
-    for (NamedRecord& record : readRecords(path))
-        if (record.doc && hasContent(*record.doc))
+    std::vector<NamedRecord> refused;
+    for (NamedRecord& record : *records) {
+        if (record.doc && !hasContent(*record.doc))
+            record.doc = Failure{"holds no structure"};
+        if (record.doc)
             drawings.push_back(std::move(*record.doc));
-    if (drawings.empty())
-        return std::nullopt;
+        else
+            refused.push_back(std::move(record));
+    }
+    if (drawings.empty()) {
+        if (refused.empty())
+            return Failure{"holds no records"};
+        const std::string first =
+            " (line " + std::to_string(refused.front().line) + ": " + refused.front().doc.reason() + ")";
+        if (refused.size() == 1)
+            return Failure{"its one record gives no drawing" + first};
+        return Failure{"none of its " + std::to_string(refused.size()) + " records gives a drawing" + first};
+    }
+    if (skipped)
+        *skipped = std::move(refused);
     if (drawings.size() == 1)
         return std::move(drawings.front());
     return grid(drawings);
@@ -66,11 +85,11 @@ std::optional<Document> readRecordGrid(const QString& path)
 
 } // namespace
 
-std::vector<NamedRecord> readRecords(const QString& path)
+Result<std::vector<NamedRecord>> readRecords(const QString& path)
 {
-    const std::optional<QByteArray> bytes = fileBytes(path);
+    const Result<QByteArray> bytes = fileBytes(path);
     if (!bytes)
-        return {};
+        return bytes.failure();
     const QFileInfo info(path);
     const QString suffix = info.suffix().toLower();
     const QString base = info.completeBaseName();
@@ -80,53 +99,53 @@ std::vector<NamedRecord> readRecords(const QString& path)
     const QStringList chunks = sdf ? text.split(QStringLiteral("$$$$")) : text.split(QChar(u'\n'));
 
     std::vector<NamedRecord> records;
+    int line = 1;
     for (qsizetype i = 0; i < chunks.size(); ++i) {
         const QString& chunk = chunks[i];
+        const int start = line;
+        line += int(chunk.count(u'\n')) + (sdf ? 0 : 1);
         QString working = sdf ? chunk : chunk.trimmed();
         if (working.trimmed().isEmpty() || working.startsWith(QChar(u'#'))) // "#" starts a comment
             continue;
-        QString name = QStringLiteral("%1-%2").arg(base).arg(records.size() + 1);
-        std::optional<Document> doc;
+        NamedRecord record{QStringLiteral("%1-%2").arg(base).arg(records.size() + 1), Failure{}, start};
         if (sdf) {
             // A record after "$$$$" starts with the rest of that line; the first record's title may be blank.
-            if (i > 0 && working.startsWith(QChar(u'\n')))
+            if (i > 0 && working.startsWith(QChar(u'\n'))) {
                 working.remove(0, 1);
+                ++record.line;
+            }
             const QString title = working.section(QChar(u'\n'), 0, 0).trimmed();
             if (!title.isEmpty())
-                name = title;
-            doc = fromMolBlock(working.toStdString());
+                record.name = title;
+            record.doc = fromMolBlock(working.toStdString());
         } else {
             const QStringList words = working.split(QRegularExpression(QStringLiteral("\\s+")));
             if (words.size() > 1)
-                name = words[1];
+                record.name = words[1];
             const std::string structure = words[0].toStdString();
-            doc = suffix == QLatin1String("inchi") ? fromInchi(structure) : fromSmiles(structure);
+            record.doc = suffix == QLatin1String("inchi") ? fromInchi(structure) : fromSmiles(structure);
         }
-        records.push_back({name, std::move(doc)});
+        records.push_back(std::move(record));
     }
     return records;
 }
 
-std::optional<Document> readFile(const QString& path)
+Result<Document> readFile(const QString& path, std::vector<NamedRecord>* skipped)
 {
     const QString suffix = QFileInfo(path).suffix().toLower();
     if (suffix == QLatin1String("sdf") || suffix == QLatin1String("smi") || suffix == QLatin1String("inchi"))
-        return readRecordGrid(path);
-    const std::optional<QByteArray> bytes = fileBytes(path);
+        return readRecordGrid(path, skipped);
+    const Result<QByteArray> bytes = fileBytes(path);
     if (!bytes)
-        return std::nullopt;
+        return bytes.failure();
     if (suffix == QLatin1String("vorl"))
         return Document::fromJson(*bytes);
     if (suffix == QLatin1String("rxn"))
         return fromRxn(bytes->toStdString());
     if (suffix == QLatin1String("png") || suffix == QLatin1String("svg") || suffix == QLatin1String("pdf"))
         return Document::fromEmbedded(*bytes);
-    if (suffix == QLatin1String("cdxml") || suffix == QLatin1String("cdx")) {
-        Result<Document> doc = fromChemDraw(*bytes);
-        if (!doc)
-            return std::nullopt;
-        return std::move(*doc);
-    }
+    if (suffix == QLatin1String("cdxml") || suffix == QLatin1String("cdx"))
+        return fromChemDraw(*bytes);
     return fromMolBlock(bytes->toStdString());
 }
 

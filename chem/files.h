@@ -4,20 +4,23 @@
 
 #include <QString>
 
-#include <optional>
 #include <vector>
 
 namespace chem {
 
-// One record of a record file: its name and its drawing, empty when the structure did not parse.
+// One record of a record file: its name, its drawing or why its structure gave none, and the line of the file
+// where it starts (from 1).
 struct NamedRecord {
     QString name;
-    std::optional<Document> doc;
+    Result<Document> doc;
+    int line = 0;
 };
 
-// The records of an SD file (.sdf) or a file of one SMILES or InChI per line (.smi, .inchi).
-std::vector<NamedRecord> readRecords(const QString& path);
-// Opens a file by its suffix; record files become one drawing with their structures in a grid.
-std::optional<Document> readFile(const QString& path);
+// The records of an SD file (.sdf) or a file of one SMILES or InChI per line (.smi, .inchi), or why the file
+// cannot be read.
+Result<std::vector<NamedRecord>> readRecords(const QString& path);
+// Opens a file by its suffix; record files become one drawing with their structures in a grid. The records
+// of a record file that gave no drawing go to skipped, when it is given.
+Result<Document> readFile(const QString& path, std::vector<NamedRecord>* skipped = nullptr);
 
 } // namespace chem

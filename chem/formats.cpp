@@ -1,6 +1,7 @@
 #include "chem/formats.h"
 
 #include "chem/conversion.h"
+#include "chem/elements.h"
 #include "chem/inchi_bridge.h"
 #include "chem/molblock_checks.h"
 
@@ -11,7 +12,9 @@
 #include <GraphMol/SmilesParse/SmilesWrite.h>
 
 #include <memory>
+#include <string>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -36,69 +39,88 @@ std::unique_ptr<RDKit::RWMol> parseMolBlock(const std::string& block, bool sanit
     return std::unique_ptr<RDKit::RWMol>(RDKit::MolBlockToMol(block, sanitize, false, true));
 }
 
-// The drawing of a reader's result, or none.
-std::optional<Document> drawingOf(Result<Document> drawing)
+// Why the first atom whose charge or map number the chemistry does not hold is refused; empty when there is
+// none.
+std::string atomsFault(const std::vector<Atom>& atoms)
 {
-    if (!drawing)
-        return std::nullopt;
-    return std::move(*drawing);
+    for (std::size_t i = 0; i < atoms.size(); ++i) {
+        const std::string fault = atomValueFault(atoms[i]);
+        if (!fault.empty())
+            return "atom " + std::to_string(i) + " " + fault;
+    }
+    return {};
 }
 
-// Largest molecule of mol within the limit of the chemistry outputs.
-bool withinSizeLimit(const RDKit::ROMol& mol)
+// A drawing read from chemical text, unless one of its atoms holds a value the chemistry does not.
+Result<Document> withinAtomValues(Result<Document> drawing)
 {
-    return largestMoleculeSize(mol) <= chem::maxMoleculeAtoms;
+    const std::string fault = drawing ? atomsFault(drawing->atoms) : std::string();
+    if (!fault.empty())
+        return Failure{fault};
+    return drawing;
+}
+
+// The molecule the chemistry writers work on, labels expanded, or why they refuse the drawing.
+Result<std::unique_ptr<RDKit::RWMol>> outputMolecule(const Document& drawing)
+{
+    for (const std::string& fault : {chem::unknownElement(drawing.atoms), atomsFault(drawing.atoms)}) {
+        if (!fault.empty())
+            return Failure{fault};
+    }
+    std::unique_ptr<RDKit::RWMol> mol = moleculeFromDocument(drawing, true);
+    const int largest = largestMoleculeSize(*mol);
+    if (largest > chem::maxMoleculeAtoms)
+        return Failure{chem::moleculeTooLarge(largest)};
+    return mol;
 }
 
 } // namespace
 
 namespace chem {
 
-std::optional<Document> fromSmiles(const std::string& smiles)
+Result<Document> fromSmiles(const std::string& smiles)
 {
-    return drawingOf(laidOutSmiles(smiles));
+    return withinAtomValues(laidOutSmiles(smiles));
 }
 
-int largestSmilesMolecule(const std::string& smiles)
-{
-    const std::unique_ptr<RDKit::RWMol> mol = smilesAsWritten(smiles);
-    return mol ? largestMoleculeSize(*mol) : 0;
-}
-
-std::optional<Document> fromInchi(const std::string& inchi)
+Result<Document> fromInchi(const std::string& inchi)
 {
     // The library reads a sanitised molecule; it is parsed once and serves as both readings.
     std::unique_ptr<RDKit::RWMol> mol;
     try {
         mol = inchiToMol(inchi);
     } catch (...) {
-        return std::nullopt;
     }
     if (!mol)
-        return std::nullopt;
-    return drawingOf(laidOutMolecule(
+        return Failure{"does not read as a standard InChI"};
+    return withinAtomValues(laidOutMolecule(
         [&mol](bool sanitize) { return sanitize ? std::move(mol) : std::make_unique<RDKit::RWMol>(*mol); }));
 }
 
-std::optional<Document> fromMolBlock(const std::string& molBlock)
+Result<Document> fromMolBlock(const std::string& molBlock)
 {
-    if (!declaredAtoms(molBlock))
-        return std::nullopt;
+    const Result<long> declared = declaredAtoms(molBlock);
+    if (!declared)
+        return declared.failure();
     // A block that does not sanitise is drawn with the bonds it has.
     Result<std::unique_ptr<RDKit::RWMol>> mol = boundedMolecule(
         [&molBlock](bool sanitize) { return parseMolBlock(molBlock, sanitize); }, ReadingRules{false, true});
-    if (!mol || (*mol)->getNumAtoms() == 0)
-        return std::nullopt;
+    if (!mol)
+        return mol.failure();
+    if ((*mol)->getNumAtoms() == 0)
+        return Failure{"has no atoms"};
     RDKit::reapplyMolBlockWedging(**mol);
-    return drawingOf(drawnMolecule(**mol, 0));
+    return withinAtomValues(drawnMolecule(**mol, 0));
 }
 
-std::string toSmiles(const Document& drawing)
+Result<std::string> toSmiles(const Document& drawing)
 {
-    std::unique_ptr<RDKit::RWMol> mol = moleculeFromDocument(drawing, true);
-    if (!withinSizeLimit(*mol) || !prepareMolecule(*mol, true))
-        return {};
-    const std::string smiles = RDKit::MolToSmiles(*mol);
+    Result<std::unique_ptr<RDKit::RWMol>> mol = outputMolecule(drawing);
+    if (!mol)
+        return mol.failure();
+    if (!prepareMolecule(**mol, true))
+        return std::string();
+    const std::string smiles = RDKit::MolToSmiles(**mol);
     if (parsesBack(smiles))
         return smiles;
     // Aromatic SMILES that does not parse back: write the Kekulé form of the drawn bonds instead.
@@ -106,36 +128,41 @@ std::string toSmiles(const Document& drawing)
     return prepareMolecule(*kekule, false) ? RDKit::MolToSmiles(*kekule) : smiles;
 }
 
-std::string toMolBlock(const Document& drawing, bool forceV3000)
+Result<std::string> toMolBlock(const Document& drawing, bool forceV3000)
 {
-    std::unique_ptr<RDKit::RWMol> mol = moleculeFromDocument(drawing, true);
-    if (!withinSizeLimit(*mol))
-        return {};
-    prepareMolecule(*mol, true);
-    RDKit::reapplyMolBlockWedging(*mol);
+    Result<std::unique_ptr<RDKit::RWMol>> prepared = outputMolecule(drawing);
+    if (!prepared)
+        return prepared.failure();
+    RDKit::RWMol& mol = **prepared;
+    prepareMolecule(mol, true);
+    RDKit::reapplyMolBlockWedging(mol);
     // Kekulé bonds, so that every reader rebuilds the same rings and their N-H hydrogens; the aromatic bond
     // type only for a molecule that has no Kekulé form.
     try {
-        return RDKit::MolToMolBlock(*mol, true, -1, true, forceV3000);
+        return RDKit::MolToMolBlock(mol, true, -1, true, forceV3000);
     } catch (...) {
-        return RDKit::MolToMolBlock(*mol, true, -1, false, forceV3000);
+        return RDKit::MolToMolBlock(mol, true, -1, false, forceV3000);
     }
 }
 
-std::string toInchi(const Document& drawing)
+Result<std::string> toInchi(const Document& drawing)
 {
     if (drawing.atoms.empty())
-        return {};
-    std::unique_ptr<RDKit::RWMol> mol = moleculeFromDocument(drawing, true);
-    if (!withinSizeLimit(*mol) || !prepareMolecule(*mol, true))
-        return {};
-    return molToInchi(*mol);
+        return std::string();
+    Result<std::unique_ptr<RDKit::RWMol>> mol = outputMolecule(drawing);
+    if (!mol)
+        return mol.failure();
+    if (!prepareMolecule(**mol, true))
+        return std::string();
+    return molToInchi(**mol);
 }
 
-std::string toInchiKey(const Document& drawing)
+Result<std::string> toInchiKey(const Document& drawing)
 {
-    const std::string inchi = toInchi(drawing);
-    return inchi.empty() ? std::string() : inchiToInchiKey(inchi);
+    const Result<std::string> inchi = toInchi(drawing);
+    if (!inchi || inchi->empty())
+        return inchi;
+    return inchiToInchiKey(*inchi);
 }
 
 int largestMolecule(const Document& drawing)

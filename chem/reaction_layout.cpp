@@ -74,49 +74,50 @@ Document layoutReaction(const Reaction& reaction)
     return out;
 }
 
-std::optional<Document> fromReactionSmiles(const std::string& smiles)
+Result<Document> fromReactionSmiles(const std::string& smiles)
 {
     const QStringList parts =
         QString::fromUtf8(smiles.data(), qsizetype(smiles.size())).trimmed().split(u'>');
     if (parts.size() != 3)
-        return std::nullopt;
+        return Failure{"not three groups separated by \">\""};
     Reaction reaction;
     std::vector<Document>* groups[] = {&reaction.reactants, &reaction.agents, &reaction.products};
     for (int i = 0; i < 3; ++i) {
         for (const QString& piece : parts[i].split(u'.', Qt::SkipEmptyParts)) {
-            std::optional<Document> molecule = fromSmiles(piece.toStdString());
+            Result<Document> molecule = fromSmiles(piece.toStdString());
             if (!molecule)
-                return std::nullopt;
+                return Failure{"\"" + piece.toStdString() + "\" " + molecule.reason()};
             groups[i]->push_back(std::move(*molecule));
         }
     }
     if (reaction.reactants.empty() && reaction.products.empty())
-        return std::nullopt;
+        return Failure{"has neither reactants nor products"};
     return layoutReaction(reaction);
 }
 
-std::optional<Document> fromRxn(const std::string& rxn)
+Result<Document> fromRxn(const std::string& rxn)
 {
     QString text = QString::fromUtf8(rxn.data(), qsizetype(rxn.size()));
     text.remove(u'\r');
     if (!text.startsWith(QLatin1String("$RXN")))
-        return std::nullopt;
+        return Failure{"does not begin with $RXN"};
     const QString countsLine = text.section(u'\n', 4, 4);
     const int reactants = countField(countsLine, 0);
     const int products = countField(countsLine, 3);
     // A negative count is no reaction either.
     const int wanted = reactants + products;
     if (reactants < 0 || products < 0 || wanted == 0)
-        return std::nullopt;
+        return Failure{"its counts line declares no reactants and no products"};
     const QStringList parts = text.split(QStringLiteral("$MOL\n"));
     if (parts.size() - 1 < wanted)
-        return std::nullopt;
+        return Failure{"its counts line declares " + std::to_string(wanted) + " molecules, but it holds " +
+                       std::to_string(parts.size() - 1) + " $MOL blocks"};
 
     Reaction reaction;
     for (int i = 0; i < wanted; ++i) {
-        std::optional<Document> molecule = fromMolBlock(parts[i + 1].toStdString());
+        Result<Document> molecule = fromMolBlock(parts[i + 1].toStdString());
         if (!molecule)
-            return std::nullopt;
+            return Failure{"molecule " + std::to_string(i + 1) + ": " + molecule.reason()};
         (i < reactants ? reaction.reactants : reaction.products).push_back(std::move(*molecule));
     }
     return layoutReaction(reaction);

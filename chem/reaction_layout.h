@@ -3,7 +3,6 @@
 #include "chem/reactions.h"
 #include "document/document.h"
 
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,11 +11,11 @@ namespace chem {
 // The reaction on one line: reactants joined by "+", a reaction arrow with the agents above it, then the
 // products joined by "+".
 Document layoutReaction(const Reaction& reaction);
-// Drawing of a reaction SMILES, laid out; empty when it is malformed, a molecule does not parse or it has
-// neither reactants nor products.
-std::optional<Document> fromReactionSmiles(const std::string& smiles);
-// Drawing of the reactants and products of an MDL RXN (V2000) file, laid out; empty when it is malformed.
-std::optional<Document> fromRxn(const std::string& rxn);
+// Drawing of a reaction SMILES, laid out, or why there is none: it is malformed, a molecule does not parse
+// or it has neither reactants nor products.
+Result<Document> fromReactionSmiles(const std::string& smiles);
+// Drawing of the reactants and products of an MDL RXN (V2000) file, laid out, or why there is none.
+Result<Document> fromRxn(const std::string& rxn);
 
 } // namespace chem
 

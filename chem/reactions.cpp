@@ -52,33 +52,60 @@ std::optional<Reaction> reactionOf(const Document& doc)
     return reaction;
 }
 
-std::string toReactionSmiles(const Reaction& reaction)
+Result<std::string> toReactionSmiles(const Reaction& reaction)
 {
-    return joinSmiles(reaction.reactants) + '>' + joinSmiles(reaction.agents) + '>' +
-           joinSmiles(reaction.products);
+    std::string out;
+    const std::pair<const char*, const std::vector<Document>*> groups[] = {
+        {"reactants", &reaction.reactants}, {"agents", &reaction.agents}, {"products", &reaction.products}};
+    for (const auto& [name, group] : groups) {
+        const Result<std::string> smiles = joinSmiles(*group);
+        if (!smiles)
+            return Failure{std::string(name) + ": " + smiles.reason()};
+        if (group != &reaction.reactants)
+            out += '>';
+        out += *smiles;
+    }
+    return out;
 }
 
-std::string toRxn(const Reaction& reaction)
+Result<std::string> toRxn(const Reaction& reaction)
 {
+    for (const auto& [name, count] : {std::pair("reactants", reaction.reactants.size()),
+                                      std::pair("products", reaction.products.size())}) {
+        if (count > maxRxnMolecules)
+            return Failure{std::to_string(count) + " " + name + ", more than the " +
+                           std::to_string(maxRxnMolecules) + " the RXN counts line holds"};
+    }
     char counts[32];
     std::snprintf(counts, sizeof counts, "%3zu%3zu\n", reaction.reactants.size(), reaction.products.size());
     std::string out = std::string("$RXN\n\n  Vorlane\n\n") + counts;
-    for (const std::vector<Document>* group : {&reaction.reactants, &reaction.products})
-        for (const Document& molecule : *group)
-            out += "$MOL\n" + toMolBlock(molecule, false);
+    const std::pair<const char*, const std::vector<Document>*> groups[] = {{"reactant", &reaction.reactants},
+                                                                           {"product", &reaction.products}};
+    for (const auto& [name, group] : groups) {
+        for (std::size_t i = 0; i < group->size(); ++i) {
+            const Result<std::string> block = toMolBlock((*group)[i], false);
+            if (!block)
+                return Failure{std::string(name) + " " + std::to_string(i + 1) + ": " + block.reason()};
+            out += "$MOL\n" + *block;
+        }
+    }
     return out;
 }
 
 } // namespace chem
 
-std::string joinSmiles(const std::vector<Document>& group)
+Result<std::string> joinSmiles(const std::vector<Document>& group)
 {
     std::string out;
-    for (const Document& molecule : group) {
-        const std::string smiles = chem::toSmiles(molecule);
+    for (std::size_t i = 0; i < group.size(); ++i) {
+        const Result<std::string> smiles = chem::toSmiles(group[i]);
+        if (!smiles)
+            return Failure{"molecule " + std::to_string(i + 1) + ": " + smiles.reason()};
+        if (smiles->empty())
+            return Failure{"molecule " + std::to_string(i + 1) + " is not valid chemistry"};
         if (!out.empty())
             out += '.';
-        out += smiles;
+        out += *smiles;
     }
     return out;
 }

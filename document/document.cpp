@@ -214,3 +214,13 @@ std::string Document::unpaintableReason() const
     point(QPointF(page.x, page.y));
     return reason;
 }
+
+std::string atomValueFault(const Atom& atom)
+{
+    if (atom.charge < minAtomCharge || atom.charge > maxAtomCharge)
+        return "has charge " + std::to_string(atom.charge) + ", outside " + std::to_string(minAtomCharge) +
+               " to " + std::to_string(maxAtomCharge);
+    if (atom.map > maxAtomMap)
+        return "has map number " + std::to_string(atom.map) + ", above " + std::to_string(maxAtomMap);
+    return {};
+}

@@ -6,6 +6,8 @@
 #include <QPointF>
 #include <QString>
 
+#include "document/result.h"
+
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -64,6 +66,12 @@ inline const char* enumName(ArrowKind v)
     return enumNames[arrowNamesAt + int(v)];
 }
 
+// Formal charges the chemistry holds: a signed byte, as SMILES, InChI and CDX store it.
+inline constexpr int minAtomCharge = -128;
+inline constexpr int maxAtomCharge = 127;
+// Highest atom-atom map number: the three digits of MOL and RXN files.
+inline constexpr int maxAtomMap = 999;
+
 struct Atom {
     QPointF pos;
     int z = 0;
@@ -75,6 +83,10 @@ struct Atom {
     int radicals = 0;
     int partial = 0;
 };
+
+// Why an atom's charge or map number lies outside what the chemistry holds ("has charge 200, outside -128 to
+// 127"); empty when both lie within.
+std::string atomValueFault(const Atom& atom);
 
 struct Bond {
     int a = 0;
@@ -177,10 +189,10 @@ struct Document {
     std::string unpaintableReason() const;
     // The native .vorl document.
     QByteArray toJson() const;
-    // Reads a native document; empty when the text is not one.
-    static std::optional<Document> fromJson(const QByteArray& json);
-    // Reads the drawing carried inside an exported SVG, PNG or PDF picture.
-    static std::optional<Document> fromEmbedded(const QByteArray& data);
+    // Reads a native document, or says why the text is not one.
+    static Result<Document> fromJson(const QByteArray& json);
+    // Reads the drawing carried inside an exported SVG, PNG or PDF picture, or says why there is none.
+    static Result<Document> fromEmbedded(const QByteArray& data);
 };
 
 // The other end of each bond in the atom's list of a bondsAt() table, in list order.

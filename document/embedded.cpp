@@ -31,8 +31,17 @@ QByteArray wholeChunks(const QByteArray& png)
     return png.left(p);
 }
 
+// The drawing of a native text found in a picture; a failure says where the text was.
+Result<Document> embeddedDrawing(const QByteArray& json, const char* where)
+{
+    Result<Document> doc = Document::fromJson(json);
+    if (!doc)
+        return Failure{std::string("the drawing in ") + where + " is not a .vorl document: " + doc.reason()};
+    return doc;
+}
+
 // The native text of a PNG's "vorlane" text entry.
-std::optional<Document> fromPng(const QByteArray& bytes)
+Result<Document> fromPng(const QByteArray& bytes)
 {
     QBuffer buffer;
     buffer.setData(wholeChunks(bytes));
@@ -42,7 +51,10 @@ std::optional<Document> fromPng(const QByteArray& bytes)
     // its runs of white space collapsed; a picture that decodes gives the text exactly.
     const QString header = reader.text("vorlane");
     const QImage image = reader.read();
-    return Document::fromJson((image.isNull() ? header : image.text("vorlane")).toUtf8());
+    const QString text = image.isNull() ? header : image.text("vorlane");
+    if (text.isEmpty())
+        return Failure{"the PNG has no \"vorlane\" text entry"};
+    return embeddedDrawing(text.toUtf8(), "the PNG's \"vorlane\" text entry");
 }
 
 // The zlib stream inflated, or empty when it does not decode or would inflate past the budget; what it
@@ -108,8 +120,9 @@ std::optional<StreamSpan> attachmentAt(const QByteArray& bytes, qsizetype p)
 
 // The first attachment of a PDF whose content reads as a native document. Each stream is read once, however
 // many entries name it, and all of them together inflate to at most inflateLimit bytes.
-std::optional<Document> fromPdf(const QByteArray& bytes)
+Result<Document> fromPdf(const QByteArray& bytes)
 {
+    std::optional<Failure> first;
     qsizetype budget = inflateLimit;
     QSet<qsizetype> tried;
     for (qsizetype p = bytes.indexOf("/EF"); p >= 0; p = bytes.indexOf("/EF", p + 3)) {
@@ -121,26 +134,29 @@ std::optional<Document> fromPdf(const QByteArray& bytes)
         const QByteArray data = span->flate ? inflated(raw, budget) : raw;
         if (data.isEmpty())
             continue;
-        if (std::optional<Document> doc = Document::fromJson(data))
+        Result<Document> doc = embeddedDrawing(data, "the PDF's attachment");
+        if (doc)
             return doc;
+        if (!first)
+            first = doc.failure();
     }
-    return std::nullopt;
+    return first.value_or(Failure{"the PDF has no attachment that holds a drawing"});
 }
 
 // The Base64 native text of the first vorlane metadata element.
-std::optional<Document> fromSvg(const QByteArray& bytes)
+Result<Document> fromSvg(const QByteArray& bytes)
 {
     static const QRegularExpression metadata(
         QStringLiteral("<metadata id=\"vorlane\">([A-Za-z0-9+/=]*)</metadata>"));
     const QRegularExpressionMatch match = metadata.match(QString::fromUtf8(bytes));
     if (!match.hasMatch())
-        return std::nullopt;
-    return Document::fromJson(QByteArray::fromBase64(match.captured(1).toLatin1()));
+        return Failure{"no drawing is embedded: not a PNG or PDF, and no SVG \"vorlane\" metadata element"};
+    return embeddedDrawing(QByteArray::fromBase64(match.captured(1).toLatin1()), "the SVG metadata");
 }
 
 } // namespace
 
-std::optional<Document> Document::fromEmbedded(const QByteArray& data)
+Result<Document> Document::fromEmbedded(const QByteArray& data)
 {
     if (data.startsWith("\x89PNG"))
         return fromPng(data);

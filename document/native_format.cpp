@@ -160,10 +160,28 @@ int nameIndex(const QString& text, int first, int count)
     return -1;
 }
 
-bool allNamed(const std::vector<int>& indices, int atomCount)
+// A number in a message: six significant digits, as the paintable range is written.
+std::string number(double v)
 {
-    return std::all_of(indices.begin(), indices.end(),
-                       [atomCount](int i) { return i >= 0 && i < atomCount; });
+    return QString::number(v, 'g', 6).toStdString();
+}
+
+// Why a point cannot be painted; empty when it can.
+std::string pointFault(const char* what, QPointF p)
+{
+    if (paintableCoordinate(p.x()) && paintableCoordinate(p.y()))
+        return {};
+    return std::string(what) + " (" + number(p.x()) + ", " + number(p.y()) +
+           ") outside the paintable range of +-" + number(maxPaintableCoordinate);
+}
+
+// Why a list of atom indices names an atom that does not exist; empty when every index names one.
+std::string missingAtom(const std::vector<int>& indices, int atomCount)
+{
+    const auto outside =
+        std::find_if(indices.begin(), indices.end(), [atomCount](int i) { return i < 0 || i >= atomCount; });
+    return outside == indices.end() ? std::string()
+                                    : "names atom " + std::to_string(*outside) + ", which does not exist";
 }
 
 // An atom coordinate: null, the writer's form of a value that is not finite, reads as NaN.
@@ -172,12 +190,13 @@ double toCoordinate(const QJsonValue& v)
     return v.isNull() ? std::nan("") : toNumber(v, 0);
 }
 
-std::optional<Atom> readAtom(const QJsonObject& o)
+Result<Atom> readAtom(const QJsonObject& o)
 {
     Atom atom;
     atom.pos = QPointF(toCoordinate(o.value("x")), toCoordinate(o.value("y")));
-    if (!paintableCoordinate(atom.pos.x()) || !paintableCoordinate(atom.pos.y()))
-        return std::nullopt;
+    const std::string outside = pointFault("has position", atom.pos);
+    if (!outside.empty())
+        return Failure{outside};
     atom.z = toInt(o.value("z"), 6);
     atom.charge = toInt(o.value("charge"), 0);
     atom.label = toText(o.value("label"));
@@ -186,16 +205,32 @@ std::optional<Atom> readAtom(const QJsonObject& o)
     atom.lonePairs = std::clamp(toInt(o.value("lonePairs"), 0), 0, 4);
     atom.radicals = std::clamp(toInt(o.value("radicals"), 0), 0, 2);
     atom.partial = std::clamp(toInt(o.value("partial"), 0), -1, 1);
+    const std::string fault = atomValueFault(atom);
+    if (!fault.empty())
+        return Failure{fault};
     return atom;
 }
 
-std::optional<Bond> readBond(const QJsonObject& o, int atomCount)
+// Why a bond end does not name an atom other than the bond's other end.
+std::string badEnd(const char* key, int end, int atomCount)
+{
+    if (end < 0)
+        return std::string("has no atom index \"") + key + "\"";
+    return std::string("has \"") + key + "\" " + std::to_string(end) + ", past the last atom (" +
+           std::to_string(atomCount - 1) + ")";
+}
+
+Result<Bond> readBond(const QJsonObject& o, int atomCount)
 {
     Bond bond;
     bond.a = toInt(o.value("a"), -1);
     bond.b = toInt(o.value("b"), -1);
-    if (bond.a < 0 || bond.a >= atomCount || bond.b < 0 || bond.b >= atomCount || bond.a == bond.b)
-        return std::nullopt;
+    for (const auto& [key, end] : {std::pair("a", bond.a), std::pair("b", bond.b)}) {
+        if (end < 0 || end >= atomCount)
+            return Failure{badEnd(key, end, atomCount)};
+    }
+    if (bond.a == bond.b)
+        return Failure{"joins atom " + std::to_string(bond.a) + " to itself"};
     bond.order = std::clamp(toInt(o.value("order"), 1), 1, 3);
     const int stereo = nameIndex(toText(o.value("stereo")), stereoNamesAt, stereoNameCount);
     bond.stereo = stereo < 0 ? BondStereo::None : BondStereo(stereo);
@@ -205,75 +240,117 @@ std::optional<Bond> readBond(const QJsonObject& o, int atomCount)
     return bond;
 }
 
-std::optional<Arrow> readArrow(const QJsonObject& o)
+Result<Arrow> readArrow(const QJsonObject& o)
 {
     Arrow arrow;
     arrow.start = QPointF(toNumber(o.value("x1"), 0), toNumber(o.value("y1"), 0));
     arrow.end = QPointF(toNumber(o.value("x2"), 0), toNumber(o.value("y2"), 0));
-    const int kind = nameIndex(toText(o.value("kind"), "reaction"), arrowNamesAt, arrowNameCount);
+    const QString kindName = toText(o.value("kind"), "reaction");
+    const int kind = nameIndex(kindName, arrowNamesAt, arrowNameCount);
     arrow.bend = toNumber(o.value("bend"), 0);
-    if (kind < 0 || !paintableCoordinate(arrow.start.x()) || !paintableCoordinate(arrow.start.y()) ||
-        !paintableCoordinate(arrow.end.x()) || !paintableCoordinate(arrow.end.y()) ||
-        !paintableCoordinate(arrow.bend))
-        return std::nullopt;
+    if (kind < 0)
+        return Failure{"has kind \"" + kindName.toStdString() + "\", which names no arrow kind"};
+    for (const std::string& outside : {pointFault("has start", arrow.start), pointFault("has end", arrow.end)}) {
+        if (!outside.empty())
+            return Failure{outside};
+    }
+    if (!paintableCoordinate(arrow.bend))
+        return Failure{"has bend " + number(arrow.bend) + ", outside the paintable range of +-" +
+                       number(maxPaintableCoordinate)};
     arrow.kind = ArrowKind(kind);
     arrow.color = toColor(o.value("color"));
     arrow.dashed = toFlag(o.value("dashed"));
     return arrow;
 }
 
-std::optional<Text> readText(const QJsonObject& o)
+Result<Text> readText(const QJsonObject& o)
 {
     Text text;
     text.pos = QPointF(toNumber(o.value("x"), 0), toNumber(o.value("y"), 0));
     text.text = toText(o.value("text"));
     text.scale = toNumber(o.value("scale"), 1);
     text.color = toColor(o.value("color"));
-    if (!paintableCoordinate(text.pos.x()) || !paintableCoordinate(text.pos.y()) ||
-        !paintableTextScale(text.scale))
-        return std::nullopt;
+    const std::string outside = pointFault("has position", text.pos);
+    if (!outside.empty())
+        return Failure{outside};
+    if (!paintableTextScale(text.scale))
+        return Failure{"has scale " + number(text.scale) + ", outside the paintable range " +
+                       number(minTextScale) + " to " + number(maxTextScale)};
     return text;
 }
 
-std::optional<Fill> readFill(const QJsonObject& o, int atomCount)
+Result<Fill> readFill(const QJsonObject& o, int atomCount)
 {
     Fill fill{toIndices(o.value("atoms")), toColor(o.value("color"))};
-    if (!fill.color.isValid() || fill.atoms.size() < 3 || !allNamed(fill.atoms, atomCount))
-        return std::nullopt;
+    if (!fill.color.isValid())
+        return Failure{"has no colour that parses"};
+    if (fill.atoms.size() < 3)
+        return Failure{"has " + std::to_string(fill.atoms.size()) + " atoms, fewer than 3"};
+    const std::string missing = missingAtom(fill.atoms, atomCount);
+    if (!missing.empty())
+        return Failure{missing};
     return fill;
 }
 
-std::optional<Bracket> readBracket(const QJsonObject& o, int atomCount)
+Result<Bracket> readBracket(const QJsonObject& o, int atomCount)
 {
     Bracket bracket{toIndices(o.value("atoms")), !toFlag(o.value("round")), toText(o.value("label"))};
-    if (bracket.atoms.empty() || !allNamed(bracket.atoms, atomCount))
-        return std::nullopt;
+    if (bracket.atoms.empty())
+        return Failure{"has no atoms"};
+    const std::string missing = missingAtom(bracket.atoms, atomCount);
+    if (!missing.empty())
+        return Failure{missing};
     return bracket;
 }
 
 // A ring of at least three distinct atoms, sorted ascending.
-std::optional<std::vector<int>> readOverride(const QJsonValue& v, int atomCount)
+Result<std::vector<int>> readOverride(const QJsonValue& v, int atomCount)
 {
     std::vector<int> ring = toIndices(v);
     std::sort(ring.begin(), ring.end());
-    if (ring.size() < 3 || ring.front() < 0 || ring.back() >= atomCount ||
-        std::adjacent_find(ring.begin(), ring.end()) != ring.end())
-        return std::nullopt;
+    if (ring.size() < 3)
+        return Failure{"has " + std::to_string(ring.size()) + " atoms, fewer than 3"};
+    const std::string missing = missingAtom(ring, atomCount);
+    if (!missing.empty())
+        return Failure{missing};
+    const auto repeated = std::adjacent_find(ring.begin(), ring.end());
+    if (repeated != ring.end())
+        return Failure{"lists atom " + std::to_string(*repeated) + " twice"};
     return ring;
 }
 
-// Appends every element of the array read by readOne; false when one is rejected.
-template <typename T, typename F> bool readAll(const QJsonValue& array, std::vector<T>& out, F readOne)
+// Appends every element of the array read by readOne; the first rejected one's failure, named by what and
+// its index.
+template <typename T, typename F>
+Result<Done> readAll(const QJsonValue& array, const char* what, std::vector<T>& out, F readOne)
 {
     const QJsonArray elements = array.toArray();
     out.reserve(elements.size());
-    for (const QJsonValue& e : elements) {
-        std::optional<T> record = readOne(e);
+    for (qsizetype i = 0; i < elements.size(); ++i) {
+        Result<T> record = readOne(elements[i]);
         if (!record)
-            return false;
+            return Failure{std::string(what) + " " + std::to_string(i) + " " + record.reason()};
         out.push_back(std::move(*record));
     }
-    return true;
+    return Done{};
+}
+
+// The top-level object of a native text, or why there is none.
+Result<QJsonObject> envelope(const QByteArray& json)
+{
+    QJsonParseError error;
+    const QJsonDocument parsed = QJsonDocument::fromJson(json, &error);
+    if (error.error != QJsonParseError::NoError)
+        return Failure{"not JSON: " + error.errorString().toStdString() + " at offset " +
+                       std::to_string(error.offset)};
+    if (!parsed.isObject())
+        return Failure{"not a JSON object"};
+    const QJsonObject top = parsed.object();
+    if (toText(top.value("format")) != QLatin1String(formatName))
+        return Failure{std::string("\"format\" is not \"") + formatName + "\""};
+    if (toInt(top.value("version"), 0) != formatVersion)
+        return Failure{"\"version\" is not " + std::to_string(formatVersion)};
+    return top;
 }
 
 } // namespace
@@ -314,12 +391,12 @@ QByteArray Document::toJson() const
     return QJsonDocument(top).toJson(QJsonDocument::Indented);
 }
 
-std::optional<Document> Document::fromJson(const QByteArray& json)
+Result<Document> Document::fromJson(const QByteArray& json)
 {
-    const QJsonObject top = QJsonDocument::fromJson(json).object();
-    if (toText(top.value("format")) != QLatin1String(formatName) ||
-        toInt(top.value("version"), 0) != formatVersion)
-        return std::nullopt;
+    const Result<QJsonObject> parsed = envelope(json);
+    if (!parsed)
+        return parsed.failure();
+    const QJsonObject& top = *parsed;
 
     Document doc;
     doc.style = toText(top.value("style"));
@@ -335,26 +412,32 @@ std::optional<Document> Document::fromJson(const QByteArray& json)
 
     const QJsonObject page = top.value("page").toObject();
     doc.page = Page{toText(page.value("name")), toNumber(page.value("x"), 0), toNumber(page.value("y"), 0)};
-    if (!paintableCoordinate(doc.page.x) || !paintableCoordinate(doc.page.y))
-        return std::nullopt;
+    const std::string outside = pointFault("page corner", QPointF(doc.page.x, doc.page.y));
+    if (!outside.empty())
+        return Failure{outside};
 
-    if (!readAll(top.value("atoms"), doc.atoms, [](const QJsonValue& e) { return readAtom(e.toObject()); }))
-        return std::nullopt;
+    Result<Done> read = readAll(top.value("atoms"), "atom", doc.atoms,
+                                [](const QJsonValue& e) { return readAtom(e.toObject()); });
     const int n = int(doc.atoms.size());
-
-    const bool ok =
-        readAll(top.value("bonds"), doc.bonds,
-                [n](const QJsonValue& e) { return readBond(e.toObject(), n); }) &&
-        readAll(top.value("arrows"), doc.arrows,
-                [](const QJsonValue& e) { return readArrow(e.toObject()); }) &&
-        readAll(top.value("texts"), doc.texts, [](const QJsonValue& e) { return readText(e.toObject()); }) &&
-        readAll(top.value("fills"), doc.fills,
-                [n](const QJsonValue& e) { return readFill(e.toObject(), n); }) &&
-        readAll(top.value("brackets"), doc.brackets,
-                [n](const QJsonValue& e) { return readBracket(e.toObject(), n); }) &&
-        readAll(top.value("aromaticCircleOverrides"), doc.aromaticCircleOverrides,
-                [n](const QJsonValue& e) { return readOverride(e, n); });
-    if (!ok)
-        return std::nullopt;
+    if (read)
+        read = readAll(top.value("bonds"), "bond", doc.bonds,
+                       [n](const QJsonValue& e) { return readBond(e.toObject(), n); });
+    if (read)
+        read = readAll(top.value("arrows"), "arrow", doc.arrows,
+                       [](const QJsonValue& e) { return readArrow(e.toObject()); });
+    if (read)
+        read = readAll(top.value("texts"), "text", doc.texts,
+                       [](const QJsonValue& e) { return readText(e.toObject()); });
+    if (read)
+        read = readAll(top.value("fills"), "fill", doc.fills,
+                       [n](const QJsonValue& e) { return readFill(e.toObject(), n); });
+    if (read)
+        read = readAll(top.value("brackets"), "bracket", doc.brackets,
+                       [n](const QJsonValue& e) { return readBracket(e.toObject(), n); });
+    if (read)
+        read = readAll(top.value("aromaticCircleOverrides"), "aromatic circle override",
+                       doc.aromaticCircleOverrides, [n](const QJsonValue& e) { return readOverride(e, n); });
+    if (!read)
+        return read.failure();
     return doc;
 }

@@ -11,6 +11,9 @@ struct Failure {
     std::string reason;
 };
 
+// The value of a fallible call that gives nothing else.
+struct Done {};
+
 // What a fallible call of the engine gives: a value, or the failure that took its place.
 template <class T> class Result {
 public:
@@ -32,6 +35,10 @@ public:
     T* operator->() { return &*value_; }
     const T* operator->() const { return &*value_; }
     template <class U> T value_or(U&& fallback) const& { return value_.value_or(std::forward<U>(fallback)); }
+    // The value; throws std::bad_optional_access when there is none.
+    T& value() & { return value_.value(); }
+    const T& value() const& { return value_.value(); }
+    T&& value() && { return std::move(value_.value()); }
 
     // The cause of the failure; empty when there is a value.
     const std::string& reason() const noexcept { return reason_; }
@@ -43,12 +50,38 @@ private:
     std::string reason_;
 };
 
+template <class T> struct IsResult : std::false_type {
+};
+template <class T> struct IsResult<Result<T>> : std::true_type {
+};
+
 // Equal when the call gave a value equal to value.
-template <class T, class U> bool operator==(const Result<T>& result, const U& value)
+template <class T, class U, std::enable_if_t<!IsResult<U>::value, int> = 0>
+bool operator==(const Result<T>& result, const U& value)
 {
     return result && *result == value;
 }
-template <class T, class U> bool operator!=(const Result<T>& result, const U& value)
+template <class T, class U, std::enable_if_t<!IsResult<U>::value, int> = 0>
+bool operator==(const U& value, const Result<T>& result)
+{
+    return result == value;
+}
+// Equal when both gave equal values, or both failed for the same reason.
+template <class T, class U> bool operator==(const Result<T>& a, const Result<U>& b)
+{
+    return a && b ? *a == *b : !a && !b && a.reason() == b.reason();
+}
+template <class T, class U> bool operator!=(const Result<T>& a, const Result<U>& b)
+{
+    return !(a == b);
+}
+template <class T, class U, std::enable_if_t<!IsResult<U>::value, int> = 0>
+bool operator!=(const Result<T>& result, const U& value)
+{
+    return !(result == value);
+}
+template <class T, class U, std::enable_if_t<!IsResult<U>::value, int> = 0>
+bool operator!=(const U& value, const Result<T>& result)
 {
     return !(result == value);
 }

@@ -85,7 +85,10 @@ inline void readSdRecords(const QByteArray& data)
         return;
     file.write(data);
     file.close();
-    for (const chem::NamedRecord& record : chem::readRecords(path)) {
+    const Result<std::vector<chem::NamedRecord>> records = chem::readRecords(path);
+    if (!records)
+        return;
+    for (const chem::NamedRecord& record : *records) {
         if (record.doc)
             (void)record.doc->toJson();
     }

@@ -3,6 +3,7 @@
 #include "chem/elements.h"
 #include "chem/files.h"
 #include "document/document.h"
+#include "module/checks.h"
 #include "module/editing.h"
 #include "module/pictures.h"
 #include "module/text_argument.h"
@@ -10,7 +11,9 @@
 
 #include <pybind11/stl.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 namespace py = pybind11;
 
@@ -22,6 +25,35 @@ using Path = TextArgument<argument::path>;
 using Smiles = TextArgument<argument::smiles>;
 using Json = TextArgument<argument::json>;
 using StyleName = TextArgument<argument::style>;
+
+// The records that the reading of path skipped, in one warning: their count and the first line numbers.
+void warnOfSkippedRecords(const std::string& path, const std::vector<chem::NamedRecord>& skipped)
+{
+    if (skipped.empty())
+        return;
+    constexpr std::size_t shown = 10;
+    std::string lines;
+    for (std::size_t i = 0; i < std::min(skipped.size(), shown); ++i)
+        lines += (i == 0 ? "" : ", ") + std::to_string(skipped[i].line);
+    if (skipped.size() > shown)
+        lines += ", ...";
+    const std::string message = path + ": skipped " + std::to_string(skipped.size()) +
+                                (skipped.size() == 1 ? " record" : " records") +
+                                " that gave no drawing, at line" + (skipped.size() == 1 ? " " : "s ") +
+                                lines + " (line " + std::to_string(skipped.front().line) + ": " +
+                                skipped.front().doc.reason() + ")";
+    if (PyErr_WarnEx(PyExc_UserWarning, message.c_str(), 1) != 0)
+        throw py::error_already_set();
+}
+
+// The drawing of a file; raises ValueError with the cause when there is none, and warns of skipped records.
+Document readDocument(const std::string& path)
+{
+    std::vector<chem::NamedRecord> skipped;
+    Document doc = required(chem::readFile(QString::fromStdString(path), &skipped), "cannot read " + path);
+    warnOfSkippedRecords(path, skipped);
+    return doc;
+}
 
 // The label when there is one, else the element symbol.
 std::string atomSymbol(const Atom& atom)
@@ -119,21 +151,11 @@ void registerFunctions(py::module_& m)
     m.def(
         "from_json",
         [](const Json& json) {
-            std::optional<Document> doc = Document::fromJson(QByteArray::fromStdString(json.utf8));
-            if (!doc)
-                throw py::value_error("not a .vorl document");
-            return std::move(*doc);
+            return required(Document::fromJson(QByteArray::fromStdString(json.utf8)), "not a .vorl document");
         },
         py::arg(argument::json), "A Document from .vorl JSON (as to_json writes).");
     m.def(
-        "read",
-        [](const Path& path) {
-            std::optional<Document> doc = chem::readFile(QString::fromStdString(path.utf8));
-            if (!doc)
-                throw py::value_error("cannot read " + path.utf8);
-            return std::move(*doc);
-        },
-        py::arg(argument::path),
+        "read", [](const Path& path) { return readDocument(path.utf8); }, py::arg(argument::path),
         "Open a file: .vorl, MOL, ChemDraw .cdxml/.cdx, .rxn, a Vorlane SVG/PNG, or every record of an SDF, "
         ".smi "
         "or .inchi file laid out as a grid.");

@@ -4,7 +4,7 @@
 #include "edit/construction.h"
 #include "edit/hotkeys.h"
 #include "edit/labels.h"
-#include "module/text_outputs.h"
+#include "module/checks.h"
 
 #include <pybind11/pybind11.h>
 

@@ -1,8 +1,9 @@
 #include "module/pictures.h"
 
 #include "chem/cdxml_writer.h"
+#include "chem/formats.h"
 #include "document/document.h"
-#include "module/text_outputs.h"
+#include "module/checks.h"
 #include "render/drawing_style.h"
 #include "render/export.h"
 
@@ -11,6 +12,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstring>
 
 namespace py = pybind11;
 
@@ -26,80 +28,93 @@ ExportOptions exportOptions(double dpi)
     return options;
 }
 
-// Why no raster picture was made: over the pixel budget (ValueError) or out of memory (MemoryError); prefix
-// leads the message.
-[[noreturn]] void raiseRasterFailure(const Document& doc, const ExportOptions& options,
-                                     const std::string& prefix)
+// Raises MemoryError with words, ": " and the engine's message (the message alone without words).
+[[noreturn]] void raiseMemoryError(const PictureAllocationError& error, const std::string& words)
 {
-    const QSizeF pixels = rasterSize(exportFrame(doc, options), options.dpi);
-    const std::string size = QString::number(pixels.width(), 'g', 15).toStdString() + " x " +
-                             QString::number(pixels.height(), 'g', 15).toStdString() + " pixels";
-    if (!withinPixelBudget(pixels))
-        throw py::value_error(prefix + "picture of " + size + " is larger than the limit of " +
-                              QString::number(maxRasterPixels, 'g', 15).toStdString() + " pixels");
-    PyErr_SetString(PyExc_MemoryError, (prefix + "cannot allocate a picture of " + size).c_str());
+    PyErr_SetString(PyExc_MemoryError, (words.empty() ? error.what() : words + ": " + error.what()).c_str());
     throw py::error_already_set();
 }
 
-// The bytes save writes for the path's suffix.
-QByteArray savedBytes(const Document& doc, const QString& path)
+// The bytes save writes for the path's suffix, or why the drawing has none.
+Result<QByteArray> savedBytes(const Document& doc, const QString& path)
 {
     const QString suffix = QFileInfo(path).suffix().toLower();
     if (suffix == u"vorl")
         return doc.toJson();
     if (suffix == u"cdxml")
-        return chem::toCdxml(doc).value_or(QByteArray());
+        return chem::toCdxml(doc);
     if (suffix == u"cdx")
-        return chem::toCdx(doc).value_or(QByteArray());
-    return QByteArray::fromStdString(documentMolBlock(doc));
+        return chem::toCdx(doc);
+    const Result<std::string> mol = chem::toMolBlock(doc, false);
+    if (!mol)
+        return mol.failure();
+    return QByteArray::fromStdString(*mol);
 }
 
 // Whether a file written at path may take the place of what is there: nothing yet, or a regular file with no
 // other hard link, named directly or through symbolic links (the file they lead to is then replaced). A
 // device, a FIFO or a directory is never replaced, nor is a file that another name shares.
-bool replaceable(const std::string& path)
+Result<Done> replaceable(const std::string& path)
 {
     struct stat info;
-    if (::lstat(path.c_str(), &info) != 0)
-        return errno == ENOENT;
-    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_nlink == 1;
+    if (::lstat(path.c_str(), &info) != 0) {
+        if (errno == ENOENT)
+            return Done{};
+        return Failure{std::strerror(errno)};
+    }
+    if (::stat(path.c_str(), &info) != 0)
+        return Failure{std::strerror(errno)};
+    if (S_ISDIR(info.st_mode))
+        return Failure{"it is a directory"};
+    if (!S_ISREG(info.st_mode))
+        return Failure{"it is not a regular file"};
+    if (info.st_nlink != 1)
+        return Failure{"the file has another hard link, which would keep the old content"};
+    return Done{};
+}
+
+// Writes bytes to path unless what is there may not be replaced.
+Result<Done> writeReplacing(const std::string& path, const QByteArray& bytes)
+{
+    Result<Done> allowed = replaceable(path);
+    if (!allowed)
+        return allowed;
+    return writeWholeFile(QString::fromStdString(path), bytes);
 }
 
 } // namespace
 
 std::string documentSvg(const Document& doc)
 {
-    return renderSvg(doc, exportOptions(300.0)).toStdString();
+    return required(renderSvg(doc, exportOptions(300.0))).toStdString();
 }
 
 py::bytes documentPng(const Document& doc, double dpi)
 {
-    const ExportOptions options = exportOptions(dpi);
-    const QImage image = renderImage(doc, options);
-    if (image.isNull())
-        raiseRasterFailure(doc, options, "");
-    const QByteArray bytes = encodePng(image);
-    return py::bytes(bytes.constData(), size_t(bytes.size()));
+    try {
+        const QByteArray bytes = required(renderPng(doc, exportOptions(dpi)));
+        return py::bytes(bytes.constData(), size_t(bytes.size()));
+    } catch (const PictureAllocationError& error) {
+        raiseMemoryError(error, "");
+    }
 }
 
 void saveDocument(const Document& doc, const std::string& path)
 {
-    const QString target = QString::fromStdString(path);
-    const QByteArray bytes = savedBytes(doc, target);
-    if (!replaceable(path) || !writeWholeFile(target, bytes))
-        throw py::value_error("cannot write " + path);
+    const std::string words = "cannot write " + path;
+    const QByteArray bytes = required(savedBytes(doc, QString::fromStdString(path)), words);
+    required(writeReplacing(path, bytes), words);
 }
 
 void exportPicture(const Document& doc, const std::string& path)
 {
-    const QString target = QString::fromStdString(path);
-    const ExportOptions options = exportOptions(300.0);
-    if (replaceable(path) && exportDocument(doc, target, options))
-        return;
-    if (QFileInfo(target).suffix().toLower() == u"png" &&
-        !withinPixelBudget(rasterSize(exportFrame(doc, options), options.dpi)))
-        raiseRasterFailure(doc, options, "cannot export " + path + ": ");
-    throw py::value_error("cannot export " + path);
+    const std::string words = "cannot export " + path;
+    required(replaceable(path), words);
+    try {
+        required(exportDocument(doc, QString::fromStdString(path), exportOptions(300.0)), words);
+    } catch (const PictureAllocationError& error) {
+        raiseMemoryError(error, words);
+    }
 }
 
 std::string styleName(const Document& doc)

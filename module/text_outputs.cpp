@@ -3,6 +3,7 @@
 #include "chem/analysis.h"
 #include "chem/formats.h"
 #include "document/document.h"
+#include "module/checks.h"
 
 #include <pybind11/pybind11.h>
 
@@ -40,57 +41,27 @@ std::string documentRepr(const Document& doc)
            ">";
 }
 
-namespace {
-
-// Raises the size error for a molecule of that many atoms above the limit.
-void requireSize(int atoms)
-{
-    if (atoms > chem::maxMoleculeAtoms)
-        throw py::value_error("molecule too large: " + std::to_string(atoms) + " atoms, the limit is " +
-                              std::to_string(chem::maxMoleculeAtoms));
-}
-
-// A chemistry writer's text; an empty one is worded as the size error when the drawing is above the limit.
-std::string sizeChecked(const Document& doc, std::string text)
-{
-    if (text.empty())
-        requireChemistrySize(doc);
-    return text;
-}
-
-} // namespace
-
-void requireChemistrySize(const Document& doc)
-{
-    requireSize(chem::largestMolecule(doc));
-}
-
 std::string documentSmiles(const Document& doc)
 {
-    return sizeChecked(doc, chem::toSmiles(doc));
+    return required(chem::toSmiles(doc));
 }
 
 std::string documentMolBlock(const Document& doc)
 {
-    return sizeChecked(doc, chem::toMolBlock(doc, false));
+    return required(chem::toMolBlock(doc, false));
 }
 
 std::string documentInchi(const Document& doc)
 {
-    return sizeChecked(doc, chem::toInchi(doc));
+    return required(chem::toInchi(doc));
 }
 
 std::string documentInchiKey(const Document& doc)
 {
-    return sizeChecked(doc, chem::toInchiKey(doc));
+    return required(chem::toInchiKey(doc));
 }
 
 Document documentFromSmiles(const std::string& smiles)
 {
-    std::optional<Document> doc = chem::fromSmiles(smiles);
-    if (!doc) {
-        requireSize(chem::largestSmilesMolecule(smiles));
-        throw py::value_error("not a valid SMILES: " + smiles);
-    }
-    return std::move(*doc);
+    return required(chem::fromSmiles(smiles), "not a valid SMILES: " + smiles);
 }

@@ -12,13 +12,11 @@ double documentMw(const Document& doc);
 double documentExactMass(const Document& doc);
 // "<vorlane.Document FORMULA>", or the atom count followed by " atoms" when there is no formula.
 std::string documentRepr(const Document& doc);
-// Raises ValueError, naming both sizes, when the drawing's largest molecule exceeds the chemistry outputs'
-// limit.
-void requireChemistrySize(const Document& doc);
-// Canonical SMILES, MOL block (V2000), InChI and InChIKey, each raising as requireChemistrySize does.
+// Canonical SMILES, MOL block (V2000), InChI and InChIKey, each raising ValueError with the cause when the
+// writer refuses the drawing.
 std::string documentSmiles(const Document& doc);
 std::string documentMolBlock(const Document& doc);
 std::string documentInchi(const Document& doc);
 std::string documentInchiKey(const Document& doc);
-// The drawing of a SMILES laid out in 2D; raises ValueError when the text does not parse.
+// The drawing of a SMILES laid out in 2D; raises ValueError with the cause when it gives none.
 Document documentFromSmiles(const std::string& smiles);

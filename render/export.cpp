@@ -17,8 +17,10 @@
 #include <QSvgGenerator>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -44,12 +46,6 @@ double pixelDimension(double units, double scale, double dpi)
 int svgDimension(double points)
 {
     return points < double(INT_MAX) ? qRound(points) : INT_MAX;
-}
-
-// A drawing beyond the paintable limits gives no picture rather than sizes past int or an infinite frame.
-bool paintable(const Document& doc)
-{
-    return doc.unpaintableReason().empty();
 }
 
 // Every export paints with the drawing style's line width.
@@ -80,6 +76,63 @@ void paintFramed(QPainter& painter, const PaintContext& ctx, const ExportFrame& 
     paintPrepared(painter, ctx, exportStyle);
 }
 
+std::string number(double v)
+{
+    return QString::number(v, 'g', 15).toStdString();
+}
+
+// Why no picture is made of the drawing with these options; empty when one is. A drawing beyond the
+// paintable limits gives none rather than sizes past int or an infinite frame; only raster pictures have a
+// resolution.
+std::string pictureFault(const Document& doc, const ExportOptions& options, bool raster)
+{
+    const std::string unpaintable = doc.unpaintableReason();
+    if (!unpaintable.empty())
+        return unpaintable;
+    const auto positive = [](double v) { return std::isfinite(v) && v > 0; };
+    if (raster && !positive(options.dpi))
+        return "dpi " + number(options.dpi) + " is not a positive finite number";
+    if (!positive(options.scale))
+        return "scale " + number(options.scale) + " is not a positive finite number";
+    if (!std::isfinite(options.margin))
+        return "margin " + number(options.margin) + " is not a finite number";
+    return {};
+}
+
+std::string pictureOf(const QSizeF& pixels)
+{
+    return "picture of " + number(pixels.width()) + " x " + number(pixels.height()) + " pixels";
+}
+
+// The raster picture of the drawing, refused as pictureFault says, over the pixel budget and, for a PNG, over
+// the PNG side limit, before anything is painted.
+Result<QImage> rasterImage(const Document& doc, const ExportOptions& options, bool png)
+{
+    const std::string fault = pictureFault(doc, options, true);
+    if (!fault.empty())
+        return Failure{fault};
+    const PaintContext ctx = prepareExport(doc);
+    const ExportFrame frame = frameOf(ctx, options);
+    const QSizeF pixels = rasterSize(frame, options.dpi);
+    if (!withinPixelBudget(pixels))
+        return Failure{pictureOf(pixels) + " is larger than the limit of " + number(maxRasterPixels) +
+                       " pixels"};
+    if (png && std::max(pixels.width(), pixels.height()) > maxPngSide)
+        return Failure{pictureOf(pixels) + " has a side longer than the " + number(maxPngSide) +
+                       " pixels a PNG holds"};
+    QImage image(int(pixels.width()), int(pixels.height()), QImage::Format_ARGB32_Premultiplied);
+    if (image.isNull())
+        throw PictureAllocationError("cannot allocate a " + pictureOf(pixels));
+    const int dotsPerMetre = int(std::clamp(options.dpi / metresPerInch, double(INT_MIN), double(INT_MAX)));
+    image.setDotsPerMeterX(dotsPerMetre);
+    image.setDotsPerMeterY(dotsPerMetre);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    paintFramed(painter, ctx, frame, options, options.dpi / pointsPerInch);
+    painter.end();
+    image.setText("vorlane", QString::fromUtf8(ctx.doc.toJson()));
+    return image;
+}
 
 } // namespace
 
@@ -94,16 +147,6 @@ QSizeF rasterSize(const ExportFrame& frame, double dpi)
                   pixelDimension(frame.source.height(), frame.scale, dpi));
 }
 
-QByteArray encodePng(const QImage& image)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    if (image.isNull() || !image.save(&buffer, "PNG", pngQuality))
-        return {};
-    return bytes;
-}
-
 bool withinPixelBudget(const QSizeF& pixels)
 {
     return pixels.width() * pixels.height() <= maxRasterPixels;
@@ -115,33 +158,29 @@ void paintForExport(QPainter& painter, const Document& doc, const ExportOptions&
     paintFramed(painter, ctx, frameOf(ctx, options), options, deviceFactor);
 }
 
-QImage renderImage(const Document& doc, const ExportOptions& options)
+Result<QImage> renderImage(const Document& doc, const ExportOptions& options)
 {
-    if (!paintable(doc))
-        return QImage();
-    const PaintContext ctx = prepareExport(doc);
-    const ExportFrame frame = frameOf(ctx, options);
-    const QSizeF pixels = rasterSize(frame, options.dpi);
-    if (!withinPixelBudget(pixels))
-        return QImage();
-    QImage image(int(pixels.width()), int(pixels.height()), QImage::Format_ARGB32_Premultiplied);
-    if (image.isNull())
-        return image;
-    const int dotsPerMetre = int(std::clamp(options.dpi / metresPerInch, double(INT_MIN), double(INT_MAX)));
-    image.setDotsPerMeterX(dotsPerMetre);
-    image.setDotsPerMeterY(dotsPerMetre);
-    image.fill(Qt::transparent);
-    QPainter painter(&image);
-    paintFramed(painter, ctx, frame, options, options.dpi / pointsPerInch);
-    painter.end();
-    image.setText("vorlane", QString::fromUtf8(doc.toJson()));
-    return image;
+    return rasterImage(doc, options, false);
 }
 
-QByteArray renderSvg(const Document& doc, const ExportOptions& options)
+Result<QByteArray> renderPng(const Document& doc, const ExportOptions& options)
 {
-    if (!paintable(doc))
-        return {};
+    const Result<QImage> image = rasterImage(doc, options, true);
+    if (!image)
+        return image.failure();
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!image->save(&buffer, "PNG", pngQuality))
+        return Failure{"the PNG encoder refused the " + pictureOf(image->size())};
+    return bytes;
+}
+
+Result<QByteArray> renderSvg(const Document& doc, const ExportOptions& options)
+{
+    const std::string fault = pictureFault(doc, options, false);
+    if (!fault.empty())
+        return Failure{fault};
     const PaintContext ctx = prepareExport(doc);
     const ExportFrame frame = frameOf(ctx, options);
     const double width = frame.source.width() * frame.scale;
@@ -165,10 +204,11 @@ QByteArray renderSvg(const Document& doc, const ExportOptions& options)
     return svg;
 }
 
-QByteArray renderPdf(const Document& doc, const ExportOptions& options)
+Result<QByteArray> renderPdf(const Document& doc, const ExportOptions& options)
 {
-    if (!paintable(doc))
-        return {};
+    const std::string fault = pictureFault(doc, options, false);
+    if (!fault.empty())
+        return Failure{fault};
     const PaintContext ctx = prepareExport(doc);
     const ExportFrame frame = frameOf(ctx, options);
     QByteArray bytes;
@@ -188,9 +228,9 @@ QByteArray renderPdf(const Document& doc, const ExportOptions& options)
         const bool chemical = std::all_of(doc.atoms.begin(), doc.atoms.end(),
                                           [](const Atom& atom) { return chem::knownAtomicNumber(atom.z); });
         if (!doc.atoms.empty() && chemical) {
-            const std::string mol = chem::toMolBlock(doc, false);
-            if (!mol.empty())
-                writer.addFileAttachment(QStringLiteral("structure.mol"), QByteArray::fromStdString(mol),
+            const Result<std::string> mol = chem::toMolBlock(doc, false);
+            if (mol)
+                writer.addFileAttachment(QStringLiteral("structure.mol"), QByteArray::fromStdString(*mol),
                                          QStringLiteral("chemical/x-mdl-molfile"));
         }
         QPainter painter(&writer);
@@ -200,32 +240,51 @@ QByteArray renderPdf(const Document& doc, const ExportOptions& options)
     return bytes;
 }
 
-bool exportDocument(const Document& doc, const QString& path, const ExportOptions& options)
+Result<Done> exportDocument(const Document& doc, const QString& path, const ExportOptions& options)
 {
     if (isEmptyDrawing(doc))
-        return false;
+        return Failure{"nothing to draw: the drawing has no atoms, arrows or texts"};
     const QString suffix = QFileInfo(path).suffix().toLower();
-    QByteArray bytes;
+    Result<QByteArray> bytes = Failure{};
     if (suffix == u"png")
-        bytes = encodePng(renderImage(doc, options));
+        bytes = renderPng(doc, options);
     else if (suffix == u"svg")
         bytes = renderSvg(doc, options);
     else if (suffix == u"pdf")
         bytes = renderPdf(doc, options);
     else
-        return false;
-    return writeWholeFile(path, bytes);
+        return Failure{"the suffix \"" + suffix.toStdString() + "\" names no picture format (png, svg, pdf)"};
+    if (!bytes)
+        return bytes.failure();
+    return writeWholeFile(path, *bytes);
 }
 
-bool writeWholeFile(const QString& path, const QByteArray& bytes)
+namespace {
+
+// Why an operation on the file failed: the system's word for it, which Qt's own text leaves out for a failed
+// flush ("Unknown error" for a full disk), else Qt's.
+Failure fileFailure(const QSaveFile& file, int error)
+{
+    return Failure{error != 0 ? std::strerror(error) : file.errorString().toStdString()};
+}
+
+} // namespace
+
+Result<Done> writeWholeFile(const QString& path, const QByteArray& bytes)
 {
     QSaveFile file(path);
-    if (bytes.isEmpty() || !file.open(QIODevice::WriteOnly))
-        return false;
+    errno = 0;
+    if (!file.open(QIODevice::WriteOnly))
+        return fileFailure(file, errno);
     // A short write (a full disk) shows in write or in the flush; only a complete file replaces the target.
+    errno = 0;
     if (file.write(bytes) != bytes.size() || !file.flush()) {
+        const Failure failure = fileFailure(file, errno);
         file.cancelWriting();
-        return false;
+        return failure;
     }
-    return file.commit();
+    errno = 0;
+    if (!file.commit())
+        return fileFailure(file, errno);
+    return Done{};
 }

@@ -53,7 +53,7 @@ TEST(Abbreviations, EveryLabelExpandsToValidChemistry)
         SCOPED_TRACE(label.toStdString());
         const Document doc = methylWithLabel(label);
         const Document full = chem::expanded(doc);
-        EXPECT_FALSE(chem::toSmiles(doc).empty());
+        EXPECT_FALSE(chem::toSmiles(doc).value().empty());
         EXPECT_TRUE(full.atoms[1].label.isEmpty());
         // Every new atom is bonded, and every new bond is a fragment bond of normal length.
         for (std::size_t k = doc.bonds.size(); k < full.bonds.size(); ++k) {
@@ -299,7 +299,7 @@ TEST(Expanded, SmilesFragmentLabelBecomesRealAtomsWithItsStereo)
     for (const Bond& bond : full.bonds)
         wedges += bond.stereo == BondStereo::Wedge || bond.stereo == BondStereo::Hash;
     EXPECT_EQ(wedges, 1);
-    const std::string smiles = chem::toSmiles(doc);
+    const std::string smiles = chem::toSmiles(doc).value();
     EXPECT_EQ(smiles, chem::toSmiles(*chem::fromSmiles("CO[C@@H](F)Cl")));
     EXPECT_NE(smiles, chem::toSmiles(*chem::fromSmiles("CO[C@H](F)Cl")));
 }

@@ -348,7 +348,7 @@ TEST(StereoLabels, CentreInsideAnExpandedLabelGetsNoLabel)
 {
     Document doc = star(1);
     doc.atoms[1].label = "C[C@H](F)Cl";
-    EXPECT_NE(chem::toSmiles(doc).find('@'), std::string::npos);
+    EXPECT_NE(chem::toSmiles(doc).value().find('@'), std::string::npos);
     EXPECT_TRUE(chem::stereoLabels(doc).empty());
 }
 

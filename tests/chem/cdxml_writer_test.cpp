@@ -606,7 +606,7 @@ TEST(CdxmlWriter, RDKitReadsTheSameDrugs)
         if (!doc || isDegenerate(*doc))
             continue;
         ++compared;
-        const std::string expected = chem::toSmiles(asWritten(*doc));
+        const std::string expected = chem::toSmiles(asWritten(*doc)).value();
         const std::string read = rdkitReadsBack(chem::toCdxml(*doc).value_or(QByteArray()));
         if (read != expected)
             differ.push_back(drug.name + ": " + expected + " read as " + read);

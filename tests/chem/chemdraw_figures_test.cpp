@@ -26,7 +26,7 @@ std::multiset<std::string> molecules(const Document& doc, bool radicals)
         if (!radicals)
             for (Atom& atom : piece.atoms)
                 atom.radicals = 0;
-        out.insert(canonical(chem::toSmiles(piece)));
+        out.insert(canonical(chem::toSmiles(piece).value()));
     }
     return out;
 }

@@ -71,7 +71,7 @@ TEST(ChemDrawPeers, MoleculesTheToolkitDrops)
         ASSERT_TRUE(doc) << g.file << ": " << doc.reason();
         std::multiset<std::string> ours;
         for (const Document& piece : chem::moleculeDrawings(*doc))
-            ours.insert(canonical(chem::toSmiles(piece)));
+            ours.insert(canonical(chem::toSmiles(piece).value()));
         EXPECT_TRUE(std::includes(ours.begin(), ours.end(), g.molecules.begin(), g.molecules.end()))
             << g.file << ": " << g.why << "\n ours " << joined(ours);
     }
@@ -209,7 +209,7 @@ TEST(ChemDrawPeers, NearPairOfCdxAndCdxml)
         const Result<Document> doc = chem::fromChemDraw(file->bytes);
         ASSERT_TRUE(doc) << name;
         for (const Document& piece : chem::moleculeDrawings(*doc))
-            molecules[i].insert(chem::toSmiles(piece));
+            molecules[i].insert(chem::toSmiles(piece).value());
         ++i;
     }
     EXPECT_EQ(molecules[0], molecules[1]);

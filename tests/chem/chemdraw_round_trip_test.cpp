@@ -73,13 +73,13 @@ TEST_P(ChemDrawRoundTrip, DrugsKeepTheirMolecules)
     int compared = 0;
     int misread = 0;
     for (const SharedMolecule& drug : drugs) {
-        std::optional<Document> doc = chem::fromSmiles(drug.smiles);
+        Result<Document> doc = chem::fromSmiles(drug.smiles);
         if (!doc)
             continue;
         // ChemDraw files carry no radicals.
         for (Atom& atom : doc->atoms)
             atom.radicals = 0;
-        const std::string smiles = chem::toSmiles(*doc);
+        const std::string smiles = chem::toSmiles(*doc).value();
         const QByteArray bytes = GetParam().write(*doc).value_or(QByteArray());
         const Result<Document> back = chem::fromChemDraw(bytes);
         ASSERT_TRUE(back) << drug.name;
@@ -116,7 +116,7 @@ TEST_P(ChemDrawRoundTrip, LabelsChargesAndWedges)
     addBond(doc, 0, 4, 1, BondStereo::Wedge);
     addBond(doc, 0, 5);
     addBond(doc, 0, 6);
-    const std::string smiles = chem::toSmiles(doc);
+    const std::string smiles = chem::toSmiles(doc).value();
     ASSERT_NE(smiles.find('@'), std::string::npos) << smiles;
     const Document back = roundTrip(doc);
     EXPECT_EQ(chem::toSmiles(back), smiles);
@@ -221,7 +221,7 @@ std::multiset<std::tuple<double, double, double, double, int, BondStereo>> speci
 TEST_P(ChemDrawSpecialBonds, ComeBackAsDrawn)
 {
     const auto& [format, c] = GetParam();
-    std::optional<Document> doc = chem::fromSmiles(c.smiles);
+    Result<Document> doc = chem::fromSmiles(c.smiles);
     ASSERT_TRUE(doc);
     for (const SpecialBond& special : c.bonds) {
         const int bond = doc->bondBetween(special.a, special.b);
@@ -232,7 +232,7 @@ TEST_P(ChemDrawSpecialBonds, ComeBackAsDrawn)
             doc->bonds[bond].stereo = special.stereo;
         }
     }
-    const std::string smiles = chem::toSmiles(*doc);
+    const std::string smiles = chem::toSmiles(*doc).value();
     ASSERT_FALSE(smiles.empty());
     const Result<Document> back = chem::fromChemDraw(format.write(*doc).value_or(QByteArray()));
     ASSERT_TRUE(back);

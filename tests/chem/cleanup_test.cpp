@@ -183,7 +183,7 @@ TEST(Clean2D, LaysOutAMoleculeThatFailsSanitisation)
 TEST(Clean2D, RedrawsWedgesFromThePerceivedStereo)
 {
     Document doc = *chem::fromSmiles("C[C@H](O)CC");
-    const std::string smiles = chem::toSmiles(doc);
+    const std::string smiles = chem::toSmiles(doc).value();
     for (Atom& atom : doc.atoms)
         atom.pos *= 1.3;
     const Document clean = chem::clean2D(doc, {});

@@ -52,15 +52,29 @@ TEST(Elements, NumbersOutsideTheTableAreNoElement)
     EXPECT_EQ(chem::symbol(118), "Og");
 }
 
+// What an output says of a drawing it refuses: a writer's failure, or the exception of an analysis.
+using Output = std::function<std::string(const Document&)>;
+
+template <class Call> Output thrown(Call call)
+{
+    return [call](const Document& d) -> std::string {
+        try {
+            call(d);
+        } catch (const std::invalid_argument& e) {
+            return e.what();
+        }
+        return "took it";
+    };
+}
+
 TEST(Elements, ChemistryOutputsRefuseNumbersOutsideTheTable)
 {
-    using Output = std::function<void(const Document&)>;
     const std::vector<std::pair<const char*, Output>> outputs = {
-        {"smiles", [](const Document& d) { chem::toSmiles(d); }},
-        {"molblock", [](const Document& d) { chem::toMolBlock(d, false); }},
-        {"inchi", [](const Document& d) { chem::toInchi(d); }},
-        {"properties", [](const Document& d) { chem::properties(d); }},
-        {"clean", [](const Document& d) { chem::clean2D(d, {}); }},
+        {"smiles", [](const Document& d) { return chem::toSmiles(d).reason(); }},
+        {"molblock", [](const Document& d) { return chem::toMolBlock(d, false).reason(); }},
+        {"inchi", [](const Document& d) { return chem::toInchi(d).reason(); }},
+        {"properties", thrown([](const Document& d) { chem::properties(d); })},
+        {"clean", thrown([](const Document& d) { chem::clean2D(d, {}); })},
     };
     for (int z : {-1, 119, 255, 262, 300}) {
         // Ethane whose second carbon carries the number, so the message names atom 1.
@@ -70,13 +84,7 @@ TEST(Elements, ChemistryOutputsRefuseNumbersOutsideTheTable)
         doc.bonds.push_back({0, 1, 1, BondStereo::None, BondPosition::Auto, QColor()});
         const std::string message =
             "atom 1 has atomic number " + std::to_string(z) + ", which names no element";
-        for (const auto& [name, output] : outputs) {
-            try {
-                output(doc);
-                ADD_FAILURE() << name << " took " << z;
-            } catch (const std::invalid_argument& e) {
-                EXPECT_EQ(e.what(), message) << name;
-            }
-        }
+        for (const auto& [name, output] : outputs)
+            EXPECT_EQ(output(doc), message) << name;
     }
 }

@@ -29,7 +29,7 @@ QPointF centre(const QRectF& r)
 
 QByteArray sdRecord(const std::string& smiles, const QByteArray& title)
 {
-    QByteArray mol = QByteArray::fromStdString(chem::toMolBlock(*chem::fromSmiles(smiles), false));
+    QByteArray mol = QByteArray::fromStdString(chem::toMolBlock(*chem::fromSmiles(smiles), false).value());
     mol = title + mol.mid(mol.indexOf('\n'));
     return mol + "> <NAME>\n" + title + "\n\n$$$$\n";
 }
@@ -41,7 +41,7 @@ TEST(ReadRecords, LineFileNamesAndFailures)
     QTemporaryDir dir;
     const QString path =
         writeFile(dir, "x.smi", "CCO ethanol\r\n# note\n\n  not-a-smiles  \nc1ccccc1\nCC ethyl alcohol\n");
-    const std::vector<chem::NamedRecord> records = chem::readRecords(path);
+    const std::vector<chem::NamedRecord> records = chem::readRecords(path).value();
     ASSERT_EQ(records.size(), 4u);
     const char* names[] = {"ethanol", "x-2", "x-3", "ethyl"};
     const bool parsed[] = {true, false, true, true};
@@ -56,19 +56,19 @@ TEST(ReadRecords, InchiLinesAndMissingFiles)
 {
     QTemporaryDir dir;
     const QString path = writeFile(dir, "set.INCHI", "InChI=1S/C2H6O/c1-2-3/h3H,2H2,1H3\n");
-    const std::vector<chem::NamedRecord> records = chem::readRecords(path);
+    const std::vector<chem::NamedRecord> records = chem::readRecords(path).value();
     ASSERT_EQ(records.size(), 1u);
     EXPECT_EQ(records[0].name, "set-1");
     ASSERT_TRUE(records[0].doc);
     EXPECT_EQ(chem::toSmiles(*records[0].doc), "CCO");
-    EXPECT_TRUE(chem::readRecords(dir.filePath("missing.smi")).empty());
+    EXPECT_EQ(chem::readRecords(dir.filePath("missing.smi")).reason(), "No such file or directory");
 }
 
 TEST(ReadRecords, SdTitlesAndDefaultNames)
 {
     QTemporaryDir dir;
     const QString path = writeFile(dir, "lib.old.sdf", sdRecord("CCO", "ethanol") + sdRecord("CCN", "  "));
-    const std::vector<chem::NamedRecord> records = chem::readRecords(path);
+    const std::vector<chem::NamedRecord> records = chem::readRecords(path).value();
     ASSERT_EQ(records.size(), 2u);
     EXPECT_EQ(records[0].name, "ethanol");
     EXPECT_EQ(records[1].name, "lib.old-2");
@@ -80,12 +80,13 @@ TEST(ReadRecords, BlankTitlesKeepTheirRecords)
 {
     // The MOL writer leaves the title line blank; so does the first record here.
     const auto blank = [](const char* smiles) {
-        return QByteArray::fromStdString(chem::toMolBlock(*chem::fromSmiles(smiles), false)) + "$$$$\n";
+        return QByteArray::fromStdString(chem::toMolBlock(*chem::fromSmiles(smiles), false).value()) +
+               "$$$$\n";
     };
     QTemporaryDir dir;
     const QString path =
         writeFile(dir, "b.sdf", blank("c1ccccc1") + sdRecord("CCO", "ethanol") + blank("CCN"));
-    const std::vector<chem::NamedRecord> records = chem::readRecords(path);
+    const std::vector<chem::NamedRecord> records = chem::readRecords(path).value();
     ASSERT_EQ(records.size(), 3u);
     const char* names[] = {"b-1", "ethanol", "b-3"};
     const char* smiles[] = {"c1ccccc1", "CCO", "CCN"};
@@ -100,9 +101,8 @@ TEST(ReadFile, OneRecordStaysWhereItLies)
 {
     QTemporaryDir dir;
     const QByteArray record = sdRecord("c1ccccc1O", "phenol");
-    const std::optional<Document> read = chem::readFile(writeFile(dir, "one.SDF", record));
-    const std::optional<Document> direct =
-        chem::fromMolBlock(record.left(record.indexOf("> <")).toStdString());
+    const Result<Document> read = chem::readFile(writeFile(dir, "one.SDF", record));
+    const Result<Document> direct = chem::fromMolBlock(record.left(record.indexOf("> <")).toStdString());
     ASSERT_TRUE(read && direct);
     EXPECT_EQ(read->toJson(), direct->toJson());
 }
@@ -122,7 +122,7 @@ TEST(ReadFile, RecordsFillAGridOfCentredCells)
         w = std::max(w, r.width());
         h = std::max(h, r.height());
     }
-    const std::optional<Document> grid = chem::readFile(writeFile(dir, "five.smi", text));
+    const Result<Document> grid = chem::readFile(writeFile(dir, "five.smi", text));
     ASSERT_TRUE(grid);
     // Three columns, two rows; each structure's atoms centred on its cell.
     std::size_t first = 0;
@@ -142,7 +142,7 @@ TEST(ReadFile, ChoosesTheReaderBySuffix)
 {
     QTemporaryDir dir;
     const Document ethanol = *chem::fromSmiles("CCO");
-    const QByteArray mol = QByteArray::fromStdString(chem::toMolBlock(ethanol, false));
+    const QByteArray mol = QByteArray::fromStdString(chem::toMolBlock(ethanol, false).value());
     EXPECT_TRUE(chem::readFile(writeFile(dir, "d.Vorl", ethanol.toJson())));
     EXPECT_FALSE(chem::readFile(writeFile(dir, "mol.vorl", mol)));
     EXPECT_TRUE(chem::readFile(writeFile(dir, "structure", mol)));

@@ -239,15 +239,15 @@ TEST(TextWriters, KeepKekuleBondsWhereAromaticityWouldPassTheBound)
         }
         return d;
     };
-    const std::string aromatic = chem::toSmiles(thienoacene(4));
+    const std::string aromatic = chem::toSmiles(thienoacene(4)).value();
     EXPECT_NE(aromatic.find('c'), std::string::npos) << aromatic;
     const Document drawing = thienoacene(20);
-    const std::string kekule = chem::toSmiles(drawing);
+    const std::string kekule = chem::toSmiles(drawing).value();
     EXPECT_EQ(kekule.find('c'), std::string::npos) << kekule;
     const auto fromSmiles = chem::fromSmiles(kekule);
     ASSERT_TRUE(fromSmiles);
     EXPECT_EQ(chem::toSmiles(*fromSmiles), kekule);
-    const std::string block = chem::toMolBlock(drawing, false);
+    const std::string block = chem::toMolBlock(drawing, false).value();
     for (const MolBond& bond : bondTable(block))
         EXPECT_NE(bond.type, 4);
     const auto fromBlock = chem::fromMolBlock(block);
@@ -406,7 +406,7 @@ TEST(FromMolBlock, KeepsTheWedgesOfTheFile)
         const auto d =
             chem::fromMolBlock(molBlock(atoms, {{1, 2, 1, 0}, {1, 3, 1, code}, {3, 4, 1, 0}, {1, 5, 1, 0}}));
         ASSERT_TRUE(d);
-        const std::vector<MolBond> table = bondTable(chem::toMolBlock(*d, false));
+        const std::vector<MolBond> table = bondTable(chem::toMolBlock(*d, false).value());
         for (int i = 0; i < 4; ++i) {
             const BondStereo drawn = i != 1      ? BondStereo::None
                                      : code == 1 ? BondStereo::Wedge
@@ -425,9 +425,10 @@ TEST(TextWriters, GiveEmptyResultsForAnEmptyDrawing)
     EXPECT_EQ(chem::toSmiles(empty), "");
     EXPECT_EQ(chem::toInchi(empty), "");
     EXPECT_EQ(chem::toInchiKey(empty), "");
-    const std::vector<MolBond> table = bondTable(chem::toMolBlock(empty, false));
+    const std::vector<MolBond> table = bondTable(chem::toMolBlock(empty, false).value());
     EXPECT_TRUE(table.empty());
-    EXPECT_EQ(QString::fromStdString(chem::toMolBlock(empty, false)).split('\n')[3].left(6), "  0  0");
+    EXPECT_EQ(QString::fromStdString(chem::toMolBlock(empty, false).value()).split('\n')[3].left(6),
+              "  0  0");
 }
 
 TEST(TextWriters, WriteOnlyTheMolBlockForAValenceError)
@@ -436,7 +437,7 @@ TEST(TextWriters, WriteOnlyTheMolBlockForAValenceError)
     EXPECT_EQ(chem::toSmiles(d), "");
     EXPECT_EQ(chem::toInchi(d), "");
     EXPECT_EQ(chem::toInchiKey(d), "");
-    const std::string block = chem::toMolBlock(d, false);
+    const std::string block = chem::toMolBlock(d, false).value();
     EXPECT_EQ(bondTable(block).size(), 5u);
     const auto back = chem::fromMolBlock(block);
     ASSERT_TRUE(back);
@@ -448,7 +449,7 @@ TEST(TextWriters, WriteBenzeneAromaticInSmilesAndKekuleInMol)
 {
     EXPECT_EQ(chem::toSmiles(benzene()), "c1ccccc1");
     std::vector<int> types;
-    for (const MolBond& b : bondTable(chem::toMolBlock(benzene(), false)))
+    for (const MolBond& b : bondTable(chem::toMolBlock(benzene(), false).value()))
         types.push_back(b.type);
     std::sort(types.begin(), types.end());
     EXPECT_EQ(types, (std::vector<int>{1, 1, 1, 2, 2, 2}));
@@ -456,10 +457,10 @@ TEST(TextWriters, WriteBenzeneAromaticInSmilesAndKekuleInMol)
 
 TEST(TextWriters, WriteV3000OnRequest)
 {
-    const std::string v3 = chem::toMolBlock(benzene(), true);
+    const std::string v3 = chem::toMolBlock(benzene(), true).value();
     EXPECT_NE(v3.find("V3000"), std::string::npos);
     EXPECT_NE(v3.find("M  V30 COUNTS 6 6"), std::string::npos);
-    EXPECT_EQ(chem::toMolBlock(benzene(), false).find("V3000"), std::string::npos);
+    EXPECT_EQ(chem::toMolBlock(benzene(), false).value().find("V3000"), std::string::npos);
 }
 
 TEST(TextWriters, WriteTheDrawnWedgeInTheMolBlock)
@@ -467,7 +468,7 @@ TEST(TextWriters, WriteTheDrawnWedgeInTheMolBlock)
     // L-alanine from SMILES; its MOL block must carry the layout's wedge as drawn and read back the same.
     const auto d = chem::fromSmiles("C[C@H](N)C(=O)O");
     ASSERT_TRUE(d);
-    const std::vector<MolBond> table = bondTable(chem::toMolBlock(*d, false));
+    const std::vector<MolBond> table = bondTable(chem::toMolBlock(*d, false).value());
     ASSERT_EQ(table.size(), d->bonds.size());
     for (size_t i = 0; i < table.size(); ++i) {
         const int expected = d->bonds[i].stereo == BondStereo::Wedge  ? 1
@@ -483,10 +484,10 @@ TEST(TextWriters, WriteTheDrawnWedgeInTheMolBlock)
         if (b.stereo != BondStereo::None)
             b.stereo = BondStereo::Wavy;
     int wavyCodes = 0;
-    for (const MolBond& b : bondTable(chem::toMolBlock(wavy, false)))
+    for (const MolBond& b : bondTable(chem::toMolBlock(wavy, false).value()))
         wavyCodes += b.stereo == 4;
     EXPECT_EQ(wavyCodes, 1);
-    const auto back = chem::fromMolBlock(chem::toMolBlock(wavy, false));
+    const auto back = chem::fromMolBlock(chem::toMolBlock(wavy, false).value());
     ASSERT_TRUE(back);
     EXPECT_EQ(std::count_if(back->bonds.begin(), back->bonds.end(),
                             [](const Bond& b) { return b.stereo == BondStereo::Wavy; }),
@@ -505,7 +506,7 @@ TEST(TextWriters, WritePseudoAtomsAndExpandedLabels)
     d.atoms[2].label = "OMe";
     d.atoms[3].label = "Polymer";
     d.bonds = {Bond{0, 1}, Bond{1, 2}};
-    const std::string block = chem::toMolBlock(d, false);
+    const std::string block = chem::toMolBlock(d, false).value();
     EXPECT_NE(block.find("R#"), std::string::npos);
     EXPECT_NE(block.find("M  RGP  1   1   1"), std::string::npos);
     EXPECT_NE(block.find("A    4\nPolymer\n"), std::string::npos);
@@ -532,12 +533,12 @@ TEST(TextWriters, LeaveDrawingOnlyBondsOut)
         d.addAtom(QPointF(14.4 * i, 0), 6);
     d.bonds = {Bond{0, 1}, Bond{1, 2, 1, BondStereo::Interaction}, Bond{2, 3, 2, BondStereo::Partial}};
     EXPECT_EQ(chem::toSmiles(d), "C=C.CC");
-    EXPECT_EQ(bondTable(chem::toMolBlock(d, false)).size(), 2u);
+    EXPECT_EQ(bondTable(chem::toMolBlock(d, false).value()).size(), 2u);
     d.bonds[2].order = 1;
     EXPECT_EQ(chem::toSmiles(d), "C.C.CC");
 }
 
-// Above the size limit the writers give their empty result rather than overflow the toolkit's stack; the
+// Above the size limit the writers refuse, saying so, rather than overflow the toolkit's stack; the
 // limit counts the atoms of the largest molecule, label expansions included.
 TEST(TextWriters, RefuseMoleculesAboveTheSizeLimit)
 {
@@ -548,10 +549,11 @@ TEST(TextWriters, RefuseMoleculesAboveTheSizeLimit)
             chain.bonds.push_back(Bond{i - 1, i});
     }
     EXPECT_EQ(chem::largestMolecule(chain), chem::maxMoleculeAtoms + 1);
-    EXPECT_EQ(chem::toSmiles(chain), "");
-    EXPECT_EQ(chem::toMolBlock(chain, false), "");
-    EXPECT_EQ(chem::toInchi(chain), "");
-    EXPECT_EQ(chem::toInchiKey(chain), "");
+    const std::string tooLarge = "molecule too large: 1001 atoms, the limit is 1000";
+    EXPECT_EQ(chem::toSmiles(chain).reason(), tooLarge);
+    EXPECT_EQ(chem::toMolBlock(chain, false).reason(), tooLarge);
+    EXPECT_EQ(chem::toInchi(chain).reason(), tooLarge);
+    EXPECT_EQ(chem::toInchiKey(chain).reason(), tooLarge);
 
     Document two = benzene();
     two.addAtom(QPointF(0, 50), 6);
@@ -569,10 +571,9 @@ TEST(TextWriters, RefuseMoleculesAboveTheSizeLimit)
 TEST(TextReaders, RefuseMoleculesAboveTheSizeLimit)
 {
     const std::string chain(chem::maxMoleculeAtoms + 1, 'C');
-    EXPECT_FALSE(chem::fromSmiles(chain));
-    EXPECT_EQ(chem::largestSmilesMolecule(chain), chem::maxMoleculeAtoms + 1);
-    EXPECT_EQ(chem::largestSmilesMolecule("CC.C"), 2);
-    EXPECT_EQ(chem::largestSmilesMolecule("C("), 0);
+    EXPECT_EQ(chem::fromSmiles(chain).reason(), "molecule too large: 1001 atoms, the limit is 1000");
+    EXPECT_EQ(chem::fromSmiles("CC." + chain).reason(), "molecule too large: 1001 atoms, the limit is 1000");
+    EXPECT_TRUE(chem::fromSmiles(std::string(chem::maxMoleculeAtoms, 'C')));
 
     // A V3000 chain of n carbons.
     const auto chainBlock = [](int n) {
@@ -588,7 +589,8 @@ TEST(TextReaders, RefuseMoleculesAboveTheSizeLimit)
         return block + "M  V30 END BOND\nM  V30 END CTAB\nM  END\n";
     };
     EXPECT_EQ(chem::fromMolBlock(chainBlock(100))->atoms.size(), 100u);
-    EXPECT_FALSE(chem::fromMolBlock(chainBlock(chem::maxMoleculeAtoms + 1)));
+    EXPECT_EQ(chem::fromMolBlock(chainBlock(chem::maxMoleculeAtoms + 1)).reason(),
+              "molecule too large: 1001 atoms, the limit is 1000");
 }
 
 TEST(TextWriters, KeepMapNumbers)
@@ -599,7 +601,7 @@ TEST(TextWriters, KeepMapNumbers)
     d.atoms[1].map = 5;
     d.bonds = {Bond{0, 1}};
     EXPECT_EQ(chem::toSmiles(d), "C[OH:5]");
-    const auto back = chem::fromMolBlock(chem::toMolBlock(d, false));
+    const auto back = chem::fromMolBlock(chem::toMolBlock(d, false).value());
     ASSERT_TRUE(back);
     EXPECT_EQ(back->atoms[0].map, 0);
     EXPECT_EQ(back->atoms[1].map, 5);

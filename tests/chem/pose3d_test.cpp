@@ -134,7 +134,7 @@ TEST_P(PoseOfDrug, IsARigidlyPlacedEmbeddingCentredOnTheDrawing)
 TEST_P(PoseOfDrug, KeepsTheDrawnConfigurationNotItsMirrorImage)
 {
     // The fit may come out as a reflection for some orientations on the page; try all four quarter turns.
-    const std::string expected = chem::toSmiles(drawing);
+    const std::string expected = chem::toSmiles(drawing).value();
     for (int turns = 0; turns < 4; ++turns) {
         const Document turned = quarterTurned(drawing, turns);
         const auto turnedPose = chem::pose3D(turned, pose.poseAtoms);
@@ -184,7 +184,7 @@ TEST_P(PoseOfDrug, HalfTurnAboutTheVerticalAxisMirrorsXAndSwapsWedgesAndHashes)
 
 TEST_P(PoseOfDrug, ProjectionKeepsTheStereoFromEveryAngle)
 {
-    const std::string expected = chem::toSmiles(drawing);
+    const std::string expected = chem::toSmiles(drawing).value();
     for (double a : {-150.0, -60.0, 10.0, 45.0, 120.0})
         for (double b : {-100.0, -20.0, 0.0, 35.0, 170.0})
             EXPECT_EQ(chem::toSmiles(chem::project3D(drawing, pose, a, b)), expected) << a << ", " << b;

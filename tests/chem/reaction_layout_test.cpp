@@ -205,7 +205,7 @@ TEST(ReactionSmilesReader, RoundTripKeepsEveryGroupAndAtomMaps)
     ASSERT_TRUE(doc);
     const auto reaction = chem::reactionOf(*doc);
     ASSERT_TRUE(reaction);
-    const std::string written = chem::toReactionSmiles(*reaction);
+    const std::string written = chem::toReactionSmiles(*reaction).value();
     // Each molecule as RDKit writes it from the source text.
     QStringList groups;
     for (const QString& group : QString::fromStdString(text).split('>')) {
@@ -227,7 +227,7 @@ TEST(ReactionSmilesReader, RoundTripKeepsEveryGroupAndAtomMaps)
     EXPECT_EQ(templateSmiles(fromSmiles->getAgents()), smilesOf(reaction->agents));
     EXPECT_EQ(templateSmiles(fromSmiles->getProducts()), smilesOf(reaction->products));
     const std::unique_ptr<RDKit::ChemicalReaction> fromRxn(
-        RDKit::RxnBlockToChemicalReaction(chem::toRxn(*reaction)));
+        RDKit::RxnBlockToChemicalReaction(chem::toRxn(*reaction).value()));
     ASSERT_TRUE(fromRxn);
     EXPECT_EQ(templateSmiles(fromRxn->getReactants()), smilesOf(reaction->reactants));
     EXPECT_EQ(templateSmiles(fromRxn->getProducts()), smilesOf(reaction->products));
@@ -264,13 +264,13 @@ TEST(ReactionRoundTrips, DrugReactions)
         std::vector<std::string> drawn, throughMolBlock;
         for (const auto* group : {&reaction->reactants, &reaction->products}) {
             for (const Document& molecule : *group) {
-                drawn.push_back(chem::toSmiles(molecule));
+                drawn.push_back(chem::toSmiles(molecule).value());
                 throughMolBlock.push_back(
-                    chem::toSmiles(*chem::fromMolBlock(chem::toMolBlock(molecule, false))));
+                    chem::toSmiles(*chem::fromMolBlock(chem::toMolBlock(molecule, false).value())).value());
             }
         }
 
-        const std::string rxn = chem::toRxn(*reaction);
+        const std::string rxn = chem::toRxn(*reaction).value();
         const std::unique_ptr<RDKit::ChemicalReaction> parsed(RDKit::RxnBlockToChemicalReaction(rxn));
         ASSERT_TRUE(parsed);
         EXPECT_EQ(parsed->getNumAgentTemplates(), 0u);
@@ -300,7 +300,7 @@ TEST(ReactionRoundTrips, DrugReactions)
                                            ? reaction->reactants[k]
                                            : reaction->products[k - reaction->reactants.size()];
             const boost::shared_ptr<RDKit::ROMol> alone(
-                RDKit::MolBlockToMol(chem::toMolBlock(molecule, false), false, false));
+                RDKit::MolBlockToMol(chem::toMolBlock(molecule, false).value(), false, false));
             EXPECT_EQ(templateSmiles({alone}).front(), drawn[k]) << fromRdkit[k];
             ++readerDifferences;
         }
@@ -326,7 +326,7 @@ TEST_P(RxnFixture, ReadsAsRdkitReadsItAndRoundTrips)
     EXPECT_EQ(smilesOf(reaction->reactants), templateSmiles(reference->getReactants()));
     EXPECT_EQ(smilesOf(reaction->products), templateSmiles(reference->getProducts()));
 
-    const std::string written = chem::toRxn(*reaction);
+    const std::string written = chem::toRxn(*reaction).value();
     const std::unique_ptr<RDKit::ChemicalReaction> parsed(RDKit::RxnBlockToChemicalReaction(written));
     ASSERT_TRUE(parsed);
     EXPECT_EQ(templateSmiles(parsed->getReactants()), smilesOf(reaction->reactants));

@@ -173,14 +173,31 @@ TEST(ReactionSmiles, JoinsGroupsAndKeepsEmptyOnes)
     reaction.products = molecules({"CC=O", "O"});
     EXPECT_EQ(chem::toReactionSmiles(reaction), "CCO>>CC=O.O");
     EXPECT_EQ(chem::toReactionSmiles(chem::Reaction{}), ">>");
+}
 
-    // A carbon with five bonds has no SMILES: it leaves only its "." behind text.
+// A carbon with five bonds has no SMILES: a group holding it has none either, rather than "CCO..C", which
+// would read as a group with a molecule left out.
+TEST(ReactionSmiles, RefusesAMoleculeWithoutSmiles)
+{
     std::vector<Document> group = molecules({"CCO"});
     group.push_back(star(5));
     group.push_back(smilesDrawing("C"));
-    EXPECT_EQ(joinSmiles(group), "CCO..C");
+    EXPECT_EQ(joinSmiles(group).reason(), "molecule 2 is not valid chemistry");
+    group.erase(group.begin());
+    EXPECT_EQ(joinSmiles(group).reason(), "molecule 1 is not valid chemistry");
     group.erase(group.begin());
     EXPECT_EQ(joinSmiles(group), "C");
+
+    chem::Reaction reaction;
+    reaction.reactants = molecules({"CCO"});
+    reaction.agents = {star(5)};
+    EXPECT_EQ(chem::toReactionSmiles(reaction).reason(), "agents: molecule 1 is not valid chemistry");
+    Document unknown = smilesDrawing("C");
+    unknown.atoms[0].z = 300;
+    reaction.agents = {};
+    reaction.products = {smilesDrawing("O"), unknown};
+    EXPECT_EQ(chem::toReactionSmiles(reaction).reason(),
+              "products: molecule 2: atom 0 has atomic number 300, which names no element");
 }
 
 TEST(Rxn, HeaderCountsAndOneMolBlockPerReactantAndProduct)
@@ -189,7 +206,7 @@ TEST(Rxn, HeaderCountsAndOneMolBlockPerReactantAndProduct)
     reaction.reactants = molecules({"C", "CC", "CCC", "CCCC", "CCO", "O", "N", "[Na+]", "c1ccccc1", "CC#N"});
     reaction.agents = molecules({"[Pd]"});
     reaction.products = molecules({"C[C@H](N)C(=O)O", "Cl"});
-    const std::string rxn = chem::toRxn(reaction);
+    const std::string rxn = chem::toRxn(reaction).value();
     const QStringList lines = QString::fromStdString(rxn).split('\n');
     ASSERT_GT(lines.size(), 5);
     EXPECT_EQ(lines.mid(0, 5), (QStringList{"$RXN", "", "  Vorlane", "", " 10  2"}));

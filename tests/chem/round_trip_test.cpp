@@ -138,7 +138,7 @@ TEST_P(NamedRoundTrip, MolBlockReadsBackAsTheSameMolecule)
     const auto d = chem::fromSmiles(GetParam().smiles);
     ASSERT_TRUE(d);
     EXPECT_EQ(chem::toSmiles(*d), want);
-    const std::string block = chem::toMolBlock(*d, false);
+    const std::string block = chem::toMolBlock(*d, false).value();
     for (const auto& [type, stereo] : bondTypesAndStereo(block)) {
         EXPECT_NE(type, 4) << "aromatic bond type in\n" << block;
         EXPECT_TRUE((stereo != 1 && stereo != 6) || !centres.empty()) << "wedge in\n" << block;
@@ -236,7 +236,7 @@ TEST(DrugSet, MolBlockReadsBackAsTheSameMolecule)
         const auto source = sourceMolecule(smiles);
         const auto d = chem::fromSmiles(smiles);
         ASSERT_TRUE(d) << smiles;
-        const std::string block = chem::toMolBlock(*d, false);
+        const std::string block = chem::toMolBlock(*d, false).value();
         const std::set<unsigned> centres = stereocentres(*source);
         for (const Bond& bond : d->bonds) {
             if (bond.stereo == BondStereo::Wedge || bond.stereo == BondStereo::Hash) {
@@ -291,7 +291,7 @@ TEST(DrugSet, InchiSurvivesDrawingAndBack)
         }
         const auto d = chem::fromInchi(inchi);
         ASSERT_TRUE(d) << inchi;
-        const std::string written = chem::toInchi(*d);
+        const std::string written = chem::toInchi(*d).value();
         const StereoComparison c = compareStereo(*source, *preparedMolecule(*d));
         if (c.fixedByDrawing == 0) {
             EXPECT_EQ(written, inchi);

@@ -122,7 +122,7 @@ std::string ruleViolation(const Document& doc)
         if (!paintable(a.pos))
             broken += "atom position;";
         if (a.map < 0 || a.lonePairs < 0 || a.lonePairs > 4 || a.radicals < 0 || a.radicals > 2 ||
-            a.partial < -1 || a.partial > 1)
+            a.partial < -1 || a.partial > 1 || !atomValueFault(a).empty())
             broken += "atom values;";
     }
     for (const Text& t : doc.texts) {
@@ -145,12 +145,12 @@ Document randomDocument(std::mt19937& rng)
         if (chance(rng, 0.1))
             a.z = uniform(rng, INT32_MIN, INT32_MAX);
         if (chance(rng, 0.3))
-            a.charge = uniform(rng, -4, 4);
+            a.charge = chance(rng, 0.1) ? uniform(rng, minAtomCharge, maxAtomCharge) : uniform(rng, -4, 4);
         if (chance(rng, 0.3))
             a.label = randomText(rng);
         a.color = randomColor(rng);
         if (chance(rng, 0.3))
-            a.map = uniform(rng, 0, 1000000);
+            a.map = uniform(rng, 0, maxAtomMap);
         a.lonePairs = uniform(rng, 0, 4);
         a.radicals = uniform(rng, 0, 2);
         a.partial = uniform(rng, -1, 1);

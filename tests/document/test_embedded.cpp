@@ -24,7 +24,7 @@ Document sample(int atoms, const QString& label = "OMe")
 // The text of the drawing read, or "none".
 QByteArray readBack(const QByteArray& bytes)
 {
-    const std::optional<Document> doc = Document::fromEmbedded(bytes);
+    const Result<Document> doc = Document::fromEmbedded(bytes);
     return doc ? doc->toJson() : QByteArray("none");
 }
 

@@ -44,7 +44,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Reader, EnvelopeAloneIsTheEmptyDocument)
 {
-    const std::optional<Document> doc = Document::fromJson(wrapped(""));
+    const Result<Document> doc = Document::fromJson(wrapped(""));
     ASSERT_TRUE(doc);
     EXPECT_EQ(doc->toJson(), Document().toJson());
     EXPECT_TRUE(doc->page.name.isEmpty());
@@ -63,7 +63,7 @@ class ReaderValues : public testing::TestWithParam<ValueCase> {};
 
 TEST_P(ReaderValues, ReadsByTheTables)
 {
-    const std::optional<Document> doc = Document::fromJson(wrapped(GetParam().members));
+    const Result<Document> doc = Document::fromJson(wrapped(GetParam().members));
     ASSERT_TRUE(doc) << GetParam().members;
     GetParam().check(*doc);
 }
@@ -92,12 +92,15 @@ INSTANTIATE_TEST_SUITE_P(
                       EXPECT_EQ(atom0(d).map, 0);
                   }},
         ValueCase{"clampsHigh",
-                  R"("atoms": [{"lonePairs": -2, "radicals": 3, "partial": 2, "map": 2147483647}])",
+                  R"("atoms": [{"lonePairs": -2, "radicals": 3, "partial": 2, "map": 999, "charge": 127},
+                               {"charge": -128}])",
                   [](const Document& d) {
                       EXPECT_EQ(atom0(d).lonePairs, 0);
                       EXPECT_EQ(atom0(d).radicals, 2);
                       EXPECT_EQ(atom0(d).partial, 1);
-                      EXPECT_EQ(atom0(d).map, 2147483647);
+                      EXPECT_EQ(atom0(d).map, 999);
+                      EXPECT_EQ(atom0(d).charge, 127);
+                      EXPECT_EQ(d.atoms.at(1).charge, -128);
                   }},
         ValueCase{
             "wrongTypesDefault",
@@ -297,7 +300,7 @@ TEST(RoundTrip, WriteReadWriteGivesTheSameBytes)
         const Document original = randomDocument(rng);
         ASSERT_EQ(ruleViolation(original), "");
         const QByteArray text = original.toJson();
-        const std::optional<Document> back = Document::fromJson(text);
+        const Result<Document> back = Document::fromJson(text);
         ASSERT_TRUE(back) << text.constData();
         ASSERT_EQ(back->toJson(), text);
         // Fields the text cannot show twice differently are also equal record by record.
@@ -324,7 +327,7 @@ TEST(RoundTrip, ReaderRangesComeBackClamped)
     d.aromaticCircleOverrides = {{2, 0, 1}};
     d.fills.push_back(Fill{{0, 1, 2}, QColor()});
     d.page = Page{"", 7, 8};
-    const std::optional<Document> back = Document::fromJson(d.toJson());
+    const Result<Document> back = Document::fromJson(d.toJson());
     ASSERT_TRUE(back);
     EXPECT_EQ(back->atoms[0].lonePairs, 4);
     EXPECT_EQ(back->atoms[0].radicals, 2);

@@ -209,7 +209,7 @@ TEST(NativeWriter, NonFiniteNumbersAreNull)
     // An atom so written does not read back; arrows and texts read null as their defaults.
     EXPECT_FALSE(Document::fromJson(text));
     d.atoms.clear();
-    const std::optional<Document> back = Document::fromJson(d.toJson());
+    const Result<Document> back = Document::fromJson(d.toJson());
     ASSERT_TRUE(back);
     EXPECT_EQ(back->arrows[0].start, QPointF(0, 0));
     EXPECT_EQ(back->arrows[0].bend, 0);
@@ -223,7 +223,7 @@ TEST(NativeWriter, NumbersUseShortestRoundTripForm)
     for (double v : values) {
         Document d;
         d.addAtom(QPointF(v, 0), 6);
-        const std::optional<Document> back = Document::fromJson(d.toJson());
+        const Result<Document> back = Document::fromJson(d.toJson());
         ASSERT_TRUE(back);
         EXPECT_EQ(back->atoms[0].pos.x(), v) << v;
     }

@@ -144,13 +144,13 @@ QByteArray byteMutation(std::mt19937& rng, QByteArray text)
 // Checks one reading: an accepted document obeys the rules and is written and read back unchanged.
 void expectSound(const QByteArray& text, int& accepted)
 {
-    const std::optional<Document> doc = Document::fromJson(text);
+    const Result<Document> doc = Document::fromJson(text);
     if (!doc)
         return;
     ++accepted;
     ASSERT_EQ(ruleViolation(*doc), "") << text.constData();
     const QByteArray written = doc->toJson();
-    const std::optional<Document> again = Document::fromJson(written);
+    const Result<Document> again = Document::fromJson(written);
     ASSERT_TRUE(again) << text.constData();
     ASSERT_EQ(again->toJson(), written);
 }
@@ -209,7 +209,7 @@ TEST(ReaderRobustness, DeepNestingIsRejectedOrIgnored)
     EXPECT_FALSE(Document::fromJson(open));
     // Nesting the parser takes is read by the tables: a nested array is not an atom object.
     const QByteArray nested = QJsonDocument(deepArray(500).toArray()).toJson();
-    const std::optional<Document> doc =
+    const Result<Document> doc =
         Document::fromJson(R"({"format": "vorlane", "version": 1, "atoms": [)" + nested + "]}");
     ASSERT_TRUE(doc);
     EXPECT_EQ(doc->atoms.size(), 1u);

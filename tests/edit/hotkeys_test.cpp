@@ -24,7 +24,7 @@ Document carbon()
 // A drawing of a SMILES, laid out here.
 Document drawn(const std::string& smiles)
 {
-    std::optional<Document> doc = chem::fromSmiles(smiles);
+    Result<Document> doc = chem::fromSmiles(smiles);
     EXPECT_TRUE(doc) << smiles;
     return doc ? *doc : Document();
 }
@@ -32,7 +32,7 @@ Document drawn(const std::string& smiles)
 // Canonical SMILES of a SMILES, as this machine writes it.
 std::string canonical(const std::string& smiles)
 {
-    return chem::toSmiles(drawn(smiles));
+    return chem::toSmiles(drawn(smiles)).value();
 }
 
 // Types keys one at a time, as the editor does, checking that every key applies.
@@ -506,7 +506,7 @@ TEST(BondHotkeys, HashOnAWedgeInvertsTheStereocentre)
     type(doc, {0, -1}, "o");
     const int wedge = doc.bondBetween(1, 4);
     ASSERT_EQ(doc.bonds[wedge].stereo, BondStereo::Wedge);
-    const std::string smiles = chem::toSmiles(doc);
+    const std::string smiles = chem::toSmiles(doc).value();
     ASSERT_NE(smiles.find('@'), std::string::npos) << smiles;
 
     type(doc, {-1, wedge}, "h");

@@ -177,7 +177,7 @@ def test_cdx_refuses_points_beyond_its_range_and_keeps_the_file(tmp_path, change
     doc = _vorlane.from_json(json.dumps({**DRAWING, **change}))
     path = tmp_path / "m.cdx"
     path.write_bytes(b"earlier")
-    with pytest.raises(ValueError, match="^cannot write " + re.escape(str(path)) + "$"):
+    with pytest.raises(ValueError, match="^cannot write " + re.escape(str(path)) + ": .+"):
         doc.save(str(path))
     assert path.read_bytes() == b"earlier"
     assert os.listdir(tmp_path) == ["m.cdx"]

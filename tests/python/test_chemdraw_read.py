@@ -37,7 +37,7 @@ def test_chemdraw_without_drawing_cannot_be_read(tmp_path, name, content):
     path.write_bytes(content)
     with pytest.raises(ValueError) as error:
         _vorlane.read(str(path))
-    assert str(error.value) == "cannot read " + str(path)
+    assert str(error.value).startswith("cannot read " + str(path) + ": ")
 
 
 def peer_files():
@@ -56,7 +56,7 @@ def test_every_peer_file_opens_or_says_it_cannot():
         try:
             doc = _vorlane.read(str(path))
         except ValueError as error:
-            assert str(error) == "cannot read " + str(path)
+            assert str(error).startswith("cannot read " + str(path) + ": ")
             continue
         drawing = json.loads(doc.to_json())
         assert drawing.get("atoms") or drawing.get("arrows") or drawing.get("texts"), path

@@ -1,6 +1,7 @@
 """Opening files with read."""
 import math
 import pathlib
+import warnings
 
 import pytest
 
@@ -32,17 +33,70 @@ def test_read_keeps_an_sd_record_with_a_blank_title(tmp_path):
 def test_read_lays_out_record_files(tmp_path):
     path = tmp_path / "set.smi"
     path.write_text("CCO ethanol\nnot-a-smiles\nc1ccccc1\n")
-    assert _vorlane.read(str(path)).formula == _vorlane.from_smiles("CCO.c1ccccc1").formula
+    with pytest.warns(UserWarning) as warned:
+        doc = _vorlane.read(str(path))
+    assert doc.formula == _vorlane.from_smiles("CCO.c1ccccc1").formula
+    assert [str(w.message) for w in warned] == [
+        f"{path}: skipped 1 record that gave no drawing, at line 2 (line 2: does not parse as SMILES)"]
 
 
-@pytest.mark.parametrize("name, content", [("missing.mol", None), ("notes.txt", "plain words"), ("none.smi", "# x\n")])
-def test_read_failure_names_the_path(tmp_path, name, content):
+def test_read_warns_once_of_every_skipped_record(tmp_path):
+    # Twelve bad records among good ones: one warning with the count and the first ten line numbers.
+    path = tmp_path / "many.smi"
+    lines = ["# header", "CCO"] + ["C(" if i % 2 else "CC" for i in range(24)]
+    path.write_text("\n".join(lines) + "\n")
+    with pytest.warns(UserWarning) as warned:
+        doc = _vorlane.read(str(path))
+    assert len(doc.atoms) == 3 + 12 * 2
+    assert [str(w.message) for w in warned] == [
+        f"{path}: skipped 12 records that gave no drawing, at lines 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, ... "
+        "(line 4: does not parse as SMILES)"]
+
+
+def test_read_of_a_clean_record_file_warns_of_nothing(tmp_path):
+    path = tmp_path / "clean.sdf"
+    path.write_text(_vorlane.from_smiles("CCO").to_molblock() + "$$$$\n" + _vorlane.from_smiles("CCN").to_molblock()
+                    + "$$$$\n")
+    with warnings.catch_warnings():
+        warnings.simplefilter("error")
+        assert len(_vorlane.read(str(path)).atoms) == 6
+
+
+def test_sd_records_are_reported_at_the_line_where_they_start(tmp_path):
+    path = tmp_path / "lines.sdf"
+    good = _vorlane.from_smiles("CCO").to_molblock()
+    path.write_text(good + "$$$$\nbroken\n\n\n  x\n$$$$\n" + good + "$$$$\n")
+    with pytest.warns(UserWarning) as warned:
+        _vorlane.read(str(path))
+    start = good.count("\n") + 2
+    assert str(warned[0].message).startswith(f"{path}: skipped 1 record that gave no drawing, at line {start} ")
+
+
+def test_a_skipped_record_warning_raised_as_an_error_leaves_no_drawing(tmp_path):
+    path = tmp_path / "set.smi"
+    path.write_text("CCO\nC(\n")
+    with warnings.catch_warnings():
+        warnings.simplefilter("error")
+        with pytest.raises(UserWarning):
+            _vorlane.read(str(path))
+
+
+@pytest.mark.parametrize("name, content, cause", [
+    ("missing.mol", None, "No such file or directory"),
+    ("notes.txt", "plain words", "does not parse as a MOL block"),
+    ("none.smi", "# x\n", "holds no records"),
+    ("one.smi", "C( first\n", "its one record gives no drawing (line 1: does not parse as SMILES)"),
+    ("two.inchi", "\nInChI=1S/C2H6/c2\nInChI=1S/Fe/q+200\n",
+     "none of its 2 records gives a drawing (line 2: does not read as a standard InChI)"),
+    ("bad.vorl", '{"format": "vorlane", "version": 2}', '"version" is not 1'),
+])
+def test_read_failure_names_the_path_and_the_cause(tmp_path, name, content, cause):
     path = tmp_path / name
     if content is not None:
         path.write_text(content)
     with pytest.raises(ValueError) as error:
         _vorlane.read(str(path))
-    assert str(error.value) == "cannot read " + str(path)
+    assert str(error.value) == f"cannot read {path}: {cause}"
 
 
 RXN_DATA = pathlib.Path(__file__).resolve().parents[1] / "data" / "rxn"
@@ -60,13 +114,19 @@ def test_read_lays_out_rxn_files(tmp_path, name):
     assert max(atom.x for atom in doc.atoms[:7]) < min(atom.x for atom in doc.atoms[7:])
 
 
-@pytest.mark.parametrize("content", ["", "$RXN\n\n  x\n\n  2  1\n", "$RXN\n\n  x\n\n -1  3\n", "CCO>>CC=O"])
-def test_read_refuses_rxn_files_without_a_reaction(tmp_path, content):
+@pytest.mark.parametrize("content, cause", [
+    ("", "does not begin with $RXN"),
+    ("$RXN\n\n  x\n\n  2  1\n", "its counts line declares 3 molecules, but it holds 0 $MOL blocks"),
+    ("$RXN\n\n  x\n\n -1  3\n", "its counts line declares no reactants and no products"),
+    ("CCO>>CC=O", "does not begin with $RXN"),
+    ("$RXN\n\n  x\n\n  1  0\n$MOL\nnot a block\n", "molecule 1: Counts line too short: '' on line4"),
+])
+def test_read_refuses_rxn_files_without_a_reaction(tmp_path, content, cause):
     path = tmp_path / "bad.rxn"
     path.write_text(content)
     with pytest.raises(ValueError) as error:
         _vorlane.read(str(path))
-    assert str(error.value) == "cannot read " + str(path)
+    assert str(error.value) == f"cannot read {path}: {cause}"
 
 
 def draws_atoms_on_one_line(doc):

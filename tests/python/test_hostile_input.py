@@ -61,7 +61,7 @@ try:
 except ValueError as error:
     print(error)
 """
-    assert fresh(code) == "cannot read " + str(path)
+    assert fresh(code) == f"cannot read {path}: its one record gives no drawing (line 1: does not read as a standard InChI)"
 
 
 def test_read_opens_inchi_files_of_hydrogen_and_the_proton(tmp_path):

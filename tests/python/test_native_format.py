@@ -65,19 +65,20 @@ def test_from_json_takes_its_argument_by_name():
 
 
 @pytest.mark.parametrize(
-    "text",
+    "text, cause",
     [
-        "",
-        "{}",
-        "not json",
-        '[{"format": "vorlane", "version": 1}]',
-        '{"format": "vorlane"}',
-        '{"format": "vorlane", "version": "1"}',
-        '{"format": "vorlane", "version": 1, "atoms": [{}], "bonds": [{"a": 0, "b": 0}]}',
+        ("", "not JSON: illegal value at offset 0"),
+        ("{}", '"format" is not "vorlane"'),
+        ("not json", "not JSON: illegal value at offset 1"),
+        ('[{"format": "vorlane", "version": 1}]', "not a JSON object"),
+        ('{"format": "vorlane"}', '"version" is not 1'),
+        ('{"format": "vorlane", "version": "1"}', '"version" is not 1'),
+        ('{"format": "vorlane", "version": 1, "atoms": [{}], "bonds": [{"a": 0, "b": 0}]}',
+         "bond 0 joins atom 0 to itself"),
     ],
 )
-def test_from_json_rejects_what_is_not_a_native_document(text):
+def test_from_json_rejects_what_is_not_a_native_document(text, cause):
     with pytest.raises(ValueError) as raised:
         _vorlane.from_json(text)
-    assert str(raised.value) == "not a .vorl document"
+    assert str(raised.value) == "not a .vorl document: " + cause
 

@@ -252,11 +252,12 @@ def test_export_writes_pictures_that_carry_the_drawing(doc, tmp_path):
     assert out.read_text() == doc.to_json()
 
 
-@pytest.mark.parametrize("name", ["m.vorl", "m.svgz", "m", "m.png.bak"])
-def test_export_refuses_other_suffixes(doc, tmp_path, name):
+@pytest.mark.parametrize("name, suffix", [("m.vorl", "vorl"), ("m.svgz", "svgz"), ("m", ""), ("m.png.bak", "bak")])
+def test_export_refuses_other_suffixes(doc, tmp_path, name, suffix):
     path = str(tmp_path / name)
-    with pytest.raises(ValueError, match=r"^cannot export " + re.escape(path) + "$"):
+    with pytest.raises(ValueError) as error:
         doc.export(path)
+    assert str(error.value) == f'cannot export {path}: the suffix "{suffix}" names no picture format (png, svg, pdf)'
     assert os.listdir(tmp_path) == []
 
 
@@ -303,14 +304,16 @@ def test_save_writes_mol_for_other_suffixes(doc, tmp_path, name):
 
 def test_failed_save_leaves_the_old_file(doc, tmp_path):
     missing = tmp_path / "missing" / "m.vorl"
-    with pytest.raises(ValueError, match=r"^cannot write " + re.escape(str(missing)) + "$"):
+    with pytest.raises(ValueError) as error:
         doc.save(str(missing))
+    assert str(error.value) == f"cannot write {missing}: No such file or directory"
     assert not (tmp_path / "missing").exists()
 
     target = tmp_path / "m.vorl"
     target.write_text("previous")
-    with FileSizeLimit(64), pytest.raises(ValueError, match="^cannot write "):
+    with FileSizeLimit(64), pytest.raises(ValueError) as error:
         doc.save(str(target))
+    assert str(error.value) == f"cannot write {target}: File too large"
     assert target.read_text() == "previous"
     assert os.listdir(tmp_path) == ["m.vorl"]
 
@@ -353,15 +356,22 @@ def folder_entries(folder):
     return {name: (s.st_ino, s.st_mode, s.st_nlink) for name in os.listdir(folder) for s in [os.lstat(folder / name)]}
 
 
-@pytest.mark.parametrize("make", [device, fifo, hard_link, looping_link, link_to_device, directory])
+@pytest.mark.parametrize("make, cause", [
+    (device, "it is not a regular file"),
+    (fifo, "it is not a regular file"),
+    (hard_link, "the file has another hard link, which would keep the old content"),
+    (looping_link, "Too many levels of symbolic links"),
+    (link_to_device, "it is not a regular file"),
+    (directory, "it is a directory"),
+], ids=lambda value: getattr(value, "__name__", None))
 @pytest.mark.parametrize("method, message", [("save", "cannot write "), ("export", "cannot export ")])
-def test_save_and_export_replace_only_a_regular_file_of_its_own(doc, tmp_path, make, method, message):
+def test_save_and_export_replace_only_a_regular_file_of_its_own(doc, tmp_path, make, cause, method, message):
     path = tmp_path / f"target.{'vorl' if method == 'save' else 'svg'}"
     make(path)
     before = folder_entries(tmp_path)
     with pytest.raises(ValueError) as error:
         getattr(doc, method)(str(path))
-    assert str(error.value) == message + str(path)
+    assert str(error.value) == f"{message}{path}: {cause}"
     assert folder_entries(tmp_path) == before
 
 

@@ -89,20 +89,23 @@ def test_outputs_leave_the_drawing_unchanged():
 
 
 @pytest.mark.parametrize(
-    "text",
+    "text, cause",
     [
-        "C1CC",
-        "no smiles",
-        "C(",
-        "\u00e9",
+        ("C1CC", "does not parse as SMILES"),
+        ("no smiles", "non-ring atom 0 marked aromatic"),
+        ("C(", "does not parse as SMILES"),
+        ("\u00e9", "does not parse as SMILES"),
+        ("C(C)(C)(C)(C)C", "Explicit valence for atom # 0 C, 5, is greater than permitted"),
+        ("[CH3:1000]", "atom 0 has map number 1000, above 999"),
         # fused rings with 28 dummy atoms, which the toolkit would take minutes to refuse
-        "CCC3C1CCC**************OpsCCCC1C2S1CCC3C1CCC**************OpsCCCC1CC2CS1C",
+        ("CCC3C1CCC**************OpsCCCC1C2S1CCC3C1CCC**************OpsCCCC1CC2CS1C",
+         "an aromatic ring system holds too many dummy atoms to find its Kekul\u00e9 form"),
     ],
 )
-def test_from_smiles_refuses_text_that_does_not_parse(text):
+def test_from_smiles_refuses_text_that_does_not_parse(text, cause):
     with pytest.raises(ValueError) as raised:
         _vorlane.from_smiles(text)
-    assert str(raised.value) == "not a valid SMILES: " + text
+    assert str(raised.value) == f"not a valid SMILES: {text}: {cause}"
 
 
 def test_empty_smiles_is_an_empty_drawing():
@@ -144,11 +147,12 @@ def chain_json(atoms):
 def test_chemistry_outputs_refuse_molecules_above_the_size_limit(tmp_path):
     doc = _vorlane.from_json(chain_json(LIMIT + 1))
     message = f"molecule too large: {LIMIT + 1} atoms, the limit is {LIMIT}"
-    for call in (doc.to_smiles, doc.to_molblock, doc.to_inchi, doc.to_inchikey, doc.clean,
-                 lambda: doc.save(str(tmp_path / "chain.mol"))):
+    path = tmp_path / "chain.mol"
+    for call, words in ((doc.to_smiles, ""), (doc.to_molblock, ""), (doc.to_inchi, ""), (doc.to_inchikey, ""),
+                        (doc.clean, ""), (lambda: doc.save(str(path)), f"cannot write {path}: ")):
         with pytest.raises(ValueError) as raised:
             call()
-        assert str(raised.value) == message
+        assert str(raised.value) == words + message
     assert not (tmp_path / "chain.mol").exists()
     doc.save(str(tmp_path / "chain.vorl"))
     assert doc.formula == f"C{LIMIT + 1}H{2 * LIMIT + 4}"
@@ -156,8 +160,10 @@ def test_chemistry_outputs_refuse_molecules_above_the_size_limit(tmp_path):
 
 def test_readers_refuse_molecules_above_the_size_limit(tmp_path):
     # Reading and laying out a chain this long would take over a minute; it is refused as soon as it is parsed.
-    with pytest.raises(ValueError, match=f"^molecule too large: {LIMIT + 1} atoms, the limit is {LIMIT}$"):
+    too_large = f"molecule too large: {LIMIT + 1} atoms, the limit is {LIMIT}"
+    with pytest.raises(ValueError) as raised:
         _vorlane.from_smiles("C" * (LIMIT + 1))
+    assert str(raised.value) == f"not a valid SMILES: {'C' * (LIMIT + 1)}: {too_large}"
     path = tmp_path / "chain.mol"
     block = ["", "  chain", ""] + ["  0  0  0     0  0            999 V3000", "M  V30 BEGIN CTAB",
                                   f"M  V30 COUNTS {LIMIT + 1} {LIMIT} 0 0 0", "M  V30 BEGIN ATOM"]
@@ -166,5 +172,6 @@ def test_readers_refuse_molecules_above_the_size_limit(tmp_path):
     block += [f"M  V30 {i} 1 {i} {i + 1}" for i in range(1, LIMIT + 1)]
     block += ["M  V30 END BOND", "M  V30 END CTAB", "M  END"]
     path.write_text("\n".join(block) + "\n")
-    with pytest.raises(ValueError, match="^cannot read "):
+    with pytest.raises(ValueError) as raised:
         _vorlane.read(str(path))
+    assert str(raised.value) == f"cannot read {path}: {too_large}"

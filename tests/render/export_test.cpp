@@ -217,7 +217,7 @@ TEST_P(RenderImageSize, FollowsFrameScaleAndDpi)
 {
     const ImageCase& c = GetParam();
     const Document doc = frameDrawing(c.style);
-    const QImage image = renderImage(doc, options(c.dpi));
+    const QImage image = renderImage(doc, options(c.dpi)).value();
     EXPECT_EQ(image.width(), c.width);
     EXPECT_EQ(image.height(), c.height);
     EXPECT_EQ(image.dotsPerMeterX(), c.dotsPerMetre);
@@ -239,7 +239,7 @@ INSTANTIATE_TEST_SUITE_P(Sizes, RenderImageSize,
 
 TEST(RenderImage, EmptyDrawingIsOneTransparentPixelCarryingTheDrawing)
 {
-    const QImage image = renderImage(Document{}, options());
+    const QImage image = renderImage(Document{}, options()).value();
     ASSERT_EQ(image.size(), QSize(1, 1));
     EXPECT_EQ(image.pixel(0, 0), 0u);
     EXPECT_EQ(image.text("vorlane").toUtf8(), Document{}.toJson());
@@ -248,8 +248,8 @@ TEST(RenderImage, EmptyDrawingIsOneTransparentPixelCarryingTheDrawing)
 
 TEST(RenderImage, BackgroundFillsTheWholePicture)
 {
-    const QImage clear = renderImage(frameDrawing(), options());
-    const QImage white = renderImage(frameDrawing(), options(300, 1, 0, Qt::white));
+    const QImage clear = renderImage(frameDrawing(), options()).value();
+    const QImage white = renderImage(frameDrawing(), options(300, 1, 0, Qt::white)).value();
     for (QPoint corner : {QPoint(0, 0), QPoint(416, 0), QPoint(0, 207), QPoint(416, 207)}) {
         EXPECT_EQ(qAlpha(clear.pixel(corner)), 0);
         EXPECT_EQ(white.pixel(corner), qRgb(255, 255, 255));
@@ -285,7 +285,7 @@ TEST_P(PixelBudget, RefusesLargerPicturesBeforeAllocating)
     EXPECT_EQ(withinPixelBudget(pixels), c.made);
     if (c.made)
         return; // a picture of that size takes 400 MB: its making is not repeated here
-    EXPECT_TRUE(renderImage(doc, options(c.dpi)).isNull());
+    EXPECT_FALSE(renderImage(doc, options(c.dpi)));
     QTemporaryDir dir;
     EXPECT_FALSE(exportDocument(doc, dir.filePath("huge.png"), options(c.dpi)));
     EXPECT_FALSE(QFile::exists(dir.filePath("huge.png")));
@@ -306,10 +306,10 @@ TEST(RenderImage, HugeDrawingsAndZoomsMeetTheSameBudget)
     apart.addAtom({0, 0}, 6);
     apart.addAtom({1e7, 0}, 6);
     EXPECT_FALSE(withinPixelBudget(rasterSize(exportFrame(apart, options()), 300)));
-    EXPECT_TRUE(renderImage(apart, options()).isNull());
-    EXPECT_TRUE(renderImage(frameDrawing(), options(300, 1e6)).isNull());
+    EXPECT_FALSE(renderImage(apart, options()));
+    EXPECT_FALSE(renderImage(frameDrawing(), options(300, 1e6)));
     // A small one is made as before.
-    EXPECT_FALSE(renderImage(frameDrawing(), options(300, 2)).isNull());
+    EXPECT_TRUE(renderImage(frameDrawing(), options(300, 2)));
 }
 
 struct SvgCase {
@@ -325,7 +325,7 @@ class RenderSvgSize : public testing::TestWithParam<SvgCase> {};
 TEST_P(RenderSvgSize, SizeViewBoxAndMetadata)
 {
     const SvgCase& c = GetParam();
-    const QByteArray svg = renderSvg(frameDrawing(c.style), options());
+    const QByteArray svg = renderSvg(frameDrawing(c.style), options()).value();
     const SvgRoot root = parseSvg(svg);
     EXPECT_NEAR(svgLengthInPoints(root.width), c.width, 0.01);
     EXPECT_NEAR(svgLengthInPoints(root.height), c.height, 0.01);
@@ -349,7 +349,7 @@ INSTANTIATE_TEST_SUITE_P(Sizes, RenderSvgSize,
 TEST(RenderSvg, RewrittenMetadataIsNotRecognised)
 {
     const Document doc = molecule();
-    const QByteArray svg = renderSvg(doc, options());
+    const QByteArray svg = renderSvg(doc, options()).value();
     ASSERT_TRUE(Document::fromEmbedded(svg).has_value());
     const QByteArray tag = "<metadata id=\"vorlane\">";
     for (const QByteArray& rewritten : {QByteArray("<metadata id=\"vorlane\" class=\"x\">"),
@@ -372,7 +372,7 @@ TEST_P(EmbeddedRoundTrip, PictureReopensAsTheDrawing)
     QTemporaryDir dir;
     const QString path = dir.filePath(QString("picture.") + GetParam());
     ASSERT_TRUE(exportDocument(doc, path, options()));
-    const std::optional<Document> back = Document::fromEmbedded(readAll(path));
+    const Result<Document> back = Document::fromEmbedded(readAll(path));
     ASSERT_TRUE(back.has_value());
     EXPECT_EQ(back->toJson(), doc.toJson());
 }
@@ -401,7 +401,7 @@ TEST(ExportedFiles, ViewersAcceptThem)
     const QImage png = reader.read();
     EXPECT_FALSE(png.isNull());
     EXPECT_EQ(png.dotsPerMeterX(), 11811);
-    EXPECT_EQ(png.size(), renderImage(doc, options()).size());
+    EXPECT_EQ(png.size(), renderImage(doc, options()).value().size());
 
     int status = -1;
     const QString info = runTool("pdfinfo", {pdfPath}, &status);
@@ -417,7 +417,7 @@ TEST(RenderPdf, AttachesTheDrawingThenTheMolFile)
     QTemporaryDir dir;
     const Document doc = molecule();
     const QString path = dir.filePath("m.pdf");
-    writeFile(path, renderPdf(doc, options()));
+    writeFile(path, renderPdf(doc, options()).value());
     const QString list = runTool("pdfdetach", {"-list", path});
     EXPECT_TRUE(list.contains(QRegularExpression("1: drawing.vorl\\n2: structure.mol\\n")))
         << list.toStdString();
@@ -428,7 +428,7 @@ TEST(RenderPdf, AttachesTheDrawingThenTheMolFile)
     EXPECT_EQ(readAll(dir.filePath("d.vorl")), doc.toJson());
 
     // Without atoms only the drawing travels.
-    writeFile(path, renderPdf(frameDrawing(), options()));
+    writeFile(path, renderPdf(frameDrawing(), options()).value());
     const QString arrowsOnly = runTool("pdfdetach", {"-list", path});
     EXPECT_TRUE(arrowsOnly.startsWith("1 embedded files")) << arrowsOnly.toStdString();
     EXPECT_TRUE(arrowsOnly.contains("1: drawing.vorl"));
@@ -436,7 +436,7 @@ TEST(RenderPdf, AttachesTheDrawingThenTheMolFile)
     // An atom that names no element leaves the MOL file out, not the picture.
     Document unknown = molecule();
     unknown.atoms[0].z = 999;
-    writeFile(path, renderPdf(unknown, options()));
+    writeFile(path, renderPdf(unknown, options()).value());
     const QString drawingOnly = runTool("pdfdetach", {"-list", path});
     EXPECT_TRUE(drawingOnly.startsWith("1 embedded files")) << drawingOnly.toStdString();
     EXPECT_EQ(Document::fromEmbedded(readAll(path))->atoms[0].z, 999);
@@ -457,7 +457,7 @@ TEST_P(RenderPdfPage, PageIsTheFrameInPoints)
     doc.page.name = GetParam().page;
     QTemporaryDir dir;
     const QString path = dir.filePath("p.pdf");
-    writeFile(path, renderPdf(doc, options(300, GetParam().scale)));
+    writeFile(path, renderPdf(doc, options(300, GetParam().scale)).value());
     const QString info = runTool("pdfinfo", {path});
     const QRegularExpressionMatch size = QRegularExpression("Page size:\\s+([^\\n]*)").match(info);
     ASSERT_TRUE(size.hasMatch()) << info.toStdString();
@@ -488,7 +488,7 @@ TEST_P(ExportSuffix, ChoosesTheFormatByLowerCasedSuffix)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(GetParam().name);
-    const bool written = exportDocument(frameDrawing(), path, options());
+    const bool written = bool(exportDocument(frameDrawing(), path, options()));
     EXPECT_EQ(written, GetParam().signature != nullptr);
     EXPECT_EQ(QFile::exists(path), written);
     if (written) {
@@ -532,7 +532,7 @@ TEST(ExportDocument, FailureLeavesTheOldFileIntact)
         const QString path = dir.filePath(QString("picture.") + suffixes[i]);
         if (i > 0)
             writeFile(path, "old");
-        results[i] = exportDocument(doc, path, options());
+        results[i] = bool(exportDocument(doc, path, options()));
     }
     setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, SIG_DFL);

@@ -28,7 +28,7 @@ inline std::vector<std::string> smilesOf(const std::vector<Document>& group)
 {
     std::vector<std::string> out;
     for (const Document& d : group)
-        out.push_back(chem::toSmiles(d));
+        out.push_back(chem::toSmiles(d).value());
     return out;
 }
 

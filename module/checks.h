@@ -1,0 +1,25 @@
+#pragma once
+
+// Where the module's calls check what they are given and what the engine gives back: the index and size
+// checks of the arguments, and the engine's refusals raised as Python exceptions.
+
+#include "document/result.h"
+
+#include <pybind11/pybind11.h>
+
+#include <string>
+#include <utility>
+
+struct Document;
+
+// The value of an engine call, or ValueError with words, ": " and the cause (the cause alone without words).
+template <class T> T required(Result<T>&& result, const std::string& words = {})
+{
+    if (!result)
+        throw pybind11::value_error(words.empty() ? result.reason() : words + ": " + result.reason());
+    return std::move(*result);
+}
+
+// Raises ValueError, naming both sizes, when the drawing's largest molecule exceeds the chemistry outputs'
+// limit.
+void requireChemistrySize(const Document& doc);
