@@ -91,15 +91,15 @@ def test_outputs_leave_the_drawing_unchanged():
 @pytest.mark.parametrize(
     "text, cause",
     [
-        ("C1CC", "does not parse as SMILES"),
-        ("no smiles", "non-ring atom 0 marked aromatic"),
-        ("C(", "does not parse as SMILES"),
-        ("\u00e9", "does not parse as SMILES"),
-        ("C(C)(C)(C)(C)C", "Explicit valence for atom # 0 C, 5, is greater than permitted"),
+        ("C1CC", "the text does not parse"),
+        ("no smiles", "the molecule does not sanitise"),
+        ("C(", "the text does not parse"),
+        ("\u00e9", "the text does not parse"),
+        ("C(C)(C)(C)(C)C", "the molecule does not sanitise"),
         ("[CH3:1000]", "atom 0 has map number 1000, above 999"),
         # fused rings with 28 dummy atoms, which the toolkit would take minutes to refuse
         ("CCC3C1CCC**************OpsCCCC1C2S1CCC3C1CCC**************OpsCCCC1CC2CS1C",
-         "an aromatic ring system holds too many dummy atoms to find its Kekul\u00e9 form"),
+         "aromatic rings with too many dummy atoms for the kekuliser"),
     ],
 )
 def test_from_smiles_refuses_text_that_does_not_parse(text, cause):
