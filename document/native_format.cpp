@@ -250,7 +250,8 @@ Result<Arrow> readArrow(const QJsonObject& o)
     arrow.bend = toNumber(o.value("bend"), 0);
     if (kind < 0)
         return Failure{"has kind \"" + kindName.toStdString() + "\", which names no arrow kind"};
-    for (const std::string& outside : {pointFault("has start", arrow.start), pointFault("has end", arrow.end)}) {
+    for (const std::string& outside :
+         {pointFault("has start", arrow.start), pointFault("has end", arrow.end)}) {
         if (!outside.empty())
             return Failure{outside};
     }

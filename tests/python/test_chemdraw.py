@@ -164,21 +164,22 @@ def test_cdx_keeps_text_characters_beyond_windows_1252(tmp_path):
 
 
 @pytest.mark.parametrize(
-    "change",
+    "change, point",
     [
-        {"atoms": [{"x": -40000, "y": 0, "z": 6}], "bonds": []},
-        {"texts": [{"x": 0, "y": 32768, "text": "far"}]},
-        {"arrows": [{"x1": 0, "y1": 0, "x2": 1e6, "y2": 0, "kind": "reaction"}]},
-        {"arrows": [{"x1": 0, "y1": 0, "x2": 20, "y2": -50000, "kind": "box"}]},
+        ({"atoms": [{"x": -40000, "y": 0, "z": 6}], "bonds": []}, "(-40000, 0)"),
+        ({"texts": [{"x": 0, "y": 32768, "text": "far"}]}, "(0, 32768)"),
+        ({"arrows": [{"x1": 0, "y1": 0, "x2": 1e6, "y2": 0, "kind": "reaction"}]}, "(1e+06, 0)"),
+        ({"arrows": [{"x1": 0, "y1": 0, "x2": 20, "y2": -50000, "kind": "box"}]}, "(20, -50000)"),
     ],
     ids=["atom", "text", "arrow", "shape"],
 )
-def test_cdx_refuses_points_beyond_its_range_and_keeps_the_file(tmp_path, change):
+def test_cdx_refuses_points_beyond_its_range_and_keeps_the_file(tmp_path, change, point):
     doc = _vorlane.from_json(json.dumps({**DRAWING, **change}))
     path = tmp_path / "m.cdx"
     path.write_bytes(b"earlier")
-    with pytest.raises(ValueError, match="^cannot write " + re.escape(str(path)) + ": .+"):
+    with pytest.raises(ValueError) as error:
         doc.save(str(path))
+    assert str(error.value) == f"cannot write {path}: point {point} is outside the range CDX can hold"
     assert path.read_bytes() == b"earlier"
     assert os.listdir(tmp_path) == ["m.cdx"]
     # CDXML writes any coordinate.
