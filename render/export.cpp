@@ -7,6 +7,7 @@
 #include "render/drawing_style.h"
 #include "render/paint_context.h"
 #include "render/painter.h"
+#include "render/png_writer.h"
 
 #include <QBuffer>
 #include <QFileInfo>
@@ -26,9 +27,6 @@ namespace {
 
 constexpr double pointsPerInch = 72;
 constexpr double metresPerInch = 0.0254;
-// Qt's PNG quality for the fastest zlib compression that still compresses: pictures of drawings are mostly
-// blank, so the files stay small while encoding takes a fraction of the default's time.
-constexpr int pngQuality = 85;
 
 bool isEmptyDrawing(const Document& doc)
 {
@@ -168,10 +166,8 @@ Result<QByteArray> renderPng(const Document& doc, const ExportOptions& options)
     const Result<QImage> image = rasterImage(doc, options, true);
     if (!image)
         return image.failure();
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    if (!image->save(&buffer, "PNG", pngQuality))
+    QByteArray bytes = encodePng(*image);
+    if (bytes.isEmpty())
         return Failure{"the PNG encoder refused the " + pictureOf(image->size())};
     return bytes;
 }

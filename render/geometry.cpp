@@ -2,6 +2,7 @@
 
 #include "document/document.h"
 #include "render/drawing_style.h"
+#include "render/text_painting.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -148,7 +149,6 @@ std::vector<QPainterPath> textLinePaths(const Text& text, const DrawingStyle& st
     const QFont mainFont = labelFont(style, text.scale);
     const QFont subFont = labelFont(style, text.scale * subscriptFactor);
     const QFontMetricsF mainMetrics(mainFont);
-    const QFontMetricsF subMetrics(subFont);
     const double spaceWidth = mainMetrics.horizontalAdvance(QChar(u' '));
     const double tabWidth = spacesPerTab * spaceWidth;
     const double drop = subscriptDrop * mainMetrics.capHeight();
@@ -186,11 +186,11 @@ std::vector<QPainterPath> textLinePaths(const Text& text, const DrawingStyle& st
             }
             const QString piece = line.mid(i, end - i);
             if (subscript) {
-                path.addText(QPointF(text.pos.x() + x, baseline + drop), subFont, piece);
-                x += subMetrics.horizontalAdvance(piece);
+                path.addPath(glyphPath(piece, subFont, QPointF(text.pos.x() + x, baseline + drop)));
+                x += textAdvance(piece, subFont);
             } else {
-                path.addText(QPointF(text.pos.x() + x, baseline), mainFont, piece);
-                x += mainMetrics.horizontalAdvance(piece);
+                path.addPath(glyphPath(piece, mainFont, QPointF(text.pos.x() + x, baseline)));
+                x += textAdvance(piece, mainFont);
             }
             i = end;
         }

@@ -106,7 +106,7 @@ Glyphs moved(const Glyphs& glyphs, QPointF by)
 // Text of a decoration centred on the origin: its advance centred horizontally, its cap height vertically.
 Glyphs centredGlyphs(const QString& text, const QFont& font, const QFontMetricsF& metrics)
 {
-    return glyphsAt(text, font, QPointF(-metrics.horizontalAdvance(text) / 2, metrics.capHeight() / 2));
+    return glyphsAt(text, font, QPointF(-textAdvance(text, font) / 2, metrics.capHeight() / 2));
 }
 
 QPointF unit(double angle)
@@ -324,8 +324,8 @@ Glyphs customLabel(const PaintContext& ctx, int atom, const Fonts& fonts)
     record.text = text;
     const QPainterPath path = textPath(record, ctx.style);
     const double shift =
-        reversed ? a.pos.x() + fonts.m1.horizontalAdvance(text.back()) / 2 - path.boundingRect().right()
-                 : a.pos.x() - fonts.m1.horizontalAdvance(text.front()) / 2;
+        reversed ? a.pos.x() + textAdvance(text.back(), fonts.f1) / 2 - path.boundingRect().right()
+                 : a.pos.x() - textAdvance(text.front(), fonts.f1) / 2;
     Glyphs glyphs;
     glyphs.path = path.translated(shift, 0);
     glyphs.box = glyphs.path.boundingRect();
@@ -344,7 +344,7 @@ SymbolPlace symbolPlace(const Atom& a, const Fonts& fonts)
 {
     // An atomic number outside the periodic table shows as "?".
     const QString symbol = QString::fromStdString(chem::symbol(a.z));
-    const double w = fonts.m1.horizontalAdvance(symbol);
+    const double w = textAdvance(symbol, fonts.f1);
     return {symbol, a.pos.x() - w / 2, w, a.pos.y() + fonts.m1.capHeight() / 2};
 }
 
@@ -376,8 +376,8 @@ ChargeAnchor elementHydrogens(const PaintContext& ctx, int atom, const Fonts& fo
     if (hydrogens >= 1) {
         const NeighbourSides sides = neighbourSides(ctx.doc, ctx.bondTable, atom);
         const QString count = hydrogens == 1 ? QString() : QString::number(hydrogens);
-        const double wH = fonts.m1.horizontalAdvance(QStringLiteral("H"));
-        const double wN = fonts.m07.horizontalAdvance(count);
+        const double wH = textAdvance(QStringLiteral("H"), fonts.f1);
+        const double wN = textAdvance(count, fonts.f07);
         struct Place {
             std::vector<Glyphs> glyphs;
             double angle;

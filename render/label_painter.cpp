@@ -14,10 +14,17 @@ QPen atomPen(const QColor& color, double width)
     return solidPen(color, width, Qt::SquareCap, Qt::BevelJoin);
 }
 
-void fill(QPainter& painter, const Glyphs& glyphs)
+// Fills glyphs in a colour; the painter keeps no pen and that colour's brush for the next fill.
+void fill(QPainter& painter, const Glyphs& glyphs, const QColor& color)
 {
     if (!glyphs.path.isEmpty())
-        fillGlyphs(painter, glyphs.path);
+        fillOutlines(painter, glyphs.path, QBrush(color));
+}
+
+// Every layer leaves the painter without a brush, for the strokes drawn after it.
+void endFills(QPainter& painter)
+{
+    painter.setBrush(Qt::NoBrush);
 }
 
 } // namespace
@@ -27,14 +34,17 @@ void paintAtomLayer(QPainter& painter, const PaintContext& ctx, const RenderStyl
     for (size_t i = 0; i < ctx.doc.atoms.size(); ++i) {
         const AtomMarks& marks = ctx.labels.atoms[i];
         const bool error = ctx.chemistry.atoms[i].valenceError;
-        painter.setPen(
-            atomPen(error ? render.errorColor : ownColor(ctx.doc.atoms[i].color, render.ink), ctx.lineWidth));
+        const QColor color = error ? render.errorColor : ownColor(ctx.doc.atoms[i].color, render.ink);
         for (const Glyphs& glyphs : marks.label)
-            fill(painter, glyphs);
-        fill(painter, marks.charge);
-        if (!marks.errorRing.isNull())
+            fill(painter, glyphs, color);
+        fill(painter, marks.charge, color);
+        if (!marks.errorRing.isNull()) {
+            painter.setPen(atomPen(color, ctx.lineWidth));
+            painter.setBrush(Qt::NoBrush);
             painter.drawEllipse(marks.errorRing);
+        }
     }
+    endFills(painter);
 }
 
 void paintElectronLayer(QPainter& painter, const PaintContext& ctx, const RenderStyle& render)
@@ -48,12 +58,9 @@ void paintElectronLayer(QPainter& painter, const PaintContext& ctx, const Render
         painter.setBrush(QBrush(color));
         for (const QRectF& dot : marks.dots)
             painter.drawEllipse(dot);
-        painter.setBrush(Qt::NoBrush);
-        if (!marks.partial.path.isEmpty()) {
-            painter.setPen(atomPen(color, ctx.lineWidth));
-            fill(painter, marks.partial);
-        }
+        fill(painter, marks.partial, color);
     }
+    endFills(painter);
 }
 
 void paintBracketLayer(QPainter& painter, const PaintContext& ctx, const RenderStyle& render)
@@ -63,25 +70,21 @@ void paintBracketLayer(QPainter& painter, const PaintContext& ctx, const RenderS
         painter.setBrush(Qt::NoBrush);
         painter.drawPath(marks.left);
         painter.drawPath(marks.right);
-        fill(painter, marks.label);
+        fill(painter, marks.label, render.ink);
     }
+    endFills(painter);
 }
 
 void paintNumberLayer(QPainter& painter, const PaintContext& ctx, const RenderStyle& render)
 {
-    for (size_t i = 0; i < ctx.doc.atoms.size(); ++i) {
-        if (ctx.labels.numbers[i].path.isEmpty())
-            continue;
-        painter.setPen(atomPen(ownColor(ctx.doc.atoms[i].color, render.ink), ctx.lineWidth));
-        fill(painter, ctx.labels.numbers[i]);
-    }
+    for (size_t i = 0; i < ctx.doc.atoms.size(); ++i)
+        fill(painter, ctx.labels.numbers[i], ownColor(ctx.doc.atoms[i].color, render.ink));
+    endFills(painter);
 }
 
 void paintStereoLayer(QPainter& painter, const PaintContext& ctx, const RenderStyle& render)
 {
-    if (ctx.labels.stereo.empty())
-        return;
-    painter.setPen(atomPen(render.ink, ctx.lineWidth));
     for (const Glyphs& glyphs : ctx.labels.stereo)
-        fill(painter, glyphs);
+        fill(painter, glyphs, render.ink);
+    endFills(painter);
 }

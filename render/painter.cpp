@@ -208,6 +208,7 @@ void paintPrepared(QPainter& painter, const PaintContext& ctx, const RenderStyle
                 fillOutlines(painter, line, brush);
         }
     }
+    painter.setBrush(Qt::NoBrush);
 
     paintElectronLayer(painter, ctx, render);
     paintBracketLayer(painter, ctx, render);

@@ -543,3 +543,48 @@ TEST(ExportDocument, FailureLeavesTheOldFileIntact)
     }
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 3);
 }
+
+struct PngTextCase {
+    const char* name;
+    QString text;
+};
+
+class PngWriter : public ::testing::TestWithParam<PngTextCase> {};
+
+// The PNG encoder keeps every pixel (up to the premultiplied alpha's rounding), the resolution and a text
+// entry, short, long or beyond Latin-1, as the PNG reader gives them back.
+TEST_P(PngWriter, KeepsPixelsResolutionAndText)
+{
+    QImage image(37, 23, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            image.setPixelColor(x, y,
+                                QColor((x * 7) % 256, (y * 11) % 256, (x * y) % 256, (x + y) % 2 ? 255 : 0));
+    image.setPixelColor(3, 4, QColor(200, 100, 50, 128));
+    image.setDotsPerMeterX(11811);
+    image.setDotsPerMeterY(5906);
+    image.setText("vorlane", GetParam().text);
+    const QByteArray png = encodePng(image);
+    QImage back;
+    ASSERT_TRUE(back.loadFromData(png, "PNG"));
+    EXPECT_EQ(back.size(), image.size());
+    EXPECT_EQ(back.dotsPerMeterX(), 11811);
+    EXPECT_EQ(back.dotsPerMeterY(), 5906);
+    EXPECT_EQ(back.text("vorlane"), GetParam().text);
+    const QImage want = image.convertToFormat(QImage::Format_RGBA8888);
+    const QImage got = back.convertToFormat(QImage::Format_RGBA8888);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            EXPECT_EQ(got.pixelColor(x, y), want.pixelColor(x, y)) << x << ", " << y;
+    EXPECT_TRUE(encodePng(QImage()).isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, PngWriter,
+    ::testing::Values(PngTextCase{"short", "{}"},
+                      PngTextCase{"long", QString(500, QChar(u'x')) + "\n\t\"y\""},
+                      PngTextCase{
+                          "beyondLatin1",
+                          QString::fromUtf8("{\"label\": \"\xce\xb4+ \xe2\x86\x92 \xf0\x9f\x98\x80\"}")},
+                      PngTextCase{"empty", ""}),
+    [](const auto& info) { return std::string(info.param.name); });
