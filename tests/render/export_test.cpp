@@ -2,6 +2,7 @@
 #include "document/document.h"
 #include "render/drawing_style.h"
 #include "render/export.h"
+#include "render/png_writer.h"
 #include "support/test_names.h"
 #include "tests/render/recording_device.h"
 
