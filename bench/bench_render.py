@@ -56,17 +56,33 @@ def drawing(**records):
     return _vorlane.from_json(json.dumps({"format": "vorlane", "version": 1, "atoms": [], "bonds": [], **records}))
 
 
+def lattice(bonds):
+    """A square lattice of atoms one bond apart whose cells are crossed by both diagonals: bonds that cross."""
+    side = int((bonds / 2) ** 0.5) + 2
+    atoms = [{"x": 14.4 * i, "y": 14.4 * j, "z": 6} for i in range(side) for j in range(side)]
+    edges = []
+    for i in range(side - 1):
+        for j in range(side - 1):
+            a = i * side + j
+            edges += [{"a": a, "b": a + side + 1}, {"a": a + 1, "b": a + side}]
+    return drawing(atoms=atoms, bonds=edges[:bonds])
+
+
 def hostile():
     """Drawings whose pictures grew without bound: each call should take well under a second, or refuse at once."""
     numbered = _vorlane.from_smiles("CC(=O)Nc1ccc(O)cc1")
     cases = [
         ("text of 2000 lines", drawing(texts=[{"x": 0, "y": 0, "text": "\n".join(["CH3CO2H"] * 2000)}])),
-        ("arrow to x 1e9", drawing(arrows=[{"x1": 0, "y1": 0, "x2": 1e9, "y2": 0, "bend": 5}])),
-        ("bend 1e9 on 10", drawing(arrows=[{"x1": 0, "y1": 0, "x2": 10, "y2": 0, "bend": 1e9}])),
-        ("atoms 1e7 apart", drawing(atoms=[{"x": 0, "y": 0, "z": 6}, {"x": 1e7, "y": 0, "z": 6}])),
-        ("text scale 1000", drawing(texts=[{"x": 0, "y": 0, "text": "CH3", "scale": 1000}])),
+        # Coordinates and text scales at the paintable limits; beyond them the reader refuses the drawing.
+        ("arrow to x 1e6", drawing(arrows=[{"x1": 0, "y1": 0, "x2": 1e6, "y2": 0, "bend": 5}])),
+        ("bend 1e6 on 10", drawing(arrows=[{"x1": 0, "y1": 0, "x2": 10, "y2": 0, "bend": 1e6}])),
+        ("atoms 1e6 apart", drawing(atoms=[{"x": 0, "y": 0, "z": 6}, {"x": 1e6, "y": 0, "z": 6}])),
+        ("text scale 100", drawing(texts=[{"x": 0, "y": 0, "text": "CH3", "scale": 100}])),
         ("label of 300 C", drawing(atoms=[{"x": 0, "y": 0, "z": 0, "label": "C" * 300}])),
         ("paracetamol", numbered),
+        # Painting grows with the drawing: lattices of crossing bonds, ten times larger each.
+        ("lattice 10^4 bonds", lattice(10_000)),
+        ("lattice 10^5 bonds", lattice(100_000)),
     ]
     for name, doc in cases:
         for call, render in (("to_svg", lambda d: d.to_svg()), ("to_png(72)", lambda d: d.to_png(72)),

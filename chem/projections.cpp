@@ -45,11 +45,13 @@ bool isFischerCentre(const Document& in, const BondTable& table, int centre)
     if (table[centre].size() != 4)
         return false;
     std::vector<QPointF> ends;
-    for (int x : neighborsVia(in, table, centre)) {
-        const Bond& bond = in.bonds[in.bondBetween(centre, x)];
+    // The bonds from the table, not looked up by their ends: every atom is asked, so a look-up through all
+    // bonds would make the pass quadratic.
+    for (int k : table[centre]) {
+        const Bond& bond = in.bonds[k];
         if (bond.stereo == BondStereo::Wedge || bond.stereo == BondStereo::Hash || bond.order != 1)
             return false;
-        ends.push_back(in.atoms[x].pos);
+        ends.push_back(in.atoms[bond.a == centre ? bond.b : bond.a].pos);
     }
     return isUprightCross(in.atoms[centre].pos, ends);
 }

@@ -36,6 +36,17 @@ struct SavedPainterState {
     QPainter& painter;
 };
 
+// The first bond joining atoms a and b, found through a's bonds; -1 for none.
+int bondBetween(const PaintContext& ctx, int a, int b)
+{
+    for (int k : ctx.bondTable[a]) {
+        const Bond& bond = ctx.doc.bonds[k];
+        if ((bond.a == a && bond.b == b) || (bond.a == b && bond.b == a))
+            return k;
+    }
+    return -1;
+}
+
 // Aromatic rings that get a circle: those the drawing circles unless overridden, or circles by override.
 std::vector<std::vector<int>> circledRings(const PaintContext& ctx)
 {
@@ -164,7 +175,7 @@ void paintPrepared(QPainter& painter, const PaintContext& ctx, const RenderStyle
     std::set<int> ringBonds;
     for (const std::vector<int>& ring : rings) {
         for (size_t i = 0; i < ring.size(); ++i)
-            ringBonds.insert(doc.bondBetween(ring[i], ring[(i + 1) % ring.size()]));
+            ringBonds.insert(bondBetween(ctx, ring[i], ring[(i + 1) % ring.size()]));
     }
 
     const std::vector<std::vector<QPointF>> crossings = bondCrossings(doc);

@@ -89,6 +89,11 @@ void fillOutlines(QPainter& painter, const QPainterPath& outlines, const QBrush&
         painter.setPen(Qt::NoPen);
     if (painter.brush() != brush)
         painter.setBrush(brush);
+    // A label has too few outlines to need pieces.
+    if (outlines.elementCount() <= outlinesPerFill) {
+        painter.drawPath(outlines);
+        return;
+    }
     // A glyph's outlines (a letter and its counters) overlap one another, the next glyph's start apart from
     // them: pieces break only there, so that every glyph is filled whole.
     QPainterPath piece;

@@ -384,3 +384,12 @@ def test_save_and_export_write_through_a_symbolic_link(doc, tmp_path):
         getattr(doc, method)(str(link))
         assert link.is_symlink() and os.readlink(link) == target.name
         assert _vorlane.read(str(link)).to_json() == doc.to_json()
+
+
+@pytest.mark.parametrize("x", [1e300, -2e6, 1000000.5])
+def test_pictures_of_unpaintable_drawings_are_refused_with_the_cause(x):
+    doc = _vorlane.Document()
+    doc.add_atom("C", x, 0)
+    for picture in (doc.to_svg, doc.to_png):
+        with pytest.raises(ValueError, match=r"point \(.*, 0\) lies outside the paintable range of \+-1e\+06"):
+            picture()
