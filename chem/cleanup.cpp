@@ -8,22 +8,32 @@
 #include <GraphMol/MolOps.h>
 
 #include <algorithm>
+#include <map>
 #include <memory>
+#include <utility>
 
 namespace chem {
 
 namespace {
 
-// The first bond joining a and b that reaches the molecule, or -1. A drawing-only bond drawn over the same
-// pair must not hide it, or the re-laid-out bond would be lost.
-int chemicalBondBetween(const Document& drawing, int a, int b)
+using AtomPair = std::pair<int, int>;
+
+AtomPair pairOf(int a, int b)
 {
-    for (size_t i = 0; i < drawing.bonds.size(); ++i) {
+    return std::minmax(a, b);
+}
+
+// The first bond joining each pair of atoms that reaches the molecule. A drawing-only bond drawn over the
+// same pair must not hide it, or the re-laid-out bond would be lost.
+std::map<AtomPair, int> chemicalBonds(const Document& drawing)
+{
+    std::map<AtomPair, int> first;
+    for (std::size_t i = 0; i < drawing.bonds.size(); ++i) {
         const Bond& bond = drawing.bonds[i];
-        if (((bond.a == a && bond.b == b) || (bond.a == b && bond.b == a)) && !drawingOnly(bond))
-            return int(i);
+        if (!drawingOnly(bond))
+            first.emplace(pairOf(bond.a, bond.b), int(i));
     }
-    return -1;
+    return first;
 }
 
 QPointF centroid(const std::vector<Atom>& atoms)
@@ -34,25 +44,16 @@ QPointF centroid(const std::vector<Atom>& atoms)
     return atoms.empty() ? sum : sum / double(atoms.size());
 }
 
-// Lays out the molecule of members afresh into result, appending its bonds.
-void relayout(const Document& drawing, const std::vector<int>& members, const std::vector<bool>& isMember,
-              Document& result)
+// Lays out afresh the molecule whose atoms and bonds are piece, drawing atoms members, into result, appending
+// its bonds.
+void relayout(const Document& drawing, const Document& piece, const std::vector<int>& members,
+              const std::map<AtomPair, int>& chemical, Document& result)
 {
-    Document work = drawing;
-    work.arrows.clear();
-    work.texts.clear();
-    std::vector<int> others;
-    for (size_t i = 0; i < drawing.atoms.size(); ++i) {
-        if (!isMember[i])
-            others.push_back(int(i));
-    }
-    work.removeAtoms(others);
-
-    std::unique_ptr<RDKit::RWMol> mol = moleculeFromDocument(work, false);
+    std::unique_ptr<RDKit::RWMol> mol = moleculeFromDocument(piece, false);
     prepareMolecule(*mol, true);
     standardLayout2D(*mol);
     const Document fresh = documentFromMol(*mol, 0);
-    const QPointF shift = centroid(work.atoms) - centroid(fresh.atoms);
+    const QPointF shift = centroid(piece.atoms) - centroid(fresh.atoms);
 
     for (size_t j = 0; j < members.size(); ++j)
         result.atoms[members[j]].pos = fresh.atoms[j].pos + shift;
@@ -60,9 +61,9 @@ void relayout(const Document& drawing, const std::vector<int>& members, const st
         Bond bond = freshBond;
         bond.a = members[freshBond.a];
         bond.b = members[freshBond.b];
-        const int drawn = chemicalBondBetween(drawing, bond.a, bond.b);
-        if (drawn >= 0) {
-            const Bond& old = drawing.bonds[drawn];
+        const auto drawn = chemical.find(pairOf(bond.a, bond.b));
+        if (drawn != chemical.end()) {
+            const Bond& old = drawing.bonds[drawn->second];
             const bool keptStyle = old.stereo == BondStereo::Bold || old.stereo == BondStereo::Dashed ||
                                    old.stereo == BondStereo::Partial;
             if (keptStyle && bond.stereo == BondStereo::None)
@@ -72,9 +73,13 @@ void relayout(const Document& drawing, const std::vector<int>& members, const st
         }
         result.bonds.push_back(bond);
     }
-    for (const Bond& bond : drawing.bonds) {
-        if (drawingOnly(bond) && isMember[bond.a])
-            result.bonds.push_back(bond);
+    for (const Bond& bond : piece.bonds) {
+        if (!drawingOnly(bond))
+            continue;
+        Bond kept = bond;
+        kept.a = members[bond.a];
+        kept.b = members[bond.b];
+        result.bonds.push_back(kept);
     }
 }
 
@@ -84,19 +89,19 @@ Document clean2D(const Document& drawing, const std::vector<int>& atoms)
 {
     const int atomCount = int(drawing.atoms.size());
     const std::vector<int> component = atomComponents(drawing);
-    const int componentCount =
-        component.empty() ? 0 : 1 + *std::max_element(component.begin(), component.end());
+    const std::vector<Document> pieces = moleculeDrawings(drawing);
+    const int componentCount = int(pieces.size());
     std::vector<bool> chosen(componentCount, atoms.empty());
     for (int atom : atoms) {
         if (atom >= 0 && atom < atomCount)
             chosen[component[atom]] = true;
     }
     // A molecule above the size limit of the chemistry outputs stays as drawn.
-    std::vector<int> sizes(componentCount, 0);
-    for (int c : component)
-        ++sizes[c];
     for (int c = 0; c < componentCount; ++c)
-        chosen[c] = chosen[c] && sizes[c] <= maxMoleculeAtoms;
+        chosen[c] = chosen[c] && int(pieces[c].atoms.size()) <= maxMoleculeAtoms;
+    std::vector<std::vector<int>> members(componentCount);
+    for (int i = 0; i < atomCount; ++i)
+        members[component[i]].push_back(i);
 
     Document result = drawing;
     result.bonds.clear();
@@ -104,18 +109,10 @@ Document clean2D(const Document& drawing, const std::vector<int>& atoms)
         if (!chosen[component[bond.a]])
             result.bonds.push_back(bond);
     }
+    const std::map<AtomPair, int> chemical = chemicalBonds(drawing);
     for (int c = 0; c < componentCount; ++c) {
-        if (!chosen[c])
-            continue;
-        std::vector<int> members;
-        std::vector<bool> isMember(atomCount, false);
-        for (int i = 0; i < atomCount; ++i) {
-            if (component[i] == c) {
-                members.push_back(i);
-                isMember[i] = true;
-            }
-        }
-        relayout(drawing, members, isMember, result);
+        if (chosen[c])
+            relayout(drawing, pieces[c], members[c], chemical, result);
     }
     return result;
 }

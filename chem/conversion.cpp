@@ -3,6 +3,7 @@
 #include "chem/abbreviations.h"
 #include "chem/components.h"
 #include "chem/elements.h"
+#include "chem/grid.h"
 #include "chem/projections.h"
 
 #include <GraphMol/Conformer.h>
@@ -11,7 +12,10 @@
 #include <GraphMol/FileParsers/MolFileStereochem.h>
 #include <GraphMol/MolOps.h>
 #include <GraphMol/RWMol.h>
+#include <GraphMol/RingInfo.h>
 #include <GraphMol/SmilesParse/SmilesParse.h>
+#include <GraphMol/SmilesParse/SmilesWrite.h>
+#include <GraphMol/SubstanceGroup.h>
 
 #include <QRegularExpression>
 
@@ -367,6 +371,10 @@ std::optional<Failure> refusalAsWritten(const RDKit::ROMol& raw)
     return std::nullopt;
 }
 
+namespace {
+
+// The molecule to draw from the text as written and the reader's sanitised parse of it (null when that
+// failed).
 Result<std::unique_ptr<RDKit::RWMol>> settledMolecule(std::unique_ptr<RDKit::RWMol> raw,
                                                       std::unique_ptr<RDKit::RWMol> mol,
                                                       const ReadingRules& rules)
@@ -391,6 +399,8 @@ Result<std::unique_ptr<RDKit::RWMol>> settledMolecule(std::unique_ptr<RDKit::RWM
     }
     return Failure{"the molecule does not sanitise"};
 }
+
+} // namespace
 
 Result<std::unique_ptr<RDKit::RWMol>> boundedMolecule(const MoleculeParse& parse, const ReadingRules& rules)
 {
@@ -417,13 +427,57 @@ Result<Document> drawnMolecule(RDKit::RWMol& mol, double scale)
     return drawing;
 }
 
+namespace {
+
+// Drawing of a molecule after the standard 2D layout of each of its connected molecules on its own, set out
+// as the grid of a record file sets out its records: the toolkit's own packing of many molecules takes time
+// cubic in their number. Atoms and bonds keep the molecule's order.
+Result<Document> laidOutPieces(RDKit::RWMol& mol)
+{
+    std::vector<std::vector<int>> atomsOf;
+    const std::vector<RDKit::ROMOL_SPTR> pieces =
+        RDKit::MolOps::getMolFrags(mol, false, nullptr, &atomsOf, false);
+    if (pieces.size() <= 1) {
+        standardLayout2D(mol);
+        return drawnMolecule(mol, 0);
+    }
+    std::vector<Document> drawings;
+    drawings.reserve(pieces.size());
+    for (const RDKit::ROMOL_SPTR& piece : pieces) {
+        RDKit::RWMol laid(*piece);
+        standardLayout2D(laid);
+        Result<Document> drawn = drawnMolecule(laid, 0);
+        if (!drawn)
+            return drawn.failure();
+        drawings.push_back(std::move(*drawn));
+    }
+    const Document placed = chem::gridOf(drawings);
+    // The grid appends the pieces in turn: atom first + k of it is atom k of piece p.
+    std::vector<int> original;
+    original.reserve(placed.atoms.size());
+    for (const std::vector<int>& atoms : atomsOf)
+        original.insert(original.end(), atoms.begin(), atoms.end());
+    Document out;
+    out.atoms.resize(mol.getNumAtoms());
+    out.bonds.resize(mol.getNumBonds());
+    for (std::size_t i = 0; i < placed.atoms.size(); ++i)
+        out.atoms[original[i]] = placed.atoms[i];
+    for (Bond bond : placed.bonds) {
+        bond.a = original[bond.a];
+        bond.b = original[bond.b];
+        out.bonds[mol.getBondBetweenAtoms(unsigned(bond.a), unsigned(bond.b))->getIdx()] = bond;
+    }
+    return out;
+}
+
+} // namespace
+
 Result<Document> laidOutMolecule(const MoleculeParse& parse)
 {
     Result<std::unique_ptr<RDKit::RWMol>> mol = boundedMolecule(parse, ReadingRules{});
     if (!mol)
         return mol.failure();
-    standardLayout2D(**mol);
-    return drawnMolecule(**mol, 0);
+    return laidOutPieces(**mol);
 }
 
 Result<Document> laidOutSmiles(const std::string& smiles)
@@ -512,7 +566,18 @@ std::unique_ptr<RDKit::RWMol> moleculeFromDocument(const Document& drawing, bool
     return buildMolecule(chem::projectionsAsWedges(work, centres), drawing);
 }
 
-bool prepareMolecule(RDKit::RWMol& mol, bool aromatize)
+namespace {
+
+// False, with what writers need of a molecule that did not sanitise: its property cache and its rings.
+bool leftUnsanitised(RDKit::RWMol& mol)
+{
+    mol.updatePropertyCache(false);
+    RDKit::MolOps::fastFindRings(mol);
+    return false;
+}
+
+// prepareMolecule of one connected molecule.
+bool prepareConnected(RDKit::RWMol& mol, bool aromatize)
 {
     const unsigned ops = RDKit::MolOps::SANITIZE_ALL;
     const unsigned kekuleOps = ops ^ RDKit::MolOps::SANITIZE_SETAROMATICITY;
@@ -534,11 +599,8 @@ bool prepareMolecule(RDKit::RWMol& mol, bool aromatize)
             sanitised = false;
         }
     }
-    if (!sanitised) {
-        mol.updatePropertyCache(false);
-        RDKit::MolOps::fastFindRings(mol);
-        return false;
-    }
+    if (!sanitised)
+        return leftUnsanitised(mol);
     RDKit::MolOps::assignChiralTypesFromBondDirs(mol, -1, true);
     // The wedges have done their work; left in place they would break double-bond perception and SMILES
     // output. A wavy bond stays marked as unknown stereo, as the MOL reader leaves it.
@@ -553,6 +615,99 @@ bool prepareMolecule(RDKit::RWMol& mol, bool aromatize)
         RDKit::MolOps::detectBondStereochemistry(mol, -1);
     RDKit::MolOps::assignStereochemistry(mol, true, true, false);
     return true;
+}
+
+// mol rebuilt, in its own order of atoms and bonds, from the prepared copies of its connected molecules.
+RDKit::RWMol reassembled(const RDKit::RWMol& mol, const std::vector<RDKit::RWMol>& pieces,
+                         const std::vector<std::vector<int>>& atomsOf)
+{
+    std::vector<std::pair<std::size_t, unsigned>> at(mol.getNumAtoms());
+    for (std::size_t p = 0; p < atomsOf.size(); ++p)
+        for (std::size_t k = 0; k < atomsOf[p].size(); ++k)
+            at[std::size_t(atomsOf[p][k])] = {p, unsigned(k)};
+    RDKit::RWMol whole;
+    whole.updateProps(mol);
+    for (const auto& [p, k] : at)
+        whole.addAtom(pieces[p].getAtomWithIdx(k)->copy(), false, true);
+    std::vector<std::vector<int>> bondOf(pieces.size());
+    for (std::size_t p = 0; p < pieces.size(); ++p)
+        bondOf[p].resize(pieces[p].getNumBonds());
+    for (const RDKit::Bond* bond : mol.bonds()) {
+        const auto [p, begin] = at[bond->getBeginAtomIdx()];
+        const unsigned end = at[bond->getEndAtomIdx()].second;
+        const RDKit::Bond* prepared = pieces[p].getBondBetweenAtoms(begin, end);
+        bondOf[p][prepared->getIdx()] = int(bond->getIdx());
+        RDKit::Bond* copy = prepared->copy();
+        copy->setBeginAtomIdx(bond->getBeginAtomIdx());
+        copy->setEndAtomIdx(bond->getEndAtomIdx());
+        std::vector<int>& stereoAtoms = copy->getStereoAtoms();
+        for (int& atom : stereoAtoms)
+            atom = atomsOf[p][std::size_t(atom)];
+        whole.addBond(copy, true);
+    }
+    for (auto conf = mol.beginConformers(); conf != mol.endConformers(); ++conf)
+        whole.addConformer(new RDKit::Conformer(**conf), false);
+    // The pieces' rings, renumbered: finding them again over the whole molecule takes time that grows with
+    // its size times the number of ring atoms.
+    RDKit::RingInfo& rings = *whole.getRingInfo();
+    rings.reset();
+    rings.initialize();
+    for (std::size_t p = 0; p < pieces.size(); ++p) {
+        const RDKit::RingInfo& own = *pieces[p].getRingInfo();
+        for (std::size_t r = 0; r < own.atomRings().size(); ++r) {
+            std::vector<int> atoms = own.atomRings()[r], bonds = own.bondRings()[r];
+            for (int& atom : atoms)
+                atom = atomsOf[p][std::size_t(atom)];
+            for (int& bond : bonds)
+                bond = bondOf[p][std::size_t(bond)];
+            rings.addRing(atoms, bonds);
+        }
+    }
+    int done = 0;
+    if (pieces.front().getPropIfPresent(RDKit::common_properties::_StereochemDone, done))
+        whole.setProp(RDKit::common_properties::_StereochemDone, done, true);
+    return whole;
+}
+
+} // namespace
+
+bool prepareMolecule(RDKit::RWMol& mol, bool aromatize)
+{
+    // The toolkit's stereo perception of a molecule of many connected molecules takes time that grows with
+    // their total size times the size of the largest (a chain of 1000 atoms beside 1000 drugs: 20 s), so each
+    // is prepared on its own.
+    std::vector<std::vector<int>> atomsOf;
+    std::vector<RDKit::ROMOL_SPTR> found;
+    if (mol.getStereoGroups().empty() && RDKit::getSubstanceGroups(mol).empty())
+        found = RDKit::MolOps::getMolFrags(mol, false, nullptr, &atomsOf, true);
+    if (found.size() <= 1)
+        return prepareConnected(mol, aromatize);
+    std::vector<RDKit::RWMol> pieces;
+    pieces.reserve(found.size());
+    for (const RDKit::ROMOL_SPTR& piece : found) {
+        pieces.emplace_back(*piece);
+        if (!prepareConnected(pieces.back(), aromatize))
+            return leftUnsanitised(mol);
+    }
+    mol = reassembled(mol, pieces, atomsOf);
+    return true;
+}
+
+std::string canonicalSmiles(const RDKit::ROMol& mol)
+{
+    const std::vector<RDKit::ROMOL_SPTR> pieces =
+        RDKit::MolOps::getMolFrags(mol, false, nullptr, nullptr, false);
+    if (pieces.size() <= 1)
+        return RDKit::MolToSmiles(mol);
+    std::vector<std::string> written;
+    written.reserve(pieces.size());
+    for (const RDKit::ROMOL_SPTR& piece : pieces)
+        written.push_back(RDKit::MolToSmiles(*piece));
+    std::sort(written.begin(), written.end());
+    std::string joined;
+    for (const std::string& smiles : written)
+        joined += (joined.empty() ? "" : ".") + smiles;
+    return joined;
 }
 
 int largestMoleculeSize(const RDKit::ROMol& mol)

@@ -48,13 +48,9 @@ struct ReadingRules {
 // kekuliser could not take back in bounded time, the text's Kekulé form instead (sanitised without
 // aromaticity). A molecule that does not sanitise is refused or drawn as written, as the rules say.
 Result<std::unique_ptr<RDKit::RWMol>> boundedMolecule(const MoleculeParse& parse, const ReadingRules& rules);
-// The two halves of boundedMolecule, for a reader that parses many molecules at once: the refusal of a
-// molecule as written, if any; then the molecule to draw from the text as written and the reader's sanitised
-// parse of it (null when that failed).
+// The first half of boundedMolecule, for a reader that builds its molecules itself: the refusal of a molecule
+// as written, if any.
 std::optional<Failure> refusalAsWritten(const RDKit::ROMol& raw);
-Result<std::unique_ptr<RDKit::RWMol>> settledMolecule(std::unique_ptr<RDKit::RWMol> raw,
-                                                      std::unique_ptr<RDKit::RWMol> mol,
-                                                      const ReadingRules& rules);
 
 // Drawing of a molecule from boundedMolecule, once it is laid out (documentFromMol); refused where an
 // aromatic bond has no Kekulé form, as a single bond it would be another molecule.
@@ -79,6 +75,11 @@ std::unique_ptr<RDKit::RWMol> moleculeFromDocument(const Document& drawing, bool
 // Sanitises mol, perceiving aromaticity when aromatize, and its stereo; false when sanitisation failed or
 // its kekulisation is not bounded. Aromaticity that would make a later kekulisation unbounded is left out.
 bool prepareMolecule(RDKit::RWMol& mol, bool aromatize);
+
+// Canonical SMILES of mol with the toolkit's default parameters, written one connected molecule at a time and
+// joined in sorted order as the toolkit joins them: the toolkit's own writer takes time cubic in the number
+// of molecules (33 s for 8000).
+std::string canonicalSmiles(const RDKit::ROMol& mol);
 
 // Atoms of the largest connected molecule in mol.
 int largestMoleculeSize(const RDKit::ROMol& mol);

@@ -2,6 +2,7 @@
 
 #include "chem/cdxml_reader.h"
 #include "chem/formats.h"
+#include "chem/grid.h"
 #include "chem/reaction_layout.h"
 #include "chem/reactions.h"
 
@@ -9,13 +10,8 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
-#include <algorithm>
-#include <cmath>
-
 namespace chem {
 namespace {
-
-constexpr double gridGap = 28.8;
 
 // The whole file, or why it cannot be opened.
 Result<QByteArray> fileBytes(const QString& path)
@@ -29,27 +25,6 @@ Result<QByteArray> fileBytes(const QString& path)
 bool hasContent(const Document& doc)
 {
     return !doc.atoms.empty() || !doc.arrows.empty() || !doc.texts.empty();
-}
-
-// The drawings laid out in rows of ceil(sqrt(n)) cells, each centred on its cell.
-Document grid(const std::vector<Document>& drawings)
-{
-    std::vector<QRectF> rects;
-    double width = -1, height = -1;
-    for (const Document& d : drawings) {
-        rects.push_back(atomsBoundingRect(d));
-        width = std::max(width, rects.back().width());
-        height = std::max(height, rects.back().height());
-    }
-    const int columns = int(std::ceil(std::sqrt(double(drawings.size()))));
-    Document out;
-    for (std::size_t i = 0; i < drawings.size(); ++i) {
-        const QRectF& r = rects[i];
-        const int column = int(i) % columns, row = int(i) / columns;
-        out.append(drawings[i], QPointF((width + gridGap) * column - (r.x() + r.width() * 0.5),
-                                        (height + gridGap) * row - (r.y() + r.height() * 0.5)));
-    }
-    return out;
 }
 
 Result<Document> readRecordGrid(const QString& path, std::vector<NamedRecord>* skipped)
@@ -80,7 +55,7 @@ Result<Document> readRecordGrid(const QString& path, std::vector<NamedRecord>* s
         *skipped = std::move(refused);
     if (drawings.size() == 1)
         return std::move(drawings.front());
-    return grid(drawings);
+    return gridOf(drawings);
 }
 
 } // namespace

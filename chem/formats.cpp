@@ -9,28 +9,33 @@
 #include <GraphMol/FileParsers/MolFileStereochem.h>
 #include <GraphMol/MolOps.h>
 #include <GraphMol/SmilesParse/SmilesParse.h>
-#include <GraphMol/SmilesParse/SmilesWrite.h>
 
 #include <memory>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
 namespace {
 
-// Whether a written SMILES parses and sanitises again. The parser's own stereo pass adds nothing to the check
-// and ranks the atoms of a chain in time cubic in its length (minutes for 5000 atoms).
+// Whether a written SMILES parses and sanitises again, one molecule at a time: the toolkit's sanitisation of
+// many molecules at once takes time that grows with their number times their size. The parser's own stereo
+// pass adds nothing to the check and ranks the atoms of a chain in time cubic in its length (minutes for 5000
+// atoms).
 bool parsesBack(const std::string& smiles)
 {
-    try {
-        std::unique_ptr<RDKit::RWMol> mol(RDKit::SmilesToMol(smiles, 0, false));
-        if (!mol || !kekulisationBounded(*mol))
+    std::istringstream molecules(smiles);
+    for (std::string molecule; std::getline(molecules, molecule, '.');) {
+        try {
+            std::unique_ptr<RDKit::RWMol> mol(RDKit::SmilesToMol(molecule, 0, false));
+            if (!mol || !kekulisationBounded(*mol))
+                return false;
+            RDKit::MolOps::sanitizeMol(*mol);
+        } catch (...) {
             return false;
-        RDKit::MolOps::sanitizeMol(*mol);
-        return true;
-    } catch (...) {
-        return false;
+        }
     }
+    return true;
 }
 
 // Parsed MOL block, hydrogens kept; null when it does not parse.
@@ -120,12 +125,12 @@ Result<std::string> toSmiles(const Document& drawing)
         return mol.failure();
     if (!prepareMolecule(**mol, true))
         return std::string();
-    const std::string smiles = RDKit::MolToSmiles(**mol);
+    const std::string smiles = canonicalSmiles(**mol);
     if (parsesBack(smiles))
         return smiles;
     // Aromatic SMILES that does not parse back: write the Kekulé form of the drawn bonds instead.
     std::unique_ptr<RDKit::RWMol> kekule = moleculeFromDocument(drawing, true);
-    return prepareMolecule(*kekule, false) ? RDKit::MolToSmiles(*kekule) : smiles;
+    return prepareMolecule(*kekule, false) ? canonicalSmiles(*kekule) : smiles;
 }
 
 Result<std::string> toMolBlock(const Document& drawing, bool forceV3000)

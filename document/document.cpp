@@ -38,8 +38,8 @@ void Document::append(const Document& other, QPointF offset)
         append(copy, offset);
         return;
     }
+    // No reserve of the exact size: appending record after record must keep the lists' geometric growth.
     const int n = int(atoms.size());
-    atoms.reserve(atoms.size() + other.atoms.size());
     for (Atom atom : other.atoms) {
         atom.pos += offset;
         atoms.push_back(std::move(atom));

@@ -353,6 +353,42 @@ TEST(PrepareMolecule, PerceivesStereoFromTheDrawnWedge)
     EXPECT_FALSE(reversed->getAtomWithIdx(0)->hasProp("_CIPCode"));
 }
 
+// A molecule of several connected molecules is prepared one molecule at a time and put back together in its
+// own order: the same atoms, bonds, aromaticity, stereo and rings as each molecule prepared on its own.
+TEST(PrepareMolecule, PreparesEachConnectedMoleculeOnItsOwn)
+{
+    const std::vector<std::string> parts = {"C[C@H](O)CC", "F/C=C/Cl", "c1ccc2ccccc2c1", "[Na+]",
+                                            "O=C([O-])C"};
+    std::string joined;
+    for (const std::string& part : parts)
+        joined += (joined.empty() ? "" : ".") + part;
+    const std::unique_ptr<RDKit::RWMol> read(RDKit::SmilesToMol(joined)), laid(RDKit::SmilesToMol(joined));
+    standardLayout2D(*laid);
+    const Document drawing = documentFromMol(*laid, 9.6);
+    // The drawing's wedge and double-bond geometry carry the stereo into the molecule.
+    std::unique_ptr<RDKit::RWMol> whole = moleculeFromDocument(drawing, true);
+    ASSERT_TRUE(prepareMolecule(*whole, true));
+    EXPECT_EQ(canonicalSmiles(*whole), RDKit::MolToSmiles(*read));
+    EXPECT_EQ(whole->getNumAtoms(), read->getNumAtoms());
+    EXPECT_EQ(whole->getRingInfo()->numRings(), 2u);
+    for (const RDKit::Atom* atom : whole->atoms()) {
+        const RDKit::Atom* original = read->getAtomWithIdx(atom->getIdx());
+        EXPECT_EQ(atom->getAtomicNum(), original->getAtomicNum());
+        EXPECT_EQ(atom->getIsAromatic(), original->getIsAromatic());
+        EXPECT_EQ(atom->getTotalNumHs(), original->getTotalNumHs());
+    }
+    for (const RDKit::Bond* bond : whole->bonds()) {
+        EXPECT_EQ(bond->getBeginAtomIdx(), drawing.bonds[bond->getIdx()].a);
+        EXPECT_EQ(whole->getRingInfo()->numBondRings(bond->getIdx()),
+                  read->getRingInfo()->numBondRings(bond->getIdx()));
+    }
+    std::string code, expected;
+    EXPECT_TRUE(whole->getAtomWithIdx(1)->getPropIfPresent("_CIPCode", code));
+    EXPECT_TRUE(read->getAtomWithIdx(1)->getPropIfPresent("_CIPCode", expected));
+    EXPECT_EQ(code, expected);
+    EXPECT_EQ(whole->getBondBetweenAtoms(6, 7)->getStereo(), RDKit::Bond::STEREOE);
+}
+
 TEST(PrepareMolecule, PerceivesDoubleBondGeometry)
 {
     // 2-butene drawn trans, then cis.

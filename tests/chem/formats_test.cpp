@@ -2,6 +2,7 @@
 
 #include "chem/conversion.h"
 #include "chem/inchi_bridge.h"
+#include "chem/reactions.h"
 #include "support/shared_data.h"
 
 #include <GraphMol/MolOps.h>
@@ -11,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QLineF>
 #include <QStringList>
 
 #include <algorithm>
@@ -142,6 +144,37 @@ TEST(FromSmiles, WedgesFromTheStereocentre)
         EXPECT_EQ(b.a, 1);
     }
     EXPECT_EQ(stereo, 1);
+}
+
+// Each molecule of a SMILES is laid out on its own and set out as the grid of a record file: 2 columns for 3
+// molecules, each centred on its cell, the atoms in the order of the text.
+TEST(FromSmiles, SetsOutEachMoleculeOnItsOwnInAGrid)
+{
+    const std::string smiles = "C[C@H](N)C(=O)O.F/C=C/F.[Na+]";
+    const auto d = chem::fromSmiles(smiles);
+    ASSERT_TRUE(d);
+    EXPECT_EQ(chem::toSmiles(*d), canonical(smiles));
+    const std::vector<int> z = {6, 6, 7, 6, 8, 8, 9, 6, 6, 9, 11};
+    ASSERT_EQ(d->atoms.size(), z.size());
+    for (std::size_t i = 0; i < z.size(); ++i)
+        EXPECT_EQ(d->atoms[i].z, z[i]) << i;
+    const std::vector<std::pair<int, int>> ranges = {{0, 6}, {6, 10}, {10, 11}};
+    std::vector<QRectF> rects;
+    double width = 0, height = 0;
+    for (const auto& [first, end] : ranges) {
+        Document molecule;
+        molecule.atoms.assign(d->atoms.begin() + first, d->atoms.begin() + end);
+        rects.push_back(atomsBoundingRect(molecule));
+        width = std::max(width, rects.back().width());
+        height = std::max(height, rects.back().height());
+    }
+    const QPointF cells[] = {{0, 0}, {width + 28.8, 0}, {0, height + 28.8}};
+    for (int m = 0; m < 3; ++m) {
+        EXPECT_NEAR(rects[m].center().x(), cells[m].x(), 1e-9) << m;
+        EXPECT_NEAR(rects[m].center().y(), cells[m].y(), 1e-9) << m;
+    }
+    for (const Bond& bond : d->bonds)
+        EXPECT_NEAR(QLineF(d->atoms[bond.a].pos, d->atoms[bond.b].pos).length(), 14.4, 1e-6);
 }
 
 TEST(FromSmiles, RefusesTextThatDoesNotParse)

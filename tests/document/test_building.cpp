@@ -131,6 +131,22 @@ TEST(DocumentBuilding, AppendToItselfDoublesTheDrawing)
     EXPECT_EQ(doc.fills[1].atoms, (std::vector<int>{3, 4, 5}));
 }
 
+// Appending record after record, as the grid of a record file does, copies each atom a bounded number of
+// times: the lists grow geometrically, not to the exact size of every append.
+TEST(DocumentBuilding, AppendGrowsGeometrically)
+{
+    const Document record = drawing({{0, 0}, {14.4, 0}}, {{0, 1}});
+    Document grid;
+    int growths = 0;
+    for (int i = 0; i < 10000; ++i) {
+        const std::size_t capacity = grid.atoms.capacity();
+        grid.append(record, QPointF(30 * i, 0));
+        growths += grid.atoms.capacity() != capacity;
+    }
+    EXPECT_EQ(grid.atoms.size(), 20000u);
+    EXPECT_LT(growths, 40);
+}
+
 TEST(DocumentBuilding, AdjacencyQueriesFollowBondOrder)
 {
     // Chain 0-1-2 drawn as (0, 1) then (2, 1); atom 3 is alone; atoms 0 and 1 are also joined a second time.

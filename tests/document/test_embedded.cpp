@@ -1,3 +1,4 @@
+#include "document/budget.h"
 #include "document/document.h"
 #include "document_samples.h"
 
@@ -225,6 +226,38 @@ TEST(EmbeddedPdf, AttachmentsInflateToAtMost64MiBTogether)
     // Once a bomb has used up the limit, no later attachment is inflated.
     EXPECT_EQ(readBack(pdf({{bomb, true}, {json, true}})), "none");
     EXPECT_EQ(readBack(pdf({{bomb, true}, {json}})), json);
+}
+
+// Objects are counted while the data inflates: more than a drawing one call reads may hold is refused before
+// the native reader builds them (4.4 million atoms from a 120 kB file, 1.9 GB).
+TEST(EmbeddedPdf, AttachmentsHoldAtMostTheObjectsOfOneDrawing)
+{
+    const QByteArray json = sample(3).toJson();
+    QByteArray atoms = "{\"format\": \"vorlane\", \"version\": 1, \"atoms\": [{}";
+    for (long i = 0; i <= maxDrawingRecords; ++i)
+        atoms += ",{}";
+    atoms += "]}";
+    EXPECT_EQ(readBack(pdf({{atoms, true}})), "none");
+    EXPECT_EQ(readBack(pdf({{atoms, true}, {json, true}})), "none") << "one budget for all attachments";
+    EXPECT_EQ(readBack(pdf({{json, true}, {atoms, true}})), json);
+}
+
+// Every entry is resolved from one index of the file's objects, found in one pass: entries that name missing
+// objects, or objects whose stream runs to the end of the file, cost no search of the whole file each.
+TEST(EmbeddedPdf, ResolvesManyEntriesFromOnePass)
+{
+    const QByteArray json = sample(3).toJson();
+    QByteArray missing;
+    for (int i = 0; i < 20000; ++i)
+        missing += "/EF << /F " + QByteArray::number(100000 + i) + " 0 R >>\n";
+    EXPECT_EQ(readBack(pdf({{json, true}}, missing)), json);
+    QByteArray open;
+    for (int i = 0; i < 20000; ++i)
+        open += QByteArray::number(100000 + i) + " 0 obj\n/EF << /F " + QByteArray::number(100000 + i) +
+                " 0 R >>\nstream\n";
+    EXPECT_EQ(readBack(pdf({{"not a drawing"}, {json, true}}, open)), json)
+        << "the streams that run on to the first endstream are tried, each once, within the budget of stored "
+           "data";
 }
 
 TEST(EmbeddedPdf, StopsAtEveryTruncation)
