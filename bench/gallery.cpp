@@ -389,11 +389,11 @@ Document figuresPage()
         {"S", "hydrogen sulfide"},
         {"N", "ammonia"},
     };
-    Document page = samplesPage(samples, QSizeF(120, 110));
+    Document page = samplesPage(samples, QSizeF(170, 120));
     // A butene below the samples, its double bond of either configuration.
     Document butene = smiles("C/C=C/C");
     butene.bonds[1].stereo = BondStereo::Wavy;
-    place(page, butene, QPointF(0, 110 * 3), "either double bond");
+    place(page, butene, QPointF(0, 120 * 3), "either double bond");
     return page;
 }
 

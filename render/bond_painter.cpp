@@ -398,7 +398,10 @@ void paintBond(QPainter& painter, const PaintContext& ctx, const Bond& bond,
     const bool labelB = ctx.labelShown[bond.b];
     const int side = bond.order == 2 ? doubleBondSide(doc, bond, ctx.bondTable) : 0;
     const std::vector<BondBand> bands = bondBands(bond, side, style, ctx.lineWidth);
-    const auto [p, q] = bondEnds(ctx, ctx.labels.atoms, bond, bands);
+    // Named points rather than a structured binding, which a lambda cannot capture before C++20.
+    const std::pair<QPointF, QPointF> ends = bondEnds(ctx, ctx.labels.atoms, bond, bands);
+    const QPointF p = ends.first;
+    const QPointF q = ends.second;
     const double len = length(q - p);
     const double halfWidth = style.wedgeWidth / 2;
     const double bondLength = length(doc.atoms[bond.b].pos - doc.atoms[bond.a].pos);

@@ -153,12 +153,30 @@ QColor bondColour(size_t bond)
     return QColor::fromRgb(QRgb(0xff000000u | unsigned(bond + 1)));
 }
 
+// Atoms too, their labels and marks, in colours apart from the bonds'.
+constexpr unsigned atomColours = 0x800000u;
+
+QColor atomColour(size_t atom)
+{
+    return QColor::fromRgb(QRgb(0xff000000u | atomColours | unsigned(atom + 1)));
+}
+
 // The bond a primitive was painted for, or -1 for glyphs and everything not painted in a bond colour.
 int paintedBond(const Recorded& item, size_t bondCount)
 {
     const QColor colour = item.pen.style() != Qt::NoPen ? item.pen.color() : item.brush.color();
     const int bond = int(colour.rgb() & 0xffffffu) - 1;
-    return bond >= 0 && size_t(bond) < bondCount ? bond : -1;
+    return bond >= 0 && bond < int(atomColours) - 1 && size_t(bond) < bondCount ? bond : -1;
+}
+
+// The atom whose label or mark a filled glyph is, or -1.
+int paintedAtom(const Recorded& item, size_t atomCount)
+{
+    if (item.kind != Kind::Path || item.pen.style() != Qt::NoPen)
+        return -1;
+    const unsigned rgb = item.brush.color().rgb() & 0xffffffu;
+    const int atom = int(rgb & ~atomColours) - 1;
+    return (rgb & atomColours) && atom >= 0 && size_t(atom) < atomCount ? atom : -1;
 }
 
 // The points of a primitive that bound it along any axis.
@@ -191,12 +209,15 @@ struct PaintedFigure {
     std::vector<bool> labelShown;
     QRectF frame;
     mutable int threaded = 0; // bonds between labels threaded between the letters, counted by figureFaults
+    int overprinted = 0;      // pairs of glyphs of two atoms that overlap, not both symbols
 };
 
 PaintedFigure paintFigure(Document doc)
 {
     for (size_t k = 0; k < doc.bonds.size(); ++k)
         doc.bonds[k].color = bondColour(k);
+    for (size_t k = 0; k < doc.atoms.size(); ++k)
+        doc.atoms[k].color = atomColour(k);
     // Prepared once for painting and bounds, as an export does.
     const PaintContext ctx = preparePaint(doc, drawingStyle(doc.style).lineWidth);
     RecordingDevice device;
@@ -218,9 +239,28 @@ PaintedFigure paintFigure(Document doc)
         }
     }
     std::vector<QRectF> glyphs;
+    std::vector<int> owners;
+    // Symbols stand where their atoms are; only the marks around them (hydrogens, counts, charges, numbers)
+    // can move out of each other's way. An atom's first glyph is its symbol when it shows a label.
+    std::vector<bool> symbol;
+    std::vector<bool> seen(doc.atoms.size());
     for (const Recorded& item : figure.items) {
-        if (item.kind == Kind::Path && item.pen.style() == Qt::NoPen)
+        if (item.kind == Kind::Path && item.pen.style() == Qt::NoPen) {
+            const int atom = paintedAtom(item, doc.atoms.size());
             glyphs.push_back(item.transform.map(item.path).boundingRect());
+            owners.push_back(atom);
+            symbol.push_back(atom >= 0 && ctx.labelShown[atom] && !seen[atom]);
+            if (atom >= 0)
+                seen[atom] = true;
+        }
+    }
+    for (size_t g = 0; g < glyphs.size(); ++g) {
+        for (size_t h = g + 1; h < glyphs.size(); ++h) {
+            const QRectF both = glyphs[g].intersected(glyphs[h]);
+            if (owners[g] >= 0 && owners[h] >= 0 && owners[g] != owners[h] && !(symbol[g] && symbol[h]) &&
+                both.width() > 1e-6 && both.height() > 1e-6)
+                ++figure.overprinted;
+        }
     }
     // Where the axis from a labelled atom's centre leaves the glyph box that holds the centre.
     const auto symbolExit = [&](QPointF centre, QPointF u) {
@@ -420,6 +460,8 @@ TEST(DrugFigures, MarksInsideTheFrameClearOfBondsAndEveryBondShownInEveryStyle)
     std::vector<double> plainOfRoom, wedgesOfRoom, hashesOfRoom;
     double least = 1;
     int threaded = 0;
+    int overprinted = 0;
+    std::ostringstream overprints;
     for (const SharedMolecule& drug : drugs) {
         Document doc = chem::fromSmiles(drug.smiles).value_or(Document());
         crowded += overlappingLayout(doc);
@@ -431,6 +473,8 @@ TEST(DrugFigures, MarksInsideTheFrameClearOfBondsAndEveryBondShownInEveryStyle)
             const PaintedFigure painted = paintFigure(doc);
             const std::string faults = figureFaults(doc, painted);
             threaded += painted.threaded > 0;
+            if (!overlappingLayout(doc) && painted.overprinted > 0 && ++overprinted <= 5)
+                overprints << drug.name << " (" << style << ") " << drug.smiles << "\n";
             if (!faults.empty() && ++faulty <= 10)
                 report << drug.name << " (" << style << ") " << drug.smiles << "\n" << faults;
             for (size_t k = 0; k < doc.bonds.size(); ++k) {
@@ -460,6 +504,9 @@ TEST(DrugFigures, MarksInsideTheFrameClearOfBondsAndEveryBondShownInEveryStyle)
     EXPECT_GT(median(wedges), plainMedian - 0.03);
     EXPECT_GT(median(hashes), plainMedian - 0.03);
     EXPECT_GE(least, leastInkedFraction - 1e-9);
+    // Marks of an atom overlap another atom's glyphs in layouts that leave them no free side, which are rare
+    // (eight of the three thousand figures).
+    EXPECT_LT(overprinted, int(drugs.size()) / 100) << overprints.str();
     // Labels so close that a bond between them threads between the letters are rare.
     EXPECT_LT(threaded, int(drugs.size()) / 100);
     // Of the room the label's symbol leaves, plain bonds ink at least 0.70 and wedges and hashes 0.65.
@@ -469,9 +516,9 @@ TEST(DrugFigures, MarksInsideTheFrameClearOfBondsAndEveryBondShownInEveryStyle)
     std::printf(
         "inked fractions to a labelled atom, medians of the bond length (of the room the symbol leaves): "
         "plain %.3f (%.3f, %zu bonds), wedge %.3f (%.3f, %zu), hash %.3f (%.3f, %zu); least of all bonds "
-        "%.3f; figures with bonds threaded between letters %d\n",
+        "%.3f; figures with bonds threaded between letters %d, with marks over another atom's glyphs %d\n",
         plainMedian, median(plainOfRoom), plain.size(), median(wedges), median(wedgesOfRoom), wedges.size(),
-        median(hashes), median(hashesOfRoom), hashes.size(), least, threaded);
+        median(hashes), median(hashesOfRoom), hashes.size(), least, threaded, overprinted);
 }
 
 struct StandingAlone {
