@@ -199,7 +199,16 @@ DrawingAnalysis drawingAnalysis(const Document& drawing, bool withRings, bool wi
     DrawingAnalysis result;
     if (drawing.atoms.empty())
         return result;
-    const auto mol = moleculeFromDocument(drawing, true);
+    std::unique_ptr<RDKit::RWMol> mol;
+    try {
+        mol = moleculeFromDocument(drawing, true);
+    } catch (const OverValentAtom& e) {
+        // Drawn with its valence error and nothing else the toolkit would find.
+        result.atoms.resize(drawing.atoms.size());
+        if (e.atom < int(result.atoms.size()))
+            result.atoms[e.atom].valenceError = true;
+        return result;
+    }
     if (withRings || withStereo) {
         RDKit::RWMol prepared(*mol);
         if (prepareMolecule(prepared, true)) {

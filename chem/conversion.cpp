@@ -16,6 +16,7 @@
 #include <GraphMol/SmilesParse/SmilesParse.h>
 #include <GraphMol/SmilesParse/SmilesWrite.h>
 #include <GraphMol/SubstanceGroup.h>
+#include <RDGeneral/RDLog.h>
 
 #include <QRegularExpression>
 
@@ -26,6 +27,7 @@
 #include <cmath>
 #include <cstdint>
 #include <optional>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -400,23 +402,69 @@ Result<std::unique_ptr<RDKit::RWMol>> settledMolecule(std::unique_ptr<RDKit::RWM
     return Failure{"the molecule does not sanitise"};
 }
 
+// The toolkit's error log, taken over while this lives: its parsers say there, rather than in an exception,
+// why a text does not parse. The log the process had (none, unless a user of the toolkit started it) comes
+// back afterwards.
+class ToolkitErrors {
+public:
+    ToolkitErrors() : previous_(rdErrorLog)
+    {
+        rdErrorLog = std::make_shared<boost::logging::rdLogger>(&text_);
+    }
+    ~ToolkitErrors() { rdErrorLog = previous_; }
+    ToolkitErrors(const ToolkitErrors&) = delete;
+    ToolkitErrors& operator=(const ToolkitErrors&) = delete;
+
+    // The first message, without its time stamp and the "... Error: " that names the parser; empty when
+    // nothing was logged.
+    std::string first() const
+    {
+        std::string line = text_.str();
+        line = line.substr(0, line.find('\n'));
+        const std::size_t stamp = line.rfind("] ", 16);
+        if (!line.empty() && line.front() == '[' && stamp != std::string::npos)
+            line.erase(0, stamp + 2);
+        const std::size_t named = line.find("Error: ");
+        if (named != std::string::npos)
+            line.erase(0, named + 7);
+        return line;
+    }
+
+private:
+    std::ostringstream text_;
+    RDLogger previous_;
+};
+
 } // namespace
 
 Result<std::unique_ptr<RDKit::RWMol>> boundedMolecule(const MoleculeParse& parse, const ReadingRules& rules)
 {
-    const auto parsed = [&parse](bool sanitize) -> std::unique_ptr<RDKit::RWMol> {
+    // Why a parse gave nothing: the toolkit's exception, or the first error it logged.
+    std::string cause;
+    const auto parsed = [&parse, &cause](bool sanitize) -> std::unique_ptr<RDKit::RWMol> {
+        const ToolkitErrors errors;
         try {
-            return parse(sanitize);
+            std::unique_ptr<RDKit::RWMol> mol = parse(sanitize);
+            if (!mol)
+                cause = errors.first();
+            return mol;
+        } catch (const std::exception& e) {
+            cause = e.what();
         } catch (...) {
-            return nullptr;
         }
+        return nullptr;
     };
     std::unique_ptr<RDKit::RWMol> raw = parsed(false);
     if (!raw)
-        return Failure{"the text does not parse"};
+        return Failure{cause.empty() ? std::string("the text does not parse")
+                                     : "the text does not parse: " + cause};
     if (std::optional<Failure> refusal = refusalAsWritten(*raw))
         return *refusal;
-    return settledMolecule(std::move(raw), parsed(true), rules);
+    cause.clear();
+    Result<std::unique_ptr<RDKit::RWMol>> settled = settledMolecule(std::move(raw), parsed(true), rules);
+    if (!settled && !cause.empty())
+        return Failure{settled.reason() + ": " + cause};
+    return settled;
 }
 
 Result<Document> drawnMolecule(RDKit::RWMol& mol, double scale)
@@ -546,6 +594,19 @@ std::vector<int> fischerStereocentres(const RDKit::RWMol& mol, const std::vector
     return prepareMolecule(copy, true) ? withConfiguration(copy, crosses) : crosses;
 }
 
+// Throws OverValentAtom for the first atom whose bond orders sum to more than maxToolkitValence: the toolkit
+// then leaves its valence uncomputed and fails with an internal error in every later step.
+void requireToolkitValences(const RDKit::ROMol& mol, int drawnAtoms)
+{
+    for (const RDKit::Atom* atom : mol.atoms()) {
+        double valence = 0;
+        for (const RDKit::Bond* bond : mol.atomBonds(atom))
+            valence += bond->getValenceContrib(atom);
+        if (valence > maxToolkitValence)
+            throw OverValentAtom(int(atom->getIdx()), drawnAtoms, valence);
+    }
+}
+
 } // namespace
 
 std::unique_ptr<RDKit::RWMol> moleculeFromDocument(const Document& drawing, bool expand)
@@ -558,12 +619,22 @@ std::unique_ptr<RDKit::RWMol> moleculeFromDocument(const Document& drawing, bool
     // A cross at an atom that is no stereocentre (a tert-butyl carbon) is no projection: it gets no wedges.
     const std::vector<int> crosses = chem::fischerCentres(work);
     std::unique_ptr<RDKit::RWMol> mol = buildMolecule(chem::projectionsAsWedges(work, crosses), drawing);
+    requireToolkitValences(*mol, int(drawing.atoms.size()));
     if (crosses.empty())
         return mol;
     const std::vector<int> centres = fischerStereocentres(*mol, crosses);
     if (centres.size() == crosses.size())
         return mol;
     return buildMolecule(chem::projectionsAsWedges(work, centres), drawing);
+}
+
+OverValentAtom::OverValentAtom(int atom, int drawnAtoms, double valence)
+    : std::invalid_argument(
+          (atom < drawnAtoms ? "atom " + std::to_string(atom) : std::string("an atom of a label")) +
+          " has bonds of order " + QString::number(valence).toStdString() + " in all, more than the " +
+          std::to_string(maxToolkitValence) + " the chemistry toolkit holds"),
+      atom(atom)
+{
 }
 
 namespace {

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 
 namespace RDKit {
@@ -68,8 +69,19 @@ Result<Document> laidOutSmiles(const std::string& smiles);
 // Bonds that exist only in the drawing (interactions, single partial bonds) and never reach a molecule.
 bool drawingOnly(const Bond& bond);
 
+// Most bond order at one atom that the toolkit's valence arithmetic holds (896 single bonds to a carbon
+// leave its valence uncomputed).
+constexpr int maxToolkitValence = 895;
+
+// The refusal of a molecule with an atom beyond maxToolkitValence; atom is its molecule index.
+struct OverValentAtom : std::invalid_argument {
+    OverValentAtom(int atom, int drawnAtoms, double valence);
+    int atom;
+};
+
 // Molecule of a drawing, atom i for drawing atom i; expand attaches the groups of labelled atoms after them.
-// Throws std::invalid_argument, naming the atom, for an atomic number outside 0 to 118.
+// Throws std::invalid_argument, naming the atom, for an atomic number outside 0 to 118 and for bonds of more
+// than maxToolkitValence in all at one atom (OverValentAtom).
 std::unique_ptr<RDKit::RWMol> moleculeFromDocument(const Document& drawing, bool expand);
 
 // Sanitises mol, perceiving aromaticity when aromatize, and its stereo; false when sanitisation failed or

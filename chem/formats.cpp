@@ -1,7 +1,6 @@
 #include "chem/formats.h"
 
 #include "chem/conversion.h"
-#include "chem/elements.h"
 #include "chem/inchi_bridge.h"
 #include "chem/molblock_checks.h"
 
@@ -12,6 +11,7 @@
 
 #include <memory>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -68,11 +68,15 @@ Result<Document> withinAtomValues(Result<Document> drawing)
 // The molecule the chemistry writers work on, labels expanded, or why they refuse the drawing.
 Result<std::unique_ptr<RDKit::RWMol>> outputMolecule(const Document& drawing)
 {
-    for (const std::string& fault : {chem::unknownElement(drawing.atoms), atomsFault(drawing.atoms)}) {
-        if (!fault.empty())
-            return Failure{fault};
+    const std::string fault = atomsFault(drawing.atoms);
+    if (!fault.empty())
+        return Failure{fault};
+    std::unique_ptr<RDKit::RWMol> mol;
+    try {
+        mol = moleculeFromDocument(drawing, true);
+    } catch (const std::invalid_argument& e) {
+        return Failure{e.what()};
     }
-    std::unique_ptr<RDKit::RWMol> mol = moleculeFromDocument(drawing, true);
     const int largest = largestMoleculeSize(*mol);
     if (largest > chem::maxMoleculeAtoms)
         return Failure{chem::moleculeTooLarge(largest)};

@@ -86,7 +86,7 @@ Result<Document> fromReactionSmiles(const std::string& smiles)
         for (const QString& piece : parts[i].split(u'.', Qt::SkipEmptyParts)) {
             Result<Document> molecule = fromSmiles(piece.toStdString());
             if (!molecule)
-                return Failure{"\"" + piece.toStdString() + "\" " + molecule.reason()};
+                return Failure{"molecule \"" + piece.toStdString() + "\": " + molecule.reason()};
             groups[i]->push_back(std::move(*molecule));
         }
     }

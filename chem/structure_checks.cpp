@@ -27,7 +27,27 @@ std::vector<StructureIssue> checkStructure(const Document& drawing)
     const std::vector<Atom>& atoms = drawing.atoms;
     const int count = int(atoms.size());
 
-    const std::vector<AtomInfo> info = atomInfo(drawing);
+    // An atom whose atomic number names no element is reported, then checked further as a pseudo atom.
+    Document known = drawing;
+    for (int i = 0; i < count; ++i) {
+        if (knownAtomicNumber(atoms[i].z))
+            continue;
+        issues.push_back(
+            {QObject::tr("Unknown element: atomic number %1 names no element").arg(atoms[i].z), {i}});
+        known.atoms[i].z = 0;
+    }
+
+    // An atom with more bonds than the toolkit holds is a valence error that leaves it no other finding.
+    std::vector<AtomInfo> info;
+    bool analysed = true;
+    try {
+        info = atomInfo(known);
+    } catch (const OverValentAtom& e) {
+        info.assign(atoms.size(), AtomInfo{});
+        if (e.atom < count)
+            info[e.atom].valenceError = true;
+        analysed = false;
+    }
     for (int i = 0; i < count; ++i)
         if (info[i].valenceError)
             issues.push_back(
@@ -46,9 +66,9 @@ std::vector<StructureIssue> checkStructure(const Document& drawing)
                                       .arg(atomDisplayName(atoms, i), atomDisplayName(atoms, j)),
                                   {i, j}});
 
-    if (count == 0)
+    if (count == 0 || !analysed)
         return issues;
-    const auto mol = moleculeFromDocument(drawing, true);
+    const auto mol = moleculeFromDocument(known, true);
     if (!prepareMolecule(*mol, true))
         return issues;
 

@@ -14,8 +14,8 @@ struct StructureIssue {
     std::vector<int> atoms;
 };
 
-// Too many bonds, unknown labels, overlapping atoms, stereocentres without a wedge and wedges at atoms that
-// are no stereocentre, in that order; empty when nothing is wrong.
+// Atomic numbers that name no element, too many bonds, unknown labels, overlapping atoms, stereocentres
+// without a wedge and wedges at atoms that are no stereocentre, in that order; empty when nothing is wrong.
 std::vector<StructureIssue> checkStructure(const Document& drawing);
 
 } // namespace chem

@@ -180,8 +180,12 @@ std::string missingAtom(const std::vector<int>& indices, int atomCount)
 {
     const auto outside =
         std::find_if(indices.begin(), indices.end(), [atomCount](int i) { return i < 0 || i >= atomCount; });
-    return outside == indices.end() ? std::string()
-                                    : "names atom " + std::to_string(*outside) + ", which does not exist";
+    if (outside == indices.end())
+        return {};
+    if (*outside < 0)
+        return "lists something that is not an atom index";
+    return "names atom " + std::to_string(*outside) + ", and the drawing has " + std::to_string(atomCount) +
+           " atoms";
 }
 
 // An atom coordinate: null, the writer's form of a value that is not finite, reads as NaN.
@@ -215,9 +219,9 @@ Result<Atom> readAtom(const QJsonObject& o)
 std::string badEnd(const char* key, int end, int atomCount)
 {
     if (end < 0)
-        return std::string("has no atom index \"") + key + "\"";
-    return std::string("has \"") + key + "\" " + std::to_string(end) + ", past the last atom (" +
-           std::to_string(atomCount - 1) + ")";
+        return std::string("has no \"") + key + "\" that is an atom index";
+    return std::string("has \"") + key + "\" " + std::to_string(end) + ", and the drawing has " +
+           std::to_string(atomCount) + " atoms";
 }
 
 Result<Bond> readBond(const QJsonObject& o, int atomCount)
@@ -413,7 +417,7 @@ Result<Document> Document::fromJson(const QByteArray& json)
 
     const QJsonObject page = top.value("page").toObject();
     doc.page = Page{toText(page.value("name")), toNumber(page.value("x"), 0), toNumber(page.value("y"), 0)};
-    const std::string outside = pointFault("page corner", QPointF(doc.page.x, doc.page.y));
+    const std::string outside = pointFault("the page corner lies at", QPointF(doc.page.x, doc.page.y));
     if (!outside.empty())
         return Failure{outside};
 

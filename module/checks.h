@@ -20,6 +20,8 @@ template <class T> T required(Result<T>&& result, const std::string& words = {})
     return std::move(*result);
 }
 
+// Raises IndexError "no such atom: " and the index unless it names an atom of the drawing.
+void requireAtomIndex(const Document& doc, int atom);
 // Raises ValueError, naming both sizes, when the drawing's largest molecule exceeds the chemistry outputs'
 // limit.
 void requireChemistrySize(const Document& doc);

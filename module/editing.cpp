@@ -36,19 +36,26 @@ void addCheckedBond(Document& doc, int a, int b, int order)
 std::pair<int, int> typeHotkeys(Document& doc, int atom, const std::string& keys, std::optional<int> bond)
 {
     edit::Hotspot spot = bond ? edit::Hotspot{-1, *bond} : edit::Hotspot{atom, -1};
-    if (spot.atom >= int(doc.atoms.size()) || spot.bond >= int(doc.bonds.size()))
+    const bool named =
+        bond ? *bond >= 0 && *bond < int(doc.bonds.size()) : atom >= 0 && atom < int(doc.atoms.size());
+    if (!named)
         throw py::index_error("no such atom or bond");
+    // The keys work on a copy, which takes the drawing's place only once every key has applied.
+    Document typed = doc;
     for (const QChar unit : QString::fromStdString(keys)) {
         const QString key(unit);
-        spot = edit::hotkey(doc, spot, key);
+        spot = edit::hotkey(typed, spot, key);
         if (spot.atom < 0 && spot.bond < 0)
             throw py::value_error("not a hotkey here: " + key.toStdString());
     }
+    doc = std::move(typed);
     return {spot.atom, spot.bond};
 }
 
 void cleanLayout(Document& doc, const std::vector<int>& atoms)
 {
+    for (int atom : atoms)
+        requireAtomIndex(doc, atom);
     requireChemistrySize(doc);
     doc = chem::clean2D(doc, atoms);
 }

@@ -4,6 +4,8 @@
 
 #include <Python.h>
 
+#include <stdexcept>
+
 namespace py = pybind11;
 
 namespace {
@@ -13,10 +15,18 @@ int qtArgc = 1;
 char qtProgram[] = "vorlane";
 char* qtArgv[] = {qtProgram, nullptr};
 
+// Uses the process's Qt application or starts one. Fonts and painting need a GUI application: with a plain
+// QCoreApplication the first text measured would abort the process, so the import fails instead.
 void startQt()
 {
-    if (QCoreApplication::instance())
+    if (QCoreApplication* existing = QCoreApplication::instance()) {
+        if (!qobject_cast<QGuiApplication*>(existing))
+            throw std::runtime_error(
+                "_vorlane draws with Qt and needs a QGuiApplication (or QApplication), or "
+                "no Qt application at all, in the process; this one runs a "
+                "QCoreApplication");
         return;
+    }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     new QGuiApplication(qtArgc, qtArgv);
@@ -93,7 +103,15 @@ PyModuleDef* moduleDefinition()
 {
     static PyModuleDef_Slot slots[] = {{Py_mod_exec, reinterpret_cast<void*>(execModule)}, {0, nullptr}};
     static PyModuleDef definition = {
-        PyModuleDef_HEAD_INIT, "_vorlane", nullptr, sizeof(void*), nullptr, slots, nullptr, nullptr, freeModule,
+        PyModuleDef_HEAD_INIT,
+        "_vorlane",
+        nullptr,
+        sizeof(void*),
+        nullptr,
+        slots,
+        nullptr,
+        nullptr,
+        freeModule,
     };
     return &definition;
 }

@@ -513,20 +513,24 @@ TEST_P(BoundedReading, GivesOneVerdictForEveryFormat)
 
 INSTANTIATE_TEST_SUITE_P(
     Table, BoundedReading,
-    ::testing::Values(ReadingCase{"Ethanol", "CCO", "", ""}, ReadingCase{"Benzene", "c1ccccc1", "", ""},
-                      ReadingCase{"ChainPastTheLimit", chainSmiles(chem::maxMoleculeAtoms + 1),
-                                  "molecule too large: 1001 atoms, the limit is 1000",
-                                  "molecule too large: 1001 atoms, the limit is 1000"},
-                      ReadingCase{"SmallMoleculesPastTheLimitTogether", manyChains(101, 10), "", ""},
-                      ReadingCase{"BenzoRingOf15Dummies", "c12ccccc1CC***************C2",
-                                  "aromatic rings with too many dummy atoms for the kekuliser",
-                                  "aromatic rings with too many dummy atoms for the kekuliser"},
-                      // Aromatic only once perceived, over 20 dummies: its Kekulé form as written.
-                      ReadingCase{"AromaticityPastTheBound", dummyAcene(20), "", ""},
-                      ReadingCase{"PentavalentCarbon", "C(C)(C)(C)(C)C", "the molecule does not sanitise",
-                                  ""},
-                      ReadingCase{"AromaticRingWithoutKekuleForm", "c1cccc1",
-                                  "the molecule does not sanitise", "aromatic bonds without a Kekulé form"}),
+    ::testing::Values(
+        ReadingCase{"Ethanol", "CCO", "", ""}, ReadingCase{"Benzene", "c1ccccc1", "", ""},
+        ReadingCase{"ChainPastTheLimit", chainSmiles(chem::maxMoleculeAtoms + 1),
+                    "molecule too large: 1001 atoms, the limit is 1000",
+                    "molecule too large: 1001 atoms, the limit is 1000"},
+        ReadingCase{"SmallMoleculesPastTheLimitTogether", manyChains(101, 10), "", ""},
+        ReadingCase{"BenzoRingOf15Dummies", "c12ccccc1CC***************C2",
+                    "aromatic rings with too many dummy atoms for the kekuliser",
+                    "aromatic rings with too many dummy atoms for the kekuliser"},
+        // Aromatic only once perceived, over 20 dummies: its Kekulé form as written.
+        ReadingCase{"AromaticityPastTheBound", dummyAcene(20), "", ""},
+        ReadingCase{"PentavalentCarbon", "C(C)(C)(C)(C)C",
+                    "the molecule does not sanitise: Explicit valence for atom # 0 C, 5, is greater "
+                    "than permitted",
+                    ""},
+        ReadingCase{"AromaticRingWithoutKekuleForm", "c1cccc1",
+                    "the molecule does not sanitise: Can't kekulize mol.  Unkekulized atoms: 0 1 2 3 4",
+                    "aromatic bonds without a Kekulé form"}),
     NamedCase());
 
 } // namespace

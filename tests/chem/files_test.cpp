@@ -144,10 +144,45 @@ TEST(ReadFile, ChoosesTheReaderBySuffix)
     const Document ethanol = *chem::fromSmiles("CCO");
     const QByteArray mol = QByteArray::fromStdString(chem::toMolBlock(ethanol, false).value());
     EXPECT_TRUE(chem::readFile(writeFile(dir, "d.Vorl", ethanol.toJson())));
-    EXPECT_FALSE(chem::readFile(writeFile(dir, "mol.vorl", mol)));
+    EXPECT_EQ(chem::readFile(writeFile(dir, "mol.vorl", mol)).reason(),
+              "not JSON: illegal value at offset 7");
     EXPECT_TRUE(chem::readFile(writeFile(dir, "structure", mol)));
-    EXPECT_FALSE(chem::readFile(writeFile(dir, "notes.txt", "just words")));
-    EXPECT_FALSE(chem::readFile(writeFile(dir, "empty.smi", "# nothing\n\n")));
-    EXPECT_FALSE(chem::readFile(writeFile(dir, "bare.svg", "<svg/>")));
-    EXPECT_FALSE(chem::readFile(dir.filePath("missing.mol")));
+    EXPECT_EQ(chem::readFile(writeFile(dir, "notes.txt", "just words")).reason(), "the text does not parse");
+    EXPECT_EQ(chem::readFile(writeFile(dir, "empty.smi", "# nothing\n\n")).reason(), "holds no records");
+    EXPECT_EQ(chem::readFile(writeFile(dir, "bare.svg", "<svg/>")).reason(),
+              "no drawing is embedded: not a PNG or PDF, and no SVG \"vorlane\" metadata element");
+    EXPECT_EQ(chem::readFile(dir.filePath("missing.mol")).reason(), "No such file or directory");
+    EXPECT_EQ(chem::readFile(dir.path()).reason(), "file to open is a directory");
+}
+
+// Every record keeps the line it starts on and, when it gives no drawing, why; readFile hands the records it
+// leaves out of the grid to its caller.
+TEST(ReadFile, RecordsKeepTheirLinesAndTheirFailures)
+{
+    QTemporaryDir dir;
+    const QString smi = writeFile(dir, "x.smi", "CCO\r\n\n# note\nC(\nCC\nOOO[\n");
+    const std::vector<chem::NamedRecord> records = chem::readRecords(smi).value();
+    ASSERT_EQ(records.size(), 4u);
+    const int lines[] = {1, 4, 5, 6};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(records[i].line, lines[i]) << i;
+    EXPECT_EQ(records[1].doc.reason(), "the text does not parse: syntax error while parsing: C(");
+    std::vector<chem::NamedRecord> skipped;
+    EXPECT_EQ(chem::readFile(smi, &skipped).value().atoms.size(), 5u);
+    ASSERT_EQ(skipped.size(), 2u);
+    EXPECT_EQ(skipped[0].line, 4);
+    EXPECT_EQ(skipped[1].line, 6);
+
+    const QByteArray good = sdRecord("CCO", "ethanol");
+    const QString sdf = writeFile(dir, "y.sdf", good + "broken\n$$$$\n" + good);
+    const std::vector<chem::NamedRecord> sd = chem::readRecords(sdf).value();
+    ASSERT_EQ(sd.size(), 3u);
+    const int start = int(good.count('\n')) + 1;
+    EXPECT_EQ(sd[0].line, 1);
+    EXPECT_EQ(sd[1].line, start);
+    EXPECT_EQ(sd[2].line, start + 2);
+    EXPECT_FALSE(sd[1].doc);
+    EXPECT_EQ(chem::readFile(writeFile(dir, "z.smi", "C(\nOOO[\n")).reason(),
+              "none of its 2 records gives a drawing (line 1: the text does not parse: syntax error while "
+              "parsing: C()");
 }

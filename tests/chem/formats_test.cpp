@@ -3,6 +3,7 @@
 #include "chem/conversion.h"
 #include "chem/inchi_bridge.h"
 #include "chem/reactions.h"
+#include "support/drawings.h"
 #include "support/shared_data.h"
 
 #include <GraphMol/MolOps.h>
@@ -638,6 +639,38 @@ TEST(TextWriters, KeepMapNumbers)
     ASSERT_TRUE(back);
     EXPECT_EQ(back->atoms[0].map, 0);
     EXPECT_EQ(back->atoms[1].map, 5);
+}
+
+// A charge or map number beyond what SMILES, InChI, CDX and MOL files hold would be written as another one
+// (a map of 1000 overflows the MOL atom line, a charge of -2^31 vanishes from the SMILES): every writer
+// refuses it, naming the atom, and so do the readers of chemical text.
+TEST(TextWriters, RefuseChargesAndMapsBeyondTheFormats)
+{
+    struct Case {
+        int charge;
+        int map;
+        const char* reason;
+    };
+    for (const Case& c : {Case{128, 0, "atom 1 has charge 128, outside -128 to 127"},
+                          Case{-2147483647 - 1, 0, "atom 1 has charge -2147483648, outside -128 to 127"},
+                          Case{0, 1000, "atom 1 has map number 1000, above 999"}}) {
+        Document d = smilesDrawing("CO");
+        d.atoms[1].charge = c.charge;
+        d.atoms[1].map = c.map;
+        EXPECT_EQ(chem::toSmiles(d).reason(), c.reason);
+        EXPECT_EQ(chem::toMolBlock(d, false).reason(), c.reason);
+        EXPECT_EQ(chem::toMolBlock(d, true).reason(), c.reason);
+        EXPECT_EQ(chem::toInchi(d).reason(), c.reason);
+        EXPECT_EQ(chem::toInchiKey(d).reason(), c.reason);
+    }
+    Document edge = smilesDrawing("CO");
+    edge.atoms[0].charge = -128;
+    edge.atoms[1].charge = 127;
+    edge.atoms[1].map = 999;
+    EXPECT_TRUE(chem::toSmiles(edge));
+    EXPECT_TRUE(chem::toMolBlock(edge, false));
+    EXPECT_EQ(chem::fromSmiles("C[OH:1000]").reason(), "atom 1 has map number 1000, above 999");
+    EXPECT_EQ(chem::fromSmiles("C[OH:999]").value().atoms[1].map, 999);
 }
 
 struct SmilesCase {

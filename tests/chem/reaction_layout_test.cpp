@@ -160,6 +160,7 @@ struct SmilesCase {
     const char* name;
     const char* text;
     int reactants, agents, products; // -1 for text that gives no drawing
+    const char* reason = "";         // why it gives none
 };
 
 class ReactionSmilesReader : public ::testing::TestWithParam<SmilesCase> {};
@@ -169,7 +170,7 @@ TEST_P(ReactionSmilesReader, ReadsGroupsOrRefuses)
     const SmilesCase& c = GetParam();
     const auto doc = chem::fromReactionSmiles(c.text);
     if (c.reactants < 0) {
-        EXPECT_FALSE(doc);
+        EXPECT_EQ(doc.reason(), c.reason);
         return;
     }
     ASSERT_TRUE(doc);
@@ -183,13 +184,23 @@ TEST_P(ReactionSmilesReader, ReadsGroupsOrRefuses)
 INSTANTIATE_TEST_SUITE_P(
     Texts, ReactionSmilesReader,
     ::testing::Values(
-        SmilesCase{"NoSign", "CCO", -1, 0, 0}, SmilesCase{"OneSign", "CCO>CC=O", -1, 0, 0},
-        SmilesCase{"ThreeSigns", "CCO>>CC=O>", -1, 0, 0}, SmilesCase{"FourParts", "CCO>O>CC=O>O", -1, 0, 0},
-        SmilesCase{"Empty", "", -1, 0, 0}, SmilesCase{"OnlySigns", ">>", -1, 0, 0},
-        SmilesCase{"AgentsOnly", ">CCO>", -1, 0, 0}, SmilesCase{"OpenRing", "CCO>>C1CC", -1, 0, 0},
-        SmilesCase{"OpenBranch", "CC(O>>CC=O", -1, 0, 0}, SmilesCase{"BadAgent", "CCO>Xx>CC=O", -1, 0, 0},
-        SmilesCase{"BlankPiece", "CCO. >>CC=O", -1, 0, 0},
-        SmilesCase{"RingBondAcrossPieces", "C1.C1>>CC", -1, 0, 0},
+        SmilesCase{"NoSign", "CCO", -1, 0, 0, "not three groups separated by \">\""},
+        SmilesCase{"OneSign", "CCO>CC=O", -1, 0, 0, "not three groups separated by \">\""},
+        SmilesCase{"ThreeSigns", "CCO>>CC=O>", -1, 0, 0, "not three groups separated by \">\""},
+        SmilesCase{"FourParts", "CCO>O>CC=O>O", -1, 0, 0, "not three groups separated by \">\""},
+        SmilesCase{"Empty", "", -1, 0, 0, "not three groups separated by \">\""},
+        SmilesCase{"OnlySigns", ">>", -1, 0, 0, "has neither reactants nor products"},
+        SmilesCase{"AgentsOnly", ">CCO>", -1, 0, 0, "has neither reactants nor products"},
+        SmilesCase{"OpenRing", "CCO>>C1CC", -1, 0, 0,
+                   "molecule \"C1CC\": the text does not parse: unclosed ring for input: 'C1CC'"},
+        SmilesCase{"OpenBranch", "CC(O>>CC=O", -1, 0, 0,
+                   "molecule \"CC(O\": the text does not parse: extra open parentheses for input: 'CC(O'"},
+        SmilesCase{"BadAgent", "CCO>Xx>CC=O", -1, 0, 0,
+                   "molecule \"Xx\": the text does not parse: syntax error while parsing: Xx"},
+        SmilesCase{"BlankPiece", "CCO. >>CC=O", -1, 0, 0,
+                   "molecule \" \": the text does not parse: syntax error while parsing: "},
+        SmilesCase{"RingBondAcrossPieces", "C1.C1>>CC", -1, 0, 0,
+                   "molecule \"C1\": the text does not parse: unclosed ring for input: 'C1'"},
         SmilesCase{"EmptyPiecesDropped", "CCO..C>>CC", 2, 0, 1},
         SmilesCase{"SaltSplits", "[Na+].[Cl-]>O>[Na+].[Cl-]", 2, 1, 2},
         SmilesCase{"ReactantsOnly", "CCO>>", 1, 0, 0}, SmilesCase{"ProductsOnly", ">>CCO", 0, 0, 1},
@@ -383,6 +394,7 @@ TEST(RxnReader, MoleculesKeepTheirShapeAndAgentBlocksAreLeftOut)
 struct BadRxn {
     const char* name;
     std::string text;
+    const char* reason;
 };
 
 // Variants of a sound two-reactant, two-product file.
@@ -401,30 +413,37 @@ std::vector<BadRxn> badRxnFiles()
     std::string noAtoms =
         good.substr(0, lastMol) + "$MOL\n\n  test\n\n  0  0  0  0  0  0  0  0  0  0999 V2000\nM  END\n";
     return {
-        {"Empty", ""},
-        {"LowerCaseHeader", "$rxn" + good.substr(4)},
-        {"HeaderOnly", "$RXN\n"},
-        {"NoCountsLine", "$RXN\n\n  x\n\n"},
-        {"CountsAboveBlocks", withCounts("  2  3")},
-        {"CountsFarLargerThanTheFile", withCounts("999999")},
-        {"ZeroCounts", withCounts("  0  0")},
-        {"CountsNotNumbers", withCounts("abcdef")},
-        {"NegativeCounts", withCounts(" -2  1")},
-        {"NegativeReactantCount", withCounts(" -1  3")},
-        {"MissingMolLine", noMolLine},
-        {"MolLineWithTrailingSpace", spacedMolLine},
-        {"TruncatedBlock", good.substr(0, good.size() - 120)},
-        {"TruncatedCountsLineOfABlock", good.substr(0, lastMol + 20)},
-        {"BlockWithoutAtoms", noAtoms},
-        {"V3000", dataFile("rxn/esterification_v3000.rxn")},
+        {"Empty", "", "does not begin with $RXN"},
+        {"LowerCaseHeader", "$rxn" + good.substr(4), "does not begin with $RXN"},
+        {"HeaderOnly", "$RXN\n", "its counts line declares no reactants and no products"},
+        {"NoCountsLine", "$RXN\n\n  x\n\n", "its counts line declares no reactants and no products"},
+        {"CountsAboveBlocks", withCounts("  2  3"),
+         "its counts line declares 5 molecules, but it holds 4 $MOL blocks"},
+        {"CountsFarLargerThanTheFile", withCounts("999999"),
+         "its counts line declares 1998 molecules, but it holds 4 $MOL blocks"},
+        {"ZeroCounts", withCounts("  0  0"), "its counts line declares no reactants and no products"},
+        {"CountsNotNumbers", withCounts("abcdef"), "its counts line declares no reactants and no products"},
+        {"NegativeCounts", withCounts(" -2  1"), "its counts line declares no reactants and no products"},
+        {"NegativeReactantCount", withCounts(" -1  3"),
+         "its counts line declares no reactants and no products"},
+        {"MissingMolLine", noMolLine, "its counts line declares 4 molecules, but it holds 3 $MOL blocks"},
+        {"MolLineWithTrailingSpace", spacedMolLine,
+         "its counts line declares 4 molecules, but it holds 3 $MOL blocks"},
+        {"TruncatedBlock", good.substr(0, good.size() - 120),
+         "molecule 4: the text does not parse: Counts line too short: '' on line4"},
+        {"TruncatedCountsLineOfABlock", good.substr(0, lastMol + 20),
+         "molecule 4: the text does not parse: Counts line too short: '' on line4"},
+        {"BlockWithoutAtoms", noAtoms, "molecule 4: has no atoms"},
+        {"V3000", dataFile("rxn/esterification_v3000.rxn"),
+         "its counts line declares no reactants and no products"},
     };
 }
 
 class RxnReaderRefuses : public ::testing::TestWithParam<BadRxn> {};
 
-TEST_P(RxnReaderRefuses, MalformedFiles)
+TEST_P(RxnReaderRefuses, MalformedFilesSayingWhy)
 {
-    EXPECT_FALSE(chem::fromRxn(GetParam().text));
+    EXPECT_EQ(chem::fromRxn(GetParam().text).reason(), GetParam().reason);
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, RxnReaderRefuses, ::testing::ValuesIn(badRxnFiles()),

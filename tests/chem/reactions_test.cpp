@@ -227,6 +227,27 @@ TEST(Rxn, HeaderCountsAndOneMolBlockPerReactantAndProduct)
     EXPECT_EQ(templateSmiles(parsed->getProducts()), smilesOf(reaction.products));
 }
 
+// Past 999 molecules a group no longer fits its three-digit count field; a molecule without a MOL block would
+// leave "$MOL" with nothing after it. Both give no file at all.
+TEST(Rxn, RefusesCountsThatDoNotFitAndMoleculesWithoutABlock)
+{
+    chem::Reaction reaction;
+    reaction.reactants.assign(999, smilesDrawing("C"));
+    reaction.products = molecules({"CC"});
+    EXPECT_TRUE(chem::toRxn(reaction));
+    reaction.products.assign(1000, smilesDrawing("C"));
+    EXPECT_EQ(chem::toRxn(reaction).reason(), "1000 products, more than the 999 the RXN counts line holds");
+    reaction.reactants.push_back(smilesDrawing("C"));
+    EXPECT_EQ(chem::toRxn(reaction).reason(), "1000 reactants, more than the 999 the RXN counts line holds");
+
+    Document unknown = smilesDrawing("CO");
+    unknown.atoms[1].z = 300;
+    reaction.reactants = molecules({"CCO"});
+    reaction.products = {smilesDrawing("O"), unknown};
+    EXPECT_EQ(chem::toRxn(reaction).reason(),
+              "product 2: atom 1 has atomic number 300, which names no element");
+}
+
 TEST(Rxn, EmptyReactionIsTheHeaderAlone)
 {
     EXPECT_EQ(chem::toRxn(chem::Reaction{}), "$RXN\n\n  Vorlane\n\n  0  0\n");

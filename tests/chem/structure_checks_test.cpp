@@ -145,7 +145,30 @@ INSTANTIATE_TEST_SUITE_P(
                    {"Overlapping atoms: C and N", {8, 9}},
                    {"Stereocentre C has no wedge or hash", {4}},
                    {"Wedge or hash starts at C, which is not a stereocentre", {1, 0}}}},
-        CheckCase{"NoAtoms", [] { return Document(); }, {}}),
+        CheckCase{"NoAtoms", [] { return Document(); }, {}},
+        // The unknown element is reported and the rest still checked: the stereocentre beside it too.
+        CheckCase{"UnknownElement",
+                  [] {
+                      Document doc = smilesDrawing("CC(O)CC");
+                      doc.atoms[0].z = 300;
+                      doc.atoms[4].z = -1;
+                      return doc;
+                  },
+                  {{"Unknown element: atomic number 300 names no element", {0}},
+                   {"Unknown element: atomic number -1 names no element", {4}},
+                   {"Stereocentre C has no wedge or hash", {1}}}},
+        // More bonds than the toolkit's valence arithmetic holds: a valence error, and the other checks that
+        // need no molecule.
+        CheckCase{"AtomBeyondTheToolkit",
+                  [] {
+                      Document doc;
+                      doc.addAtom(QPointF(-10, -10), 6);
+                      for (int i = 0; i < 896; ++i)
+                          addBond(doc, 0, doc.addAtom(QPointF(10 * (i % 30), 10 * (i / 30)), 1));
+                      doc.addAtom(QPointF(-10, -10), 7);
+                      return doc;
+                  },
+                  {{"Valence error: C has too many bonds", {0}}, {"Overlapping atoms: C and N", {0, 897}}}}),
     [](const testing::TestParamInfo<CheckCase>& info) { return std::string(info.param.name); });
 
 TEST(CheckStructure, CleanDrugGivesNoIssue)

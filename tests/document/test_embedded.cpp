@@ -260,6 +260,29 @@ TEST(EmbeddedPdf, ResolvesManyEntriesFromOnePass)
            "data";
 }
 
+// Each kind of picture says what it lacks; a text that is found but is no drawing says why it is none.
+TEST(Embedded, FailuresSayWhy)
+{
+    const QByteArray other = "{\"format\": \"other\"}";
+    const QByteArray bad = sample(2).toJson().replace("\"b\": 1", "\"b\": 0");
+    const std::pair<QByteArray, std::string> cases[] = {
+        {png(nullptr), "the PNG has no \"vorlane\" text entry"},
+        {png(&other),
+         "the drawing in the PNG's \"vorlane\" text entry is not a .vorl document: \"format\" is "
+         "not \"vorlane\""},
+        {pdf({}), "the PDF has no attachment that holds a drawing"},
+        {pdf({{"not a drawing"}, {bad, true}}),
+         "the drawing in the PDF's attachment is not a .vorl document: not JSON: illegal value at offset 1"},
+        {svgWith("<g/>"),
+         "no drawing is embedded: not a PNG or PDF, and no SVG \"vorlane\" metadata element"},
+        {svgWith(metadata(bad)),
+         "the drawing in the SVG metadata is not a .vorl document: bond 0 joins atom 0 to "
+         "itself"},
+    };
+    for (const auto& [bytes, reason] : cases)
+        EXPECT_EQ(Document::fromEmbedded(bytes).reason(), reason);
+}
+
 TEST(EmbeddedPdf, StopsAtEveryTruncation)
 {
     // Cut anywhere, the reader neither crashes nor reads past the end; once the drawing's stream is whole

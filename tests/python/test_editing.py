@@ -126,12 +126,14 @@ def test_hotkeys_with_no_keys_return_the_start():
     doc.hotkeys(0, "111")
     assert doc.hotkeys(0, "") == (0, -1)
     assert doc.hotkeys(-1, "", bond=2) == (-1, 2)
-    assert doc.hotkeys(-1, "") == (-1, -1)
+    with pytest.raises(IndexError):
+        doc.hotkeys(-1, "")  # a negative index names nothing, with keys or without
 
 
 @pytest.mark.parametrize(
     "atoms, atom, bond",
-    [(0, 0, None), (1, 1, None), (1, 0, 0), (3, -1, 99), (3, 99, 99), (3, 3, None)],
+    [(0, 0, None), (1, 1, None), (1, 0, 0), (3, -1, 99), (3, 99, 99), (3, 3, None), (1, -1, None), (3, 0, -5),
+     (3, -1, -1)],
 )
 def test_hotkeys_refuse_a_start_past_the_drawing(atoms, atom, bond):
     doc = _vorlane.Document()
@@ -146,25 +148,18 @@ def test_hotkeys_refuse_a_start_past_the_drawing(atoms, atom, bond):
 
 
 @pytest.mark.parametrize(
-    "keys, bond, bad, atoms",
-    [("11g1", None, "g", 3), ("1", -5, "1", 1), ("\u00e9", None, "\u00e9", 1), ("2x", 0, "x", 2)],
+    "keys, bond, bad",
+    [("11g1", None, "g"), ("\u00e9", None, "\u00e9"), ("2x", 0, "x"), ("a5q", 0, "q"), ("f1Z", 0, "Z")],
 )
-def test_hotkeys_stop_at_a_key_that_does_not_apply(keys, bond, bad, atoms):
+def test_hotkeys_apply_all_or_nothing(keys, bond, bad):
     doc = carbon()
-    if bond is not None and bond >= 0:
+    if bond is not None:
         doc.hotkeys(0, "1")
-    start = -1 if bond is not None else 0
+    before = doc.to_json()
     with pytest.raises(ValueError) as error:
-        doc.hotkeys(start, keys, bond)
+        doc.hotkeys(-1 if bond is not None else 0, keys, bond)
     assert str(error.value) == "not a hotkey here: " + bad
-    assert len(doc.atoms) == atoms  # the keys before the failing one stay
-
-
-def test_a_negative_start_fails_at_the_first_key():
-    doc = carbon()
-    with pytest.raises(ValueError) as error:
-        doc.hotkeys(-1, "1")
-    assert str(error.value) == "not a hotkey here: 1"
+    assert doc.to_json() == before  # not even the keys before the failing one stay
 
 
 def squashed_pair():
@@ -202,8 +197,16 @@ def test_clean_with_atoms_touches_only_their_molecules():
     after = [(a.x, a.y) for a in doc.atoms]
     assert after[:3] == before[:3]
     assert after[3:] != before[3:]
-    doc.clean([1000])
-    assert [(a.x, a.y) for a in doc.atoms] == after
+
+
+@pytest.mark.parametrize("atoms, bad", [([1000], 1000), ([4, -1], -1), ([0, 6], 6)])
+def test_clean_refuses_an_index_that_names_no_atom(atoms, bad):
+    doc = squashed_pair()
+    before = doc.to_json()
+    with pytest.raises(IndexError) as error:
+        doc.clean(atoms)
+    assert str(error.value) == f"no such atom: {bad}"
+    assert doc.to_json() == before
 
 
 @pytest.mark.parametrize("atoms", ["01", b"01", [0.5], [2**40]])

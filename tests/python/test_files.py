@@ -37,7 +37,7 @@ def test_read_lays_out_record_files(tmp_path):
         doc = _vorlane.read(str(path))
     assert doc.formula == _vorlane.from_smiles("CCO.c1ccccc1").formula
     assert [str(w.message) for w in warned] == [
-        f"{path}: skipped 1 record that gave no drawing, at line 2 (line 2: the text does not parse)"]
+        f"{path}: skipped 1 record that gave no drawing, at line 2 (line 2: the text does not parse: syntax error while parsing: not-a-smiles)"]
 
 
 def test_read_warns_once_of_every_skipped_record(tmp_path):
@@ -50,7 +50,7 @@ def test_read_warns_once_of_every_skipped_record(tmp_path):
     assert len(doc.atoms) == 3 + 12 * 2
     assert [str(w.message) for w in warned] == [
         f"{path}: skipped 12 records that gave no drawing, at lines 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, ... "
-        "(line 4: the text does not parse)"]
+        "(line 4: the text does not parse: syntax error while parsing: C()"]
 
 
 def test_read_of_a_clean_record_file_warns_of_nothing(tmp_path):
@@ -85,7 +85,7 @@ def test_a_skipped_record_warning_raised_as_an_error_leaves_no_drawing(tmp_path)
     ("missing.mol", None, "No such file or directory"),
     ("notes.txt", "plain words", "the text does not parse"),
     ("none.smi", "# x\n", "holds no records"),
-    ("one.smi", "C( first\n", "its one record gives no drawing (line 1: the text does not parse)"),
+    ("one.smi", "C( first\n", "its one record gives no drawing (line 1: the text does not parse: syntax error while parsing: C()"),
     ("two.inchi", "\nInChI=1S/C2H6/c2\nInChI=1S/Fe/q+200\n",
      "none of its 2 records gives a drawing (line 2: does not read as a standard InChI)"),
     ("bad.vorl", '{"format": "vorlane", "version": 2}', '"version" is not 1'),
@@ -119,7 +119,7 @@ def test_read_lays_out_rxn_files(tmp_path, name):
     ("$RXN\n\n  x\n\n  2  1\n", "its counts line declares 3 molecules, but it holds 0 $MOL blocks"),
     ("$RXN\n\n  x\n\n -1  3\n", "its counts line declares no reactants and no products"),
     ("CCO>>CC=O", "does not begin with $RXN"),
-    ("$RXN\n\n  x\n\n  1  0\n$MOL\nnot a block\n", "molecule 1: the text does not parse"),
+    ("$RXN\n\n  x\n\n  1  0\n$MOL\nnot a block\n", "molecule 1: the text does not parse: Counts line too short: '' on line4"),
 ])
 def test_read_refuses_rxn_files_without_a_reaction(tmp_path, content, cause):
     path = tmp_path / "bad.rxn"

@@ -1,6 +1,7 @@
 """Pictures, files and the drawing style of a Document."""
 import base64
 import json
+import math
 import os
 import re
 import resource
@@ -198,6 +199,21 @@ def test_huge_drawings_meet_the_same_budget(records, dpi, tmp_path):
         doc.export(path)
     assert os.listdir(tmp_path) == []
     assert svg_metadata(doc.to_svg()) == doc.to_json()
+
+
+@pytest.mark.parametrize("dpi, shown", [(0, "0"), (-1, "-1"), (-0.0, "0"), (math.nan, "nan"), (math.inf, "inf")])
+def test_png_resolution_is_positive_and_finite(dpi, shown):
+    with pytest.raises(ValueError) as error:
+        drawing(**FRAME).to_png(dpi)
+    assert str(error.value) == f"dpi {shown} is not a positive finite number"
+
+
+def test_png_wider_than_the_png_library_takes_is_refused_before_it_is_drawn():
+    # 1,000,040 x 40 pixels are within the budget, but a PNG side holds at most 1,000,000.
+    doc = drawing(arrows=[{"x1": 0, "y1": 0, "x2": 200000, "y2": 0, "kind": "line"}])
+    with pytest.raises(ValueError) as error:
+        doc.to_png(360)
+    assert str(error.value) == "picture of 1000040 x 40 pixels has a side longer than the 1000000 pixels a PNG holds"
 
 
 def test_png_that_cannot_be_allocated_raises_memory_error():

@@ -91,11 +91,11 @@ def test_outputs_leave_the_drawing_unchanged():
 @pytest.mark.parametrize(
     "text, cause",
     [
-        ("C1CC", "the text does not parse"),
-        ("no smiles", "the molecule does not sanitise"),
-        ("C(", "the text does not parse"),
-        ("\u00e9", "the text does not parse"),
-        ("C(C)(C)(C)(C)C", "the molecule does not sanitise"),
+        ("C1CC", "the text does not parse: unclosed ring for input: 'C1CC'"),
+        ("no smiles", "the molecule does not sanitise: non-ring atom 0 marked aromatic"),
+        ("C(", "the text does not parse: syntax error while parsing: C("),
+        ("[Xx]", "the text does not parse: syntax error while parsing: [Xx]"),
+        ("C(C)(C)(C)(C)C", "the molecule does not sanitise: Explicit valence for atom # 0 C, 5, is greater than permitted"),
         ("[CH3:1000]", "atom 0 has map number 1000, above 999"),
         # fused rings with 28 dummy atoms, which the toolkit would take minutes to refuse
         ("CCC3C1CCC**************OpsCCCC1C2S1CCC3C1CCC**************OpsCCCC1CC2CS1C",

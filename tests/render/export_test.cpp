@@ -3,6 +3,7 @@
 #include "render/drawing_style.h"
 #include "render/export.h"
 #include "render/png_writer.h"
+#include "support/records.h"
 #include "support/test_names.h"
 #include "tests/render/recording_device.h"
 
@@ -477,6 +478,61 @@ INSTANTIATE_TEST_SUITE_P(Pages, RenderPdfPage,
                              return testName(style + " " + page + " zoom " +
                                              std::to_string(int(info.param.scale)));
                          });
+
+struct RefusalCase {
+    const char* name;
+    double dpi, scale, margin;
+    const char* path;
+    const char* reason;
+};
+
+class ExportRefusal : public testing::TestWithParam<RefusalCase> {};
+
+// Every refusal of an export says why, before anything is written.
+TEST_P(ExportRefusal, SaysWhyAndWritesNothing)
+{
+    const RefusalCase& c = GetParam();
+    QTemporaryDir dir;
+    EXPECT_EQ(
+        exportDocument(frameDrawing(), dir.filePath(c.path), options(c.dpi, c.scale, c.margin)).reason(),
+        c.reason);
+    EXPECT_TRUE(QDir(dir.path()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Causes, ExportRefusal,
+    testing::Values(
+        RefusalCase{"dpiZero", 0, 1, 0, "p.png", "dpi 0 is not a positive finite number"},
+        RefusalCase{"dpiNegative", -1, 1, 0, "p.png", "dpi -1 is not a positive finite number"},
+        RefusalCase{"dpiInfinite", HUGE_VAL, 1, 0, "p.png", "dpi inf is not a positive finite number"},
+        RefusalCase{"scaleZeroPng", 300, 0, 0, "p.png", "scale 0 is not a positive finite number"},
+        RefusalCase{"scaleNegativeSvg", 300, -2, 0, "p.svg", "scale -2 is not a positive finite number"},
+        RefusalCase{"scaleNotANumberPdf", 300, std::nan(""), 0, "p.pdf",
+                    "scale nan is not a positive finite number"},
+        RefusalCase{"marginInfinite", 300, 1, HUGE_VAL, "p.svg", "margin inf is not a finite number"},
+        RefusalCase{"overBudget", 10183, 1, 0, "p.png",
+                    "picture of 14143 x 7072 pixels is larger than the limit of 100000000 pixels"},
+        RefusalCase{"suffix", 300, 1, 0, "p.jpeg",
+                    "the suffix \"jpeg\" names no picture format (png, svg, pdf)"},
+        RefusalCase{"missingFolder", 300, 1, 0, "missing/p.svg", "No such file or directory"}),
+    NamedCase());
+
+// libpng takes at most 1,000,000 pixels a side: a longer picture within the pixel budget is refused before it
+// is painted. Every renderer refuses a drawing beyond the paintable range.
+TEST(RenderPng, RefusesSidesPastThePngLimit)
+{
+    Document line;
+    line.arrows.push_back(makeArrow({0, 0}, {200000, 0}, ArrowKind::Line));
+    EXPECT_EQ(renderPng(line, options(360)).reason(),
+              "picture of 1000040 x 40 pixels has a side longer than the 1000000 pixels a PNG holds");
+    EXPECT_EQ(renderSvg(Document{}, options()).value().isEmpty(), false);
+    Document far = frameDrawing();
+    far.atoms.push_back(makeAtom({2e6, 0}, 6));
+    EXPECT_EQ(renderSvg(far, options()).reason(),
+              "point (2e+06, 0) lies outside the paintable range of +-1e+06");
+    EXPECT_EQ(exportDocument(Document{}, QDir::temp().filePath("never.svg"), options()).reason(),
+              "nothing to draw: the drawing has no atoms, arrows or texts");
+}
 
 struct SuffixCase {
     const char* name;
