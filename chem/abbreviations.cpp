@@ -67,7 +67,8 @@ std::optional<Atom> abbreviationHead(const QString& label)
     const auto it = table.constFind(label);
     if (it == table.cend())
         return std::nullopt;
-    const auto fragment = laidOutSmiles(it->toStdString());
+    AtomBudget budget;
+    const auto fragment = laidOutSmiles(it->toStdString(), budget);
     if (!fragment || fragment->atoms.empty())
         return std::nullopt;
     return fragment->atoms.front();
@@ -80,7 +81,8 @@ bool attach(Document& drawing, int atom, const std::string& text)
         return false;
     const auto& table = abbreviationTable();
     const auto it = table.constFind(label);
-    const auto fragment = laidOutSmiles(it != table.cend() ? it->toStdString() : text);
+    AtomBudget budget;
+    const auto fragment = laidOutSmiles(it != table.cend() ? it->toStdString() : text, budget);
     if (!fragment || fragment->atoms.empty())
         return false;
 

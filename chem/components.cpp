@@ -10,6 +10,17 @@ std::string moleculeTooLarge(int atoms)
            std::to_string(maxMoleculeAtoms);
 }
 
+std::vector<long> moleculeSizes(const Document& drawing)
+{
+    std::vector<long> sizes;
+    for (int c : atomComponents(drawing)) {
+        if (std::size_t(c) >= sizes.size())
+            sizes.resize(std::size_t(c) + 1, 0);
+        ++sizes[std::size_t(c)];
+    }
+    return sizes;
+}
+
 std::vector<int> atomComponents(const Document& drawing)
 {
     const std::vector<std::vector<int>> table = drawing.bondsAt();

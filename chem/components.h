@@ -1,5 +1,6 @@
 #pragma once
 
+#include "document/budget.h"
 #include "document/document.h"
 
 #include <string>
@@ -15,6 +16,9 @@ namespace chem {
 constexpr int maxMoleculeAtoms = 1000;
 // The refusal of a molecule of that many atoms, above maxMoleculeAtoms.
 std::string moleculeTooLarge(int atoms);
+
+// The atoms of each connected molecule of the drawing, in component order.
+std::vector<long> moleculeSizes(const Document& drawing);
 
 // Component number of each atom over all bonds, whatever their kind, numbered in order of each component's
 // lowest atom.

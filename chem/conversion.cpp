@@ -437,7 +437,8 @@ private:
 
 } // namespace
 
-Result<std::unique_ptr<RDKit::RWMol>> boundedMolecule(const MoleculeParse& parse, const ReadingRules& rules)
+Result<std::unique_ptr<RDKit::RWMol>> boundedMolecule(const MoleculeParse& parse, const ReadingRules& rules,
+                                                      AtomBudget& budget, long prepaid)
 {
     // Why a parse gave nothing: the toolkit's exception, or the first error it logged.
     std::string cause;
@@ -460,6 +461,8 @@ Result<std::unique_ptr<RDKit::RWMol>> boundedMolecule(const MoleculeParse& parse
                                      : "the text does not parse: " + cause};
     if (std::optional<Failure> refusal = refusalAsWritten(*raw))
         return *refusal;
+    if (!budget.take(std::max(0L, moleculesWeight(*raw) - prepaid)))
+        return budget.failure();
     cause.clear();
     Result<std::unique_ptr<RDKit::RWMol>> settled = settledMolecule(std::move(raw), parsed(true), rules);
     if (!settled && !cause.empty())
@@ -520,21 +523,23 @@ Result<Document> laidOutPieces(RDKit::RWMol& mol)
 
 } // namespace
 
-Result<Document> laidOutMolecule(const MoleculeParse& parse)
+Result<Document> laidOutMolecule(const MoleculeParse& parse, AtomBudget& budget)
 {
-    Result<std::unique_ptr<RDKit::RWMol>> mol = boundedMolecule(parse, ReadingRules{});
+    Result<std::unique_ptr<RDKit::RWMol>> mol = boundedMolecule(parse, ReadingRules{}, budget);
     if (!mol)
         return mol.failure();
     return laidOutPieces(**mol);
 }
 
-Result<Document> laidOutSmiles(const std::string& smiles)
+Result<Document> laidOutSmiles(const std::string& smiles, AtomBudget& budget)
 {
-    return laidOutMolecule([&smiles](bool sanitize) {
-        return sanitize
-                   ? std::unique_ptr<RDKit::RWMol>(RDKit::SmilesToMol(smiles, RDKit::SmilesParserParams()))
-                   : smilesAsWritten(smiles);
-    });
+    return laidOutMolecule(
+        [&smiles](bool sanitize) {
+            return sanitize ? std::unique_ptr<RDKit::RWMol>(
+                                  RDKit::SmilesToMol(smiles, RDKit::SmilesParserParams()))
+                            : smilesAsWritten(smiles);
+        },
+        budget);
 }
 
 bool drawingOnly(const Bond& bond)
@@ -781,11 +786,30 @@ std::string canonicalSmiles(const RDKit::ROMol& mol)
     return joined;
 }
 
-int largestMoleculeSize(const RDKit::ROMol& mol)
+namespace {
+
+// The atoms of each connected molecule of mol.
+std::vector<int> moleculeSizes(const RDKit::ROMol& mol)
 {
     std::vector<int> fragment;
     std::vector<int> sizes(RDKit::MolOps::getMolFrags(mol, fragment), 0);
     for (int f : fragment)
         ++sizes[f];
+    return sizes;
+}
+
+} // namespace
+
+long moleculesWeight(const RDKit::ROMol& mol)
+{
+    long weight = 0;
+    for (int size : moleculeSizes(mol))
+        weight += moleculeWeight(size);
+    return weight;
+}
+
+int largestMoleculeSize(const RDKit::ROMol& mol)
+{
+    const std::vector<int> sizes = moleculeSizes(mol);
     return sizes.empty() ? 0 : *std::max_element(sizes.begin(), sizes.end());
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "document/budget.h"
 #include "document/document.h"
 #include "document/result.h"
 
@@ -47,8 +48,11 @@ struct ReadingRules {
 // parse, when a molecule of it is larger than maxMoleculeAtoms or when its kekulisation is not bounded. Then
 // the reader's own parse, sanitised; where its perceived aromaticity puts dummy atoms into systems the
 // kekuliser could not take back in bounded time, the text's Kekulé form instead (sanitised without
-// aromaticity). A molecule that does not sanitise is refused or drawn as written, as the rules say.
-Result<std::unique_ptr<RDKit::RWMol>> boundedMolecule(const MoleculeParse& parse, const ReadingRules& rules);
+// aromaticity). A molecule that does not sanitise is refused or drawn as written, as the rules say. The
+// molecules as written are weighed against the call's budget before any further work, less what the reader
+// took from it already (prepaid).
+Result<std::unique_ptr<RDKit::RWMol>> boundedMolecule(const MoleculeParse& parse, const ReadingRules& rules,
+                                                      AtomBudget& budget, long prepaid = 0);
 // The first half of boundedMolecule, for a reader that builds its molecules itself: the refusal of a molecule
 // as written, if any.
 std::optional<Failure> refusalAsWritten(const RDKit::ROMol& raw);
@@ -62,9 +66,9 @@ std::unique_ptr<RDKit::RWMol> smilesAsWritten(const std::string& smiles);
 
 // Drawing of the molecule that boundedMolecule gives for parse (hydrogens removed, not drawn unsanitised),
 // after the standard 2D layout.
-Result<Document> laidOutMolecule(const MoleculeParse& parse);
+Result<Document> laidOutMolecule(const MoleculeParse& parse, AtomBudget& budget);
 // Drawing of a SMILES after the standard 2D layout, read through boundedMolecule.
-Result<Document> laidOutSmiles(const std::string& smiles);
+Result<Document> laidOutSmiles(const std::string& smiles, AtomBudget& budget);
 
 // Bonds that exist only in the drawing (interactions, single partial bonds) and never reach a molecule.
 bool drawingOnly(const Bond& bond);
@@ -92,6 +96,9 @@ bool prepareMolecule(RDKit::RWMol& mol, bool aromatize);
 // joined in sorted order as the toolkit joins them: the toolkit's own writer takes time cubic in the number
 // of molecules (33 s for 8000).
 std::string canonicalSmiles(const RDKit::ROMol& mol);
+
+// The weight of mol's connected molecules against the budget of a call.
+long moleculesWeight(const RDKit::ROMol& mol);
 
 // Atoms of the largest connected molecule in mol.
 int largestMoleculeSize(const RDKit::ROMol& mol);

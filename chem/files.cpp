@@ -74,6 +74,7 @@ Result<std::vector<NamedRecord>> readRecords(const QString& path)
     const QStringList chunks = sdf ? text.split(QStringLiteral("$$$$")) : text.split(QChar(u'\n'));
 
     std::vector<NamedRecord> records;
+    AtomBudget budget;
     int line = 1;
     for (qsizetype i = 0; i < chunks.size(); ++i) {
         const QString& chunk = chunks[i];
@@ -82,6 +83,9 @@ Result<std::vector<NamedRecord>> readRecords(const QString& path)
         QString working = sdf ? chunk : chunk.trimmed();
         if (working.trimmed().isEmpty() || working.startsWith(QChar(u'#'))) // "#" starts a comment
             continue;
+        // Every record weighs at least 1, also one that gives no drawing.
+        if (!budget.take(1))
+            return budget.failure();
         NamedRecord record{QStringLiteral("%1-%2").arg(base).arg(records.size() + 1), Failure{}, start};
         if (sdf) {
             // A record after "$$$$" starts with the rest of that line; the first record's title may be blank.
@@ -92,14 +96,17 @@ Result<std::vector<NamedRecord>> readRecords(const QString& path)
             const QString title = working.section(QChar(u'\n'), 0, 0).trimmed();
             if (!title.isEmpty())
                 record.name = title;
-            record.doc = fromMolBlock(working.toStdString());
+            record.doc = fromMolBlock(working.toStdString(), budget);
         } else {
             const QStringList words = working.split(QRegularExpression(QStringLiteral("\\s+")));
             if (words.size() > 1)
                 record.name = words[1];
             const std::string structure = words[0].toStdString();
-            record.doc = suffix == QLatin1String("inchi") ? fromInchi(structure) : fromSmiles(structure);
+            record.doc = suffix == QLatin1String("inchi") ? fromInchi(structure, budget)
+                                                          : fromSmiles(structure, budget);
         }
+        if (budget.spent())
+            return budget.failure();
         records.push_back(std::move(record));
     }
     return records;

@@ -87,12 +87,18 @@ Result<std::unique_ptr<RDKit::RWMol>> outputMolecule(const Document& drawing)
 
 namespace chem {
 
-Result<Document> fromSmiles(const std::string& smiles)
+Result<Document> fromSmiles(const std::string& smiles, AtomBudget& budget)
 {
-    return withinAtomValues(laidOutSmiles(smiles));
+    return withinAtomValues(laidOutSmiles(smiles, budget));
 }
 
-Result<Document> fromInchi(const std::string& inchi)
+Result<Document> fromSmiles(const std::string& smiles)
+{
+    AtomBudget budget;
+    return fromSmiles(smiles, budget);
+}
+
+Result<Document> fromInchi(const std::string& inchi, AtomBudget& budget)
 {
     // The library reads a sanitised molecule; it is parsed once and serves as both readings.
     std::unique_ptr<RDKit::RWMol> mol;
@@ -103,23 +109,41 @@ Result<Document> fromInchi(const std::string& inchi)
     if (!mol)
         return Failure{"does not read as a standard InChI"};
     return withinAtomValues(laidOutMolecule(
-        [&mol](bool sanitize) { return sanitize ? std::move(mol) : std::make_unique<RDKit::RWMol>(*mol); }));
+        [&mol](bool sanitize) { return sanitize ? std::move(mol) : std::make_unique<RDKit::RWMol>(*mol); },
+        budget));
 }
 
-Result<Document> fromMolBlock(const std::string& molBlock)
+Result<Document> fromInchi(const std::string& inchi)
+{
+    AtomBudget budget;
+    return fromInchi(inchi, budget);
+}
+
+Result<Document> fromMolBlock(const std::string& molBlock, AtomBudget& budget)
 {
     const Result<long> declared = declaredAtoms(molBlock);
     if (!declared)
         return declared.failure();
+    // The toolkit sets aside room for the atoms a block declares before it reads them, and each atom weighs
+    // at least 1.
+    if (!budget.take(*declared))
+        return budget.failure();
     // A block that does not sanitise is drawn with the bonds it has.
-    Result<std::unique_ptr<RDKit::RWMol>> mol = boundedMolecule(
-        [&molBlock](bool sanitize) { return parseMolBlock(molBlock, sanitize); }, ReadingRules{false, true});
+    Result<std::unique_ptr<RDKit::RWMol>> mol =
+        boundedMolecule([&molBlock](bool sanitize) { return parseMolBlock(molBlock, sanitize); },
+                        ReadingRules{false, true}, budget, *declared);
     if (!mol)
         return mol.failure();
     if ((*mol)->getNumAtoms() == 0)
         return Failure{"has no atoms"};
     RDKit::reapplyMolBlockWedging(**mol);
     return withinAtomValues(drawnMolecule(**mol, 0));
+}
+
+Result<Document> fromMolBlock(const std::string& molBlock)
+{
+    AtomBudget budget;
+    return fromMolBlock(molBlock, budget);
 }
 
 Result<std::string> toSmiles(const Document& drawing)

@@ -82,9 +82,11 @@ Result<Document> fromReactionSmiles(const std::string& smiles)
         return Failure{"not three groups separated by \">\""};
     Reaction reaction;
     std::vector<Document>* groups[] = {&reaction.reactants, &reaction.agents, &reaction.products};
+    // One budget for all the molecules of the reaction.
+    AtomBudget budget;
     for (int i = 0; i < 3; ++i) {
         for (const QString& piece : parts[i].split(u'.', Qt::SkipEmptyParts)) {
-            Result<Document> molecule = fromSmiles(piece.toStdString());
+            Result<Document> molecule = fromSmiles(piece.toStdString(), budget);
             if (!molecule)
                 return Failure{"molecule \"" + piece.toStdString() + "\": " + molecule.reason()};
             groups[i]->push_back(std::move(*molecule));
@@ -114,8 +116,10 @@ Result<Document> fromRxn(const std::string& rxn)
                        std::to_string(parts.size() - 1) + " $MOL blocks"};
 
     Reaction reaction;
+    // One budget for all the molecules of the reaction.
+    AtomBudget budget;
     for (int i = 0; i < wanted; ++i) {
-        Result<Document> molecule = fromMolBlock(parts[i + 1].toStdString());
+        Result<Document> molecule = fromMolBlock(parts[i + 1].toStdString(), budget);
         if (!molecule)
             return Failure{"molecule " + std::to_string(i + 1) + ": " + molecule.reason()};
         (i < reactants ? reaction.reactants : reaction.products).push_back(std::move(*molecule));

@@ -1,3 +1,4 @@
+#include "document/budget.h"
 #include "document/document.h"
 
 #include <QJsonArray>
@@ -398,6 +399,8 @@ QByteArray Document::toJson() const
 
 Result<Document> Document::fromJson(const QByteArray& json)
 {
+    if (std::optional<Failure> refusal = recordsPastBudget(json))
+        return *refusal;
     const Result<QJsonObject> parsed = envelope(json);
     if (!parsed)
         return parsed.failure();

@@ -22,6 +22,8 @@ template <class T> T required(Result<T>&& result, const std::string& words = {})
 
 // Raises IndexError "no such atom: " and the index unless it names an atom of the drawing.
 void requireAtomIndex(const Document& doc, int atom);
-// Raises ValueError, naming both sizes, when the drawing's largest molecule exceeds the chemistry outputs'
-// limit.
-void requireChemistrySize(const Document& doc);
+// The budget of one call, checked before the engine does any work on a drawing. Its chemistry: a molecule no
+// larger than maxMoleculeAtoms, and molecules that weigh no more than maxCallAtoms together.
+Result<Done> withinChemistryBudget(const Document& doc);
+// A picture: its chemistry, which every paint perceives, and no more than maxPictureItems items.
+Result<Done> withinPictureBudget(const Document& doc);

@@ -56,6 +56,6 @@ void cleanLayout(Document& doc, const std::vector<int>& atoms)
 {
     for (int atom : atoms)
         requireAtomIndex(doc, atom);
-    requireChemistrySize(doc);
+    required(withinChemistryBudget(doc));
     doc = chem::clean2D(doc, atoms);
 }

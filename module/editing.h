@@ -17,5 +17,5 @@ void addCheckedBond(Document& doc, int a, int b, int order);
 // and then the drawing is as it was before the call.
 std::pair<int, int> typeHotkeys(Document& doc, int atom, const std::string& keys, std::optional<int> bond);
 // Lays out the molecules holding atoms (all when empty) afresh, in place; raises IndexError for an index that
-// names no atom and as requireChemistrySize does.
+// names no atom and ValueError, drawing unchanged, when its chemistry passes the budget of one call.
 void cleanLayout(Document& doc, const std::vector<int>& atoms);

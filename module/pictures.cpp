@@ -86,11 +86,13 @@ Result<Done> writeReplacing(const std::string& path, const QByteArray& bytes)
 
 std::string documentSvg(const Document& doc)
 {
+    required(withinPictureBudget(doc));
     return required(renderSvg(doc, exportOptions(300.0))).toStdString();
 }
 
 py::bytes documentPng(const Document& doc, double dpi)
 {
+    required(withinPictureBudget(doc));
     try {
         const QByteArray bytes = required(renderPng(doc, exportOptions(dpi)));
         return py::bytes(bytes.constData(), size_t(bytes.size()));
@@ -102,6 +104,10 @@ py::bytes documentPng(const Document& doc, double dpi)
 void saveDocument(const Document& doc, const std::string& path)
 {
     const std::string words = "cannot write " + path;
+    const QString suffix = QFileInfo(QString::fromStdString(path)).suffix().toLower();
+    // A native document is written as it is; every other format goes through the chemistry.
+    if (suffix != u"vorl")
+        required(withinChemistryBudget(doc), words);
     const QByteArray bytes = required(savedBytes(doc, QString::fromStdString(path)), words);
     required(writeReplacing(path, bytes), words);
 }
@@ -109,6 +115,7 @@ void saveDocument(const Document& doc, const std::string& path)
 void exportPicture(const Document& doc, const std::string& path)
 {
     const std::string words = "cannot export " + path;
+    required(withinPictureBudget(doc), words);
     required(replaceable(path), words);
     try {
         required(exportDocument(doc, QString::fromStdString(path), exportOptions(300.0)), words);

@@ -11,9 +11,9 @@ struct Document;
 std::string documentSvg(const Document& doc);
 // The exported PNG picture at dpi.
 pybind11::bytes documentPng(const Document& doc, double dpi);
-// Writes .vorl, .cdxml or .cdx for those suffixes, else MOL; raises ValueError when the file cannot be written,
-// the drawing does not convert, or the path holds something other than a regular file of its own (a device, a
-// FIFO, a directory, a file with another hard link), leaving an existing file as it was.
+// Writes .vorl, .cdxml or .cdx for those suffixes, else MOL; raises ValueError when the file cannot be
+// written, the drawing does not convert, or the path holds something other than a regular file of its own (a
+// device, a FIFO, a directory, a file with another hard link), leaving an existing file as it was.
 void saveDocument(const Document& doc, const std::string& path);
 // Writes the picture the suffix names; raises ValueError when nothing was written or the path holds something
 // save would not replace either.

@@ -13,29 +13,33 @@ namespace py = pybind11;
 
 std::string documentFormula(const Document& doc)
 {
+    required(withinChemistryBudget(doc));
     const auto props = chem::properties(doc);
     return props ? props->formula : std::string();
 }
 
 double documentMw(const Document& doc)
 {
+    required(withinChemistryBudget(doc));
     const auto props = chem::properties(doc);
     return props ? props->mw : 0.0;
 }
 
 double documentExactMass(const Document& doc)
 {
+    required(withinChemistryBudget(doc));
     const auto props = chem::properties(doc);
     return props ? props->exactMass : 0.0;
 }
 
 std::string documentRepr(const Document& doc)
 {
+    // A drawing past the budget, or one that the chemistry outputs refuse, is shown by its atom count.
     std::optional<chem::MoleculeProperties> props;
     try {
-        props = chem::properties(doc);
+        if (withinChemistryBudget(doc))
+            props = chem::properties(doc);
     } catch (const std::invalid_argument&) {
-        // A drawing that the chemistry outputs refuse is shown by its atom count.
     }
     return "<vorlane.Document " + (props ? props->formula : std::to_string(doc.atoms.size()) + " atoms") +
            ">";
@@ -43,21 +47,25 @@ std::string documentRepr(const Document& doc)
 
 std::string documentSmiles(const Document& doc)
 {
+    required(withinChemistryBudget(doc));
     return required(chem::toSmiles(doc));
 }
 
 std::string documentMolBlock(const Document& doc)
 {
+    required(withinChemistryBudget(doc));
     return required(chem::toMolBlock(doc, false));
 }
 
 std::string documentInchi(const Document& doc)
 {
+    required(withinChemistryBudget(doc));
     return required(chem::toInchi(doc));
 }
 
 std::string documentInchiKey(const Document& doc)
 {
+    required(withinChemistryBudget(doc));
     return required(chem::toInchiKey(doc));
 }
 

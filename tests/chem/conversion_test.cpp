@@ -498,7 +498,8 @@ TEST_P(BoundedReading, GivesOneVerdictForEveryFormat)
     };
     for (const auto& [parse, rules, reason] : {std::tuple(smiles, ReadingRules{}, c.smilesReason),
                                                std::tuple(mol, ReadingRules{false, true}, c.molReason)}) {
-        Result<std::unique_ptr<RDKit::RWMol>> read = boundedMolecule(parse, rules);
+        AtomBudget budget;
+        Result<std::unique_ptr<RDKit::RWMol>> read = boundedMolecule(parse, rules, budget);
         if (read && (*read)->getNumConformers() == 0)
             (*read)->addConformer(new RDKit::Conformer((*read)->getNumAtoms()), true);
         Result<Document> drawn = read ? drawnMolecule(**read, 9.6) : read.failure();

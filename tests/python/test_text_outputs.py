@@ -148,14 +148,17 @@ def test_chemistry_outputs_refuse_molecules_above_the_size_limit(tmp_path):
     doc = _vorlane.from_json(chain_json(LIMIT + 1))
     message = f"molecule too large: {LIMIT + 1} atoms, the limit is {LIMIT}"
     path = tmp_path / "chain.mol"
+    svg = tmp_path / "chain.svg"
     for call, words in ((doc.to_smiles, ""), (doc.to_molblock, ""), (doc.to_inchi, ""), (doc.to_inchikey, ""),
-                        (doc.clean, ""), (lambda: doc.save(str(path)), f"cannot write {path}: ")):
+                        (doc.clean, ""), (lambda: doc.save(str(path)), f"cannot write {path}: "),
+                        (lambda: doc.formula, ""), (lambda: doc.mw, ""), (lambda: doc.exact_mass, ""),
+                        (doc.to_svg, ""), (doc.to_png, ""), (lambda: doc.export(str(svg)), f"cannot export {svg}: ")):
         with pytest.raises(ValueError) as raised:
             call()
         assert str(raised.value) == words + message
-    assert not (tmp_path / "chain.mol").exists()
+    assert not path.exists() and not svg.exists()
+    assert repr(doc) == f"<vorlane.Document {LIMIT + 1} atoms>"
     doc.save(str(tmp_path / "chain.vorl"))
-    assert doc.formula == f"C{LIMIT + 1}H{2 * LIMIT + 4}"
 
 
 def test_readers_refuse_molecules_above_the_size_limit(tmp_path):
@@ -175,3 +178,31 @@ def test_readers_refuse_molecules_above_the_size_limit(tmp_path):
     with pytest.raises(ValueError) as raised:
         _vorlane.read(str(path))
     assert str(raised.value) == f"cannot read {path}: {too_large}"
+
+
+def separate_atoms_json(atoms, **extra):
+    """A .vorl drawing of that many carbons, none bonded."""
+    return json.dumps({"format": "vorlane", "version": 1,
+                       "atoms": [{"x": 30.0 * (i % 300), "y": 30.0 * (i // 300), "z": 6} for i in range(atoms)],
+                       **extra})
+
+
+def test_one_budget_for_every_call_that_builds_chemistry_or_pictures(tmp_path):
+    # 500001 separate atoms weigh one more than the budget of one call; a picture of 100001 items one more than
+    # a picture's.
+    heavy = _vorlane.from_json(separate_atoms_json(500001))
+    message = "past the budget of one call: 500001 weighted atoms, at most 500000"
+    for call in (heavy.to_smiles, heavy.to_molblock, heavy.clean, lambda: heavy.formula, lambda: heavy.mw):
+        with pytest.raises(ValueError) as raised:
+            call()
+        assert str(raised.value) == message
+    assert repr(heavy) == "<vorlane.Document 500001 atoms>"
+    wide = _vorlane.from_json(separate_atoms_json(100000, texts=[{"x": 0, "y": 0, "text": "x"}]))
+    picture = tmp_path / "wide.svg"
+    for call, words in ((wide.to_svg, ""), (wide.to_png, ""),
+                        (lambda: wide.export(str(picture)), f"cannot export {picture}: ")):
+        with pytest.raises(ValueError) as raised:
+            call()
+        assert str(raised.value) == words + "past the budget of one call: 100001 items, at most 100000"
+    assert not picture.exists()
+    assert wide.formula == "C100000H400000"

@@ -1,0 +1,55 @@
+#include "document/budget.h"
+
+#include "document/document.h"
+
+#include <algorithm>
+#include <string>
+
+long moleculeWeight(long atoms)
+{
+    // Past this size the weight exceeds any budget anyway; below it the cube cannot overflow.
+    constexpr long largest = 100000;
+    const long n = std::clamp(atoms, 0L, largest);
+    return n + n * n / 100 * n / 100;
+}
+
+bool AtomBudget::take(long weight)
+{
+    if (spent() || weight > left_) {
+        left_ = -1;
+        return false;
+    }
+    left_ -= weight;
+    return true;
+}
+
+Failure AtomBudget::failure() const
+{
+    return pastBudget("weighted atoms", 0, maxCallAtoms);
+}
+
+Failure pastBudget(const char* what, long count, long budget)
+{
+    const std::string limit = std::to_string(budget);
+    return Failure{"past the budget of one call: " +
+                   (count > 0 ? std::to_string(count) + " " + what + ", at most " + limit
+                              : "more than " + limit + " " + what)};
+}
+
+long pictureItems(const Document& doc)
+{
+    long items = long(doc.atoms.size() + doc.bonds.size() + doc.arrows.size() + doc.fills.size() +
+                      doc.brackets.size());
+    for (const Text& text : doc.texts)
+        items += std::max<long>(1, text.text.size());
+    return items;
+}
+
+std::optional<Failure> recordsPastBudget(const QByteArray& json)
+{
+    // The document's own object and its page's come on top of its records.
+    const long records = long(json.count('{')) - 2;
+    if (records > maxDrawingRecords)
+        return pastBudget("records", records, maxDrawingRecords);
+    return std::nullopt;
+}
