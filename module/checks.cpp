@@ -8,6 +8,8 @@
 
 #include <algorithm>
 
+namespace py = pybind11;
+
 void requireAtomIndex(const Document& doc, int atom)
 {
     if (atom < 0 || atom >= int(doc.atoms.size()))
