@@ -2,6 +2,7 @@
 
 #include "chem/abbreviations.h"
 #include "chem/cdx_codec.h"
+#include "chem/cdxml_groups.h"
 #include "chem/cdxml_tree.h"
 #include "chem/conversion.h"
 
@@ -171,6 +172,7 @@ qint32 idValue(QByteArrayView value)
 // What the pass gathers besides the structure.
 struct Page {
     std::vector<Text> texts;
+    std::vector<std::optional<QRectF>> textBoxes; // each text's box, where the file gives one
     std::vector<Arrow> arrows;
     std::vector<QPointF> lonePairs;
 };
@@ -293,6 +295,15 @@ void readRuns(const xml::Tree& tree, int t, double s, QString& text, double& sca
     }
 }
 
+// A text's bounding box, when it has one.
+std::optional<QRectF> textBox(const Attributes& attributes, double s)
+{
+    const std::vector<double> box = numberParts(attributes[BoundingBox]);
+    if (box.size() != 4)
+        return std::nullopt;
+    return QRectF(QPointF(box[0] * s, box[1] * s), QPointF(box[2] * s, box[3] * s)).normalized();
+}
+
 // Where a text starts: its point, with x from the left edge of its bounding box when it has one.
 QPointF textStart(const Attributes& attributes, double s)
 {
@@ -343,6 +354,7 @@ struct FileNode {
     std::vector<int> inner;         // label nodes: the nodes of their group, connection points included
     QString text;                   // the node's own label text
     std::optional<QPointF> textPos; // where the label text starts, when the file says
+    std::optional<QRectF> textBox;  // and where it lies
     double fontScale = 1;
     int atom = -1; // the drawing atom of the node, or -1
 };
@@ -517,6 +529,7 @@ Result<std::pair<Structure, Page>> readTree(const xml::Tree& tree)
                 FileNode& node = structure.nodes[enclosingNode];
                 if (attributes.present(P))
                     node.textPos = textStart(attributes, s);
+                node.textBox = textBox(attributes, s);
                 QString text;
                 readRuns(tree, i, s, text, node.fontScale);
                 if (!text.trimmed().isEmpty())
@@ -527,6 +540,7 @@ Result<std::pair<Structure, Page>> readTree(const xml::Tree& tree)
                 if (!text.text.trimmed().isEmpty()) {
                     text.text = cleanText(text.text);
                     page.texts.push_back(std::move(text));
+                    page.textBoxes.push_back(textBox(attributes, s));
                 }
             }
         } else if (name == "step") {
@@ -635,6 +649,7 @@ struct Reader {
     Structure& file;
     Document drawing;
     std::vector<Text> labelTexts;
+    std::vector<std::optional<QRectF>> labelTextBoxes;
     QHash<qint32, int> nodeOfId;
     std::vector<Shown> shown;                 // per node, for label nodes
     std::vector<char> drawn;                  // per node: it and every group around it drawn with their atoms
@@ -723,9 +738,11 @@ struct Reader {
             if (node.label) {
                 switch (shown[i]) {
                 case Shown::Text:
-                    if (!node.text.isEmpty())
+                    if (!node.text.isEmpty()) {
                         labelTexts.push_back(
                             Text{node.textPos.value_or(atom.pos), node.text, node.fontScale, QColor()});
+                        labelTextBoxes.push_back(node.textBox);
+                    }
                     continue;
                 case Shown::Expanded:
                     continue;
@@ -793,6 +810,44 @@ struct Reader {
                         break;
                     }
         }
+    }
+
+    // The groups drawn with their atoms, outermost ones only (a group inside one is drawn with its atoms),
+    // each with the atoms of every node inside it.
+    std::vector<DrawnGroup> drawnGroups() const
+    {
+        const int count = int(file.nodes.size());
+        std::vector<int> top(std::size_t(count), -1), slot(std::size_t(count), -1);
+        std::vector<DrawnGroup> groups;
+        // A group's nodes come after its label node.
+        for (int i = 0; i < count; ++i) {
+            const FileNode& node = file.nodes[i];
+            top[i] = node.owner < 0 ? i : top[node.owner];
+            if (node.owner < 0 && node.label && shown[i] == Shown::Expanded) {
+                slot[i] = int(groups.size());
+                DrawnGroup group;
+                group.anchor = anchorAtom(i);
+                group.point = node.point;
+                group.labelBox = node.textBox;
+                groups.push_back(std::move(group));
+            } else if (node.atom >= 0 && slot[top[i]] >= 0) {
+                groups[slot[top[i]]].atoms.push_back(node.atom);
+            }
+        }
+        return groups;
+    }
+
+    // The atom that stands at label node k's point: its anchor's, through the groups inside it; -1 when
+    // there is none.
+    int anchorAtom(int k) const
+    {
+        for (int depth = 0; k >= 0 && depth <= int(file.nodes.size()); ++depth) {
+            const FileNode& node = file.nodes[k];
+            if (node.atom >= 0 || !node.label || shown[k] != Shown::Expanded)
+                return node.atom;
+            k = attachments[k].anchor;
+        }
+        return -1;
     }
 
     // The node of label node k's group that connection point c is bonded to; -1 when there is none.
@@ -1143,7 +1198,7 @@ Result<Document> fromCdxml(const QByteArray& data)
         return read.failure();
     auto& [structure, page] = *read;
 
-    Reader reader{structure, Document(), {}, {}, {}, {}, {}, {}, {}};
+    Reader reader{structure, Document(), {}, {}, {}, {}, {}, {}, {}, {}};
     for (int i = 0; i < int(structure.nodes.size()); ++i)
         if (!reader.nodeOfId.contains(structure.nodes[i].id))
             reader.nodeOfId.insert(structure.nodes[i].id, i);
@@ -1168,6 +1223,9 @@ Result<Document> fromCdxml(const QByteArray& data)
     drawing.arrows = std::move(page.arrows);
     drawing.texts = std::move(reader.labelTexts);
     drawing.texts.insert(drawing.texts.end(), page.texts.begin(), page.texts.end());
+    std::vector<std::optional<QRectF>> textBoxes = std::move(reader.labelTextBoxes);
+    textBoxes.insert(textBoxes.end(), page.textBoxes.begin(), page.textBoxes.end());
+    placeGroups(drawing, reader.drawnGroups(), textBoxes);
     removeBarePseudoAtoms(drawing);
     if (drawing.atoms.empty() && drawing.arrows.empty() && drawing.texts.empty())
         return Failure{"it holds no structure, text or arrow"};

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QLineF>
+
 #include <algorithm>
 #include <cmath>
 #include <map>
@@ -211,13 +213,16 @@ TEST(ChemDrawReader, LabelsOfTheTableOnlyWhereTheyAreTheGroup)
 
 TEST(ChemDrawReader, GroupPointsDoNotCaptureOtherAtoms)
 {
-    // The ethyl group's inner atom lies where carbon 20 is drawn; each is an atom of its own.
+    // The ethyl group's inner atom lies where chlorine 20 is drawn; each is an atom of its own, and the
+    // group is laid out clear of the chlorine, which stays where it is drawn.
     QByteArray crowded = groups;
     crowded.replace(R"(<b B="2" E="3"/>)", R"(<n id="20" p="40 100" Element="17"/><b B="2" E="3"/>)");
     const Document doc = read(crowded);
     ASSERT_EQ(doc.atoms.size(), 5u);
     EXPECT_EQ(doc.atoms[4].z, 17);
-    EXPECT_EQ(doc.atoms[4].pos, doc.atoms[3].pos);
+    EXPECT_EQ(doc.atoms[4].pos, QPointF(40 * 0.48, 100 * 0.48));
+    EXPECT_GT(QLineF(doc.atoms[3].pos, doc.atoms[4].pos).length(), 7.2);
+    EXPECT_EQ(chem::toSmiles(doc), "CCOc1ccccc1.Cl");
 }
 
 TEST(ChemDrawReader, GroupNodeWithoutPointLiesOnItsAttachmentAtom)
