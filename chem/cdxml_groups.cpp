@@ -602,8 +602,8 @@ struct Placer {
         return out;
     }
 
-    // The piece's toolkit molecule from source with its configurations perceived; null when an atom names no
-    // element.
+    // The piece's toolkit molecule from source with its configurations perceived; null when the toolkit
+    // cannot build it.
     std::unique_ptr<RDKit::RWMol> moleculeOf(const Document& source, const Piece& piece, bool& perceived)
     {
         budget -= (long long)piece.atoms.size();
@@ -651,20 +651,23 @@ struct Placer {
         if (!displaced && before == 0)
             return;
 
-        const Piece piece = pieceOf(componentsOf(group.atoms));
+        const std::vector<int> components = componentsOf(group.atoms);
+        const Piece piece = pieceOf(components);
         if (int(piece.atoms.size()) > maxMoleculeAtoms)
             return;
         for (int k = 0; k < int(piece.atoms.size()); ++k)
             local[piece.atoms[k]] = k;
-        placeInPiece(group, piece, bonds, leaving, displaced, before);
+        placeInPiece(group, piece, stereo[components], bonds, leaving, displaced, before);
         for (int a : piece.atoms)
             local[a] = -1;
     }
 
-    void placeInPiece(const DrawnGroup& group, const Piece& piece, const std::vector<int>& bonds,
-                      const std::vector<int>& leaving, bool displaced, int before)
+    // Tries the placements of the group in the order of their collisions, the first whose stereo settles
+    // winning; none wins that collides no less than the file's own drawing of a group lying at its label.
+    void placeInPiece(const DrawnGroup& group, const Piece& piece, PieceStereo& read,
+                      const std::vector<int>& bonds, const std::vector<int>& leaving, bool displaced,
+                      int before)
     {
-        PieceStereo& read = stereo[componentsOf(group.atoms)];
         if (!read.mol) {
             read.mol = moleculeOf(original, piece, read.perceived);
             if (!read.mol)
@@ -868,6 +871,8 @@ struct Placer {
     // The wedges of the atoms around stay as drawn.
     bool settleStereo(const Piece& piece, const PieceStereo& read)
     {
+        // A molecule the toolkit does not sanitise has no configurations to keep; its wedges stay on their
+        // bonds.
         if (!read.perceived)
             return true;
         for (int j : piece.bonds) {

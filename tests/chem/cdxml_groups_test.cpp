@@ -112,7 +112,7 @@ TEST(ChemDrawGroups, CollidingGroupsAreLaidOutAtTheirLabelWithTheirStereo)
     const Document crowded = read(chainWithGroup(GroupPoints().turned()));
     ASSERT_EQ(crowded.atoms.size(), 11u);
 
-    const std::string smiles = chem::toSmiles(clear);
+    const std::string smiles = chem::toSmiles(clear).value_or("");
     EXPECT_NE(smiles.find('@'), std::string::npos) << smiles;
     EXPECT_NE(smiles.find('/'), std::string::npos) << smiles;
     EXPECT_EQ(chem::toSmiles(crowded), smiles);
@@ -203,7 +203,7 @@ TEST_P(ChemDrawGroupFiles, GroupsClearOfTheRestWithTheirChemistry)
     EXPECT_LE(crowdedPairs(doc), c.mostCrowdedPairs);
     std::multiset<std::string> molecules;
     for (const Document& molecule : chem::moleculeDrawings(doc))
-        molecules.insert(chem::toSmiles(molecule));
+        molecules.insert(chem::toSmiles(molecule).value_or(""));
     for (const char* smiles : c.molecules)
         EXPECT_EQ(molecules.count(smiles), 1u) << smiles;
     if (c.labelPoint) {

@@ -665,6 +665,25 @@ TEST(ChemDrawReader, DamagedFilesGiveNothing)
         EXPECT_FALSE(chem::fromChemDraw(data)) << data.left(200).constData();
 }
 
+TEST(ChemDrawReader, ValuesTheChemistryDoesNotHoldAreRefused)
+{
+    const struct {
+        QByteArray body;
+        const char* cause;
+    } cases[] = {
+        {R"(<fragment id="1"><n id="2" p="0 0" Charge="300"/></fragment>)", "atom 0 has charge 300"},
+        {R"(<fragment id="1"><n id="2" p="0 0"/><n id="3" p="30 0" Charge="-129"/><b B="2" E="3"/></fragment>)",
+         "atom 1 has charge -129"},
+    };
+    for (const auto& c : cases) {
+        const Result<Document> doc = chem::fromChemDraw(cdxml(c.body));
+        ASSERT_FALSE(doc) << c.cause;
+        EXPECT_NE(doc.reason().find(c.cause), std::string::npos) << doc.reason();
+    }
+    EXPECT_TRUE(
+        chem::fromChemDraw(cdxml(R"(<fragment id="1"><n id="2" p="0 0" Charge="-128"/></fragment>)")));
+}
+
 TEST(ChemDrawReader, HostileButReadable)
 {
     // A document type that declares entities is refused before anything expands.
