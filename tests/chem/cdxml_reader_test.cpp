@@ -682,6 +682,19 @@ TEST(ChemDrawReader, ValuesTheChemistryDoesNotHoldAreRefused)
     }
     EXPECT_TRUE(
         chem::fromChemDraw(cdxml(R"(<fragment id="1"><n id="2" p="0 0" Charge="-128"/></fragment>)")));
+
+    // A reaction step mapping more pairs of atoms than map numbers go.
+    QByteArray nodes, map;
+    for (int i = 0; i < 2000; ++i) {
+        nodes +=
+            R"(<n id=")" + QByteArray::number(i + 10) + R"(" p=")" + QByteArray::number(i * 30) + R"( 0"/>)";
+        map += QByteArray::number(i + 10) + " ";
+    }
+    const Result<Document> mapped = chem::fromChemDraw(cdxml(R"(<fragment id="1">)" + nodes + R"(</fragment>
+        <scheme id="5"><step id="6" ReactionStepAtomMap=")" + map.trimmed() +
+                                                             R"("/></scheme>)"));
+    ASSERT_FALSE(mapped);
+    EXPECT_NE(mapped.reason().find("has map number 1000, above 999"), std::string::npos) << mapped.reason();
 }
 
 TEST(ChemDrawReader, HostileButReadable)
