@@ -1,5 +1,7 @@
 #include "chem/components.h"
 
+#include "chem/abbreviations.h"
+
 #include <algorithm>
 
 namespace chem {
@@ -64,6 +66,31 @@ std::vector<Document> moleculeDrawings(const Document& doc)
         molecule.bonds.push_back(bond);
     }
     return out;
+}
+
+Result<Done> withinChemistryBudget(const Document& doc)
+{
+    // The molecules as the chemistry builds them: labels expanded.
+    const bool labelled = std::any_of(doc.atoms.begin(), doc.atoms.end(),
+                                      [](const Atom& atom) { return !atom.label.isEmpty(); });
+    const std::vector<long> sizes = moleculeSizes(labelled ? expanded(doc) : doc);
+    long weight = 0;
+    for (long size : sizes)
+        weight += moleculeWeight(size);
+    if (weight > maxCallAtoms)
+        return pastBudget("weighted atoms", weight, maxCallAtoms);
+    const long largest = sizes.empty() ? 0 : *std::max_element(sizes.begin(), sizes.end());
+    if (largest > maxMoleculeAtoms)
+        return Failure{moleculeTooLarge(int(largest))};
+    return Done{};
+}
+
+Result<Done> withinPictureBudget(const Document& doc)
+{
+    const long items = pictureItems(doc);
+    if (items > maxPictureItems)
+        return pastBudget("items", items, maxPictureItems);
+    return withinChemistryBudget(doc);
 }
 
 } // namespace chem

@@ -20,6 +20,13 @@ std::string moleculeTooLarge(int atoms);
 // The atoms of each connected molecule of the drawing, in component order.
 std::vector<long> moleculeSizes(const Document& drawing);
 
+// The budget of one call, checked before any work on a drawing, at the module's boundary. Its chemistry: no
+// molecule larger than maxMoleculeAtoms, and molecules (labels expanded) that weigh no more than maxCallAtoms
+// together.
+Result<Done> withinChemistryBudget(const Document& doc);
+// A picture: its chemistry, which every paint perceives, and no more than maxPictureItems items.
+Result<Done> withinPictureBudget(const Document& doc);
+
 // Component number of each atom over all bonds, whatever their kind, numbered in order of each component's
 // lowest atom.
 std::vector<int> atomComponents(const Document& drawing);

@@ -4,17 +4,24 @@
 // these, so an input that once failed goes through exactly the same calls again.
 
 #include "chem/cdxml_reader.h"
+#include "chem/cdxml_writer.h"
+#include "chem/components.h"
 #include "chem/files.h"
 #include "chem/formats.h"
 #include "chem/inchi_bridge.h"
 #include "chem/reaction_layout.h"
 #include "chem/reactions.h"
 #include "document/document.h"
+#include "render/export.h"
 
 #include <QByteArray>
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <QGuiApplication>
+
+#include <algorithm>
+#include <cctype>
 #include <string>
 
 namespace fuzz {
@@ -91,6 +98,63 @@ inline void readSdRecords(const QByteArray& data)
     for (const chem::NamedRecord& record : *records) {
         if (record.doc)
             (void)record.doc->toJson();
+    }
+}
+
+// A file of any name: the input's first line is its suffix (letters, digits and dots kept, at most 16 of
+// them), the rest its content, opened with readFile as a user's file would be.
+inline void readAnyFile(const QByteArray& data)
+{
+    static const QTemporaryDir folder;
+    const qsizetype end = data.indexOf('\n');
+    QString suffix;
+    for (const char c : data.left(end < 0 ? 0 : std::min<qsizetype>(end, 16)))
+        if (std::isalnum(static_cast<unsigned char>(c)) || c == '.')
+            suffix += QChar::fromLatin1(c);
+    const QString path = folder.filePath(suffix.isEmpty() ? QStringLiteral("input") : "input." + suffix);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return;
+    file.write(data.mid(end + 1));
+    file.close();
+    if (const auto doc = chem::readFile(path))
+        (void)doc->toJson();
+    QFile::remove(path);
+}
+
+// A native drawing as the module serves it: within the budget of one call, painted into every picture and
+// written into every format that save writes.
+inline void paintDrawing(const QByteArray& data)
+{
+    const auto doc = Document::fromJson(data);
+    if (!doc || !chem::withinPictureBudget(*doc))
+        return;
+    ExportOptions options;
+    options.dpi = 72;
+    options.background = QColor(Qt::transparent);
+    options.scale = 1;
+    options.margin = 0;
+    (void)renderSvg(*doc, options);
+    (void)renderPdf(*doc, options);
+    try {
+        (void)renderPng(*doc, options);
+    } catch (const PictureAllocationError&) {
+        // A picture within the pixel budget that this machine cannot hold is the caller's MemoryError.
+    }
+    (void)chem::toMolBlock(*doc, false);
+    (void)chem::toCdxml(*doc);
+    (void)chem::toCdx(*doc);
+}
+
+// The one Qt application that painting needs, on the off-screen platform.
+inline void startPainting()
+{
+    static int argc = 1;
+    static char program[] = "fuzz";
+    static char* argv[] = {program, nullptr};
+    if (!QCoreApplication::instance()) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        new QGuiApplication(argc, argv);
     }
 }
 

@@ -22,8 +22,3 @@ template <class T> T required(Result<T>&& result, const std::string& words = {})
 
 // Raises IndexError "no such atom: " and the index unless it names an atom of the drawing.
 void requireAtomIndex(const Document& doc, int atom);
-// The budget of one call, checked before the engine does any work on a drawing. Its chemistry: a molecule no
-// larger than maxMoleculeAtoms, and molecules that weigh no more than maxCallAtoms together.
-Result<Done> withinChemistryBudget(const Document& doc);
-// A picture: its chemistry, which every paint perceives, and no more than maxPictureItems items.
-Result<Done> withinPictureBudget(const Document& doc);

@@ -1,6 +1,7 @@
 #include "module/editing.h"
 
 #include "chem/cleanup.h"
+#include "chem/components.h"
 #include "edit/construction.h"
 #include "edit/hotkeys.h"
 #include "edit/labels.h"
@@ -56,6 +57,6 @@ void cleanLayout(Document& doc, const std::vector<int>& atoms)
 {
     for (int atom : atoms)
         requireAtomIndex(doc, atom);
-    required(withinChemistryBudget(doc));
+    required(chem::withinChemistryBudget(doc));
     doc = chem::clean2D(doc, atoms);
 }

@@ -1,6 +1,7 @@
 #include "module/pictures.h"
 
 #include "chem/cdxml_writer.h"
+#include "chem/components.h"
 #include "chem/formats.h"
 #include "document/document.h"
 #include "module/checks.h"
@@ -86,13 +87,13 @@ Result<Done> writeReplacing(const std::string& path, const QByteArray& bytes)
 
 std::string documentSvg(const Document& doc)
 {
-    required(withinPictureBudget(doc));
+    required(chem::withinPictureBudget(doc));
     return required(renderSvg(doc, exportOptions(300.0))).toStdString();
 }
 
 py::bytes documentPng(const Document& doc, double dpi)
 {
-    required(withinPictureBudget(doc));
+    required(chem::withinPictureBudget(doc));
     try {
         const QByteArray bytes = required(renderPng(doc, exportOptions(dpi)));
         return py::bytes(bytes.constData(), size_t(bytes.size()));
@@ -107,7 +108,7 @@ void saveDocument(const Document& doc, const std::string& path)
     const QString suffix = QFileInfo(QString::fromStdString(path)).suffix().toLower();
     // A native document is written as it is; every other format goes through the chemistry.
     if (suffix != u"vorl")
-        required(withinChemistryBudget(doc), words);
+        required(chem::withinChemistryBudget(doc), words);
     const QByteArray bytes = required(savedBytes(doc, QString::fromStdString(path)), words);
     required(writeReplacing(path, bytes), words);
 }
@@ -115,7 +116,7 @@ void saveDocument(const Document& doc, const std::string& path)
 void exportPicture(const Document& doc, const std::string& path)
 {
     const std::string words = "cannot export " + path;
-    required(withinPictureBudget(doc), words);
+    required(chem::withinPictureBudget(doc), words);
     required(replaceable(path), words);
     try {
         required(exportDocument(doc, QString::fromStdString(path), exportOptions(300.0)), words);

@@ -1,6 +1,7 @@
 #include "module/text_outputs.h"
 
 #include "chem/analysis.h"
+#include "chem/components.h"
 #include "chem/formats.h"
 #include "document/document.h"
 #include "module/checks.h"
@@ -13,21 +14,21 @@ namespace py = pybind11;
 
 std::string documentFormula(const Document& doc)
 {
-    required(withinChemistryBudget(doc));
+    required(chem::withinChemistryBudget(doc));
     const auto props = chem::properties(doc);
     return props ? props->formula : std::string();
 }
 
 double documentMw(const Document& doc)
 {
-    required(withinChemistryBudget(doc));
+    required(chem::withinChemistryBudget(doc));
     const auto props = chem::properties(doc);
     return props ? props->mw : 0.0;
 }
 
 double documentExactMass(const Document& doc)
 {
-    required(withinChemistryBudget(doc));
+    required(chem::withinChemistryBudget(doc));
     const auto props = chem::properties(doc);
     return props ? props->exactMass : 0.0;
 }
@@ -37,7 +38,7 @@ std::string documentRepr(const Document& doc)
     // A drawing past the budget, or one that the chemistry outputs refuse, is shown by its atom count.
     std::optional<chem::MoleculeProperties> props;
     try {
-        if (withinChemistryBudget(doc))
+        if (chem::withinChemistryBudget(doc))
             props = chem::properties(doc);
     } catch (const std::invalid_argument&) {
     }
@@ -47,25 +48,25 @@ std::string documentRepr(const Document& doc)
 
 std::string documentSmiles(const Document& doc)
 {
-    required(withinChemistryBudget(doc));
+    required(chem::withinChemistryBudget(doc));
     return required(chem::toSmiles(doc));
 }
 
 std::string documentMolBlock(const Document& doc)
 {
-    required(withinChemistryBudget(doc));
+    required(chem::withinChemistryBudget(doc));
     return required(chem::toMolBlock(doc, false));
 }
 
 std::string documentInchi(const Document& doc)
 {
-    required(withinChemistryBudget(doc));
+    required(chem::withinChemistryBudget(doc));
     return required(chem::toInchi(doc));
 }
 
 std::string documentInchiKey(const Document& doc)
 {
-    required(withinChemistryBudget(doc));
+    required(chem::withinChemistryBudget(doc));
     return required(chem::toInchiKey(doc));
 }
 

@@ -42,7 +42,8 @@ INSTANTIATE_TEST_SUITE_P(
                     Driver{"fuzz_embedded", fuzz::readEmbedded}, Driver{"fuzz_smiles", fuzz::readSmiles},
                     Driver{"fuzz_molblock", fuzz::readMolBlock}, Driver{"fuzz_sdf", fuzz::readSdRecords},
                     Driver{"fuzz_chemdraw_reader", fuzz::readChemDraw}, Driver{"fuzz_inchi", fuzz::readInchi},
-                    Driver{"fuzz_rxn", fuzz::readReactions}),
+                    Driver{"fuzz_rxn", fuzz::readReactions}, Driver{"fuzz_read_file", fuzz::readAnyFile},
+                    Driver{"fuzz_paint", fuzz::paintDrawing}),
     [](const testing::TestParamInfo<Driver>& info) { return std::string(info.param.name); });
 
 } // namespace
