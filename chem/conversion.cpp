@@ -765,7 +765,10 @@ bool prepareMolecule(RDKit::RWMol& mol, bool aromatize)
         if (!prepareConnected(pieces.back(), aromatize))
             return leftUnsanitised(mol);
     }
-    mol = reassembled(mol, pieces, atomsOf);
+    // The toolkit's move assignment drops the atoms and bonds it replaces without freeing them; its copy
+    // assignment frees them.
+    const RDKit::RWMol whole = reassembled(mol, pieces, atomsOf);
+    mol = whole;
     return true;
 }
 

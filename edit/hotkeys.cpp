@@ -8,7 +8,6 @@
 #include <QHash>
 
 #include <algorithm>
-#include <climits>
 #include <cmath>
 
 namespace edit {
@@ -172,9 +171,9 @@ Hotspot atomKey(Document& doc, Hotspot spot, const QString& key)
 {
     const int atom = spot.atom;
     Atom& target = doc.atoms[atom];
-    // Charges and map numbers stop at the limits of their integers.
+    // Charges and map numbers stop at what the chemistry holds, which the native reader also refuses beyond.
     if (key == "+" || key == "-") {
-        const int limit = key == "+" ? INT_MAX : INT_MIN;
+        const int limit = key == "+" ? maxAtomCharge : minAtomCharge;
         if (target.charge == limit)
             return {-1, -1};
         target.charge += key == "+" ? 1 : -1;
@@ -204,7 +203,7 @@ Hotspot atomKey(Document& doc, Hotspot spot, const QString& key)
             int largest = 0;
             for (const Atom& other : doc.atoms)
                 largest = std::max(largest, other.map);
-            if (largest == INT_MAX)
+            if (largest >= maxAtomMap)
                 return {-1, -1};
             target.map = largest + 1;
         }

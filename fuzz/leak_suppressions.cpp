@@ -1,8 +1,20 @@
-// Leaks that LeakSanitizer is to pass over in every driver.
+// What LeakSanitizer passes over in every driver: the leaks inside the toolkits, named by the toolkit
+// functions that allocate what they drop, so that a molecule the engine forgets to free is still reported.
 
-// RDKit 2022.09's MOL block parser leaks the molecule and bond queries it was building when it throws on a
-// malformed block; the InChI library leaks a few kilobytes on some texts it refuses.
+// The toolkits' libraries are built without frame pointers: the fast unwinder stops at their first frame, so
+// a leak inside them could be told only by its library. Stacks are taken in full instead.
+extern "C" const char* __asan_default_options()
+{
+    return "fast_unwind_on_malloc=0";
+}
+
+// RDKit 2022.09's MOL block reader drops what it was building when it throws on a malformed block: the
+// molecule of MolDataStreamToMol, and the atoms, bonds and bond queries of the connection-table readers,
+// which the pre-parse check also calls. The engine takes every molecule the reader returns into a unique_ptr
+// at once, so none of its own leaks hides behind these frames.
 extern "C" const char* __lsan_default_suppressions()
 {
-    return "leak:libRDKitFileParsers.so\nleak:makeBondIsInRingQuery\nleak:libinchi.so\n";
+    return "leak:RDKit::MolDataStreamToMol\n"
+           "leak:RDKit::FileParserUtils::ParseV2000CTAB\n"
+           "leak:RDKit::FileParserUtils::ParseV3000CTAB\n";
 }

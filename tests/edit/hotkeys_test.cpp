@@ -8,7 +8,6 @@
 
 #include <QLineF>
 
-#include <climits>
 #include <cmath>
 
 namespace {
@@ -356,9 +355,9 @@ TEST(Hotkey, ChargesAndMapNumbersStopAtTheirLimits)
         QString key;
     };
     const Case cases[] = {
-        {"plusAtTheTop", INT_MAX, 0, "+"},
-        {"minusAtTheBottom", INT_MIN, 0, "-"},
-        {"mapPastTheLargest", 0, INT_MAX, "'"},
+        {"plusAtTheTop", maxAtomCharge, 0, "+"},
+        {"minusAtTheBottom", minAtomCharge, 0, "-"},
+        {"mapPastTheLargest", 0, maxAtomMap, "'"},
     };
     for (const Case& c : cases) {
         Document doc = carbon();
@@ -374,10 +373,11 @@ TEST(Hotkey, ChargesAndMapNumbersStopAtTheirLimits)
     // One step short of the limits the keys still apply, and the atom holding the largest map clears it.
     Document doc = carbon();
     doc.addAtom({30, 0}, 7);
-    doc.atoms[0].charge = INT_MAX - 1;
-    doc.atoms[1].map = INT_MAX;
+    doc.atoms[0].charge = maxAtomCharge - 1;
+    doc.atoms[1].map = maxAtomMap;
     EXPECT_EQ(type(doc, {0, -1}, "+").atom, 0);
-    EXPECT_EQ(doc.atoms[0].charge, INT_MAX);
+    EXPECT_EQ(doc.atoms[0].charge, maxAtomCharge);
+    EXPECT_TRUE(Document::fromJson(doc.toJson()));
     EXPECT_EQ(type(doc, {1, -1}, "'").atom, 1);
     EXPECT_EQ(doc.atoms[1].map, 0);
 }

@@ -216,24 +216,31 @@ def test_png_wider_than_the_png_library_takes_is_refused_before_it_is_drawn():
     assert str(error.value) == "picture of 1000040 x 40 pixels has a side longer than the 1000000 pixels a PNG holds"
 
 
-def test_png_that_cannot_be_allocated_raises_memory_error():
-    # 90 million pixels are within the budget, but not within an address space that leaves 150 MB free.
+def test_png_that_cannot_be_allocated_raises_memory_error(tmp_path):
+    # 90 million pixels are within the budget, but not within an address space that leaves 150 MB free: the
+    # frame at 9660 dpi, and a frame 32.2 times as large exported at 300 dpi.
+    large = {"arrows": [{"x1": 0, "y1": 0, "x2": 3212, "y2": 1602, "kind": "line"}]}
+    path = tmp_path / "large.png"
     code = f"""
 import json, resource, sys
 import _vorlane
 doc = _vorlane.from_json(json.dumps({json.dumps({"format": "vorlane", "version": 1, **FRAME})}))
+large = _vorlane.from_json(json.dumps({json.dumps({"format": "vorlane", "version": 1, **large})}))
 doc.to_png(100)
 with open("/proc/self/statm") as statm:
     used = int(statm.read().split()[0]) * resource.getpagesize()
 resource.setrlimit(resource.RLIMIT_AS, (used + 150 * 2 ** 20, resource.RLIM_INFINITY))
-try:
-    doc.to_png(9660)
-except MemoryError as error:
-    print(error)
+for call in (lambda: doc.to_png(9660), lambda: large.export({str(path)!r})):
+    try:
+        call()
+    except MemoryError as error:
+        print(error)
 """
     done = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True, timeout=120)
     assert done.returncode == 0, done.stderr
-    assert re.fullmatch(r"cannot allocate a picture of 13417 x 6708 pixels\n", done.stdout)
+    assert done.stdout == (f"cannot allocate a picture of 13417 x 6708 pixels\n"
+                           f"cannot export {path}: cannot allocate a picture of 13417 x 6708 pixels\n")
+    assert not path.exists()
 
 
 @pytest.mark.parametrize("arrow", [
@@ -279,22 +286,25 @@ def test_export_refuses_other_suffixes(doc, tmp_path, name, suffix):
 
 def test_export_of_an_empty_drawing_fails(tmp_path):
     path = tmp_path / "empty.svg"
-    with pytest.raises(ValueError, match="^cannot export "):
+    with pytest.raises(ValueError) as error:
         _vorlane.Document().export(path=str(path))
+    assert str(error.value) == f"cannot export {path}: nothing to draw: the drawing has no atoms, arrows or texts"
     assert not path.exists()
 
 
 def test_failed_export_leaves_the_old_file(doc, tmp_path):
     missing = tmp_path / "no" / "such" / "m.png"
-    with pytest.raises(ValueError, match="^cannot export "):
+    with pytest.raises(ValueError) as error:
         doc.export(str(missing))
+    assert str(error.value) == f"cannot export {missing}: No such file or directory"
     assert not (tmp_path / "no").exists()
 
     for suffix in ("svg", "png", "pdf"):
         target = tmp_path / f"old.{suffix}"
         target.write_bytes(b"previous")
-        with FileSizeLimit(100), pytest.raises(ValueError, match="^cannot export "):
+        with FileSizeLimit(100), pytest.raises(ValueError) as error:
             doc.export(str(target))
+        assert str(error.value) == f"cannot export {target}: File too large"
         assert target.read_bytes() == b"previous"
     assert sorted(os.listdir(tmp_path)) == ["old.pdf", "old.png", "old.svg"]
 

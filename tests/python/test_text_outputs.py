@@ -206,3 +206,19 @@ def test_one_budget_for_every_call_that_builds_chemistry_or_pictures(tmp_path):
         assert str(raised.value) == words + "past the budget of one call: 100001 items, at most 100000"
     assert not picture.exists()
     assert wide.formula == "C100000H400000"
+
+
+def test_an_atom_with_more_bonds_than_the_toolkit_holds_is_refused_with_the_cause():
+    # A carbon with 900 hydrogens: the toolkit's valence arithmetic gives up past 895, with an internal error.
+    atoms = [{"x": 0, "y": 0, "z": 6}] + [{"x": 10.0 * (i % 30 + 1), "y": 10.0 * (i // 30 + 1), "z": 1}
+                                          for i in range(900)]
+    bonds = [{"a": 0, "b": i + 1} for i in range(900)]
+    doc = _vorlane.from_json(json.dumps({"format": "vorlane", "version": 1, "atoms": atoms, "bonds": bonds}))
+    message = "atom 0 has bonds of order 900 in all, more than the 895 the chemistry toolkit holds"
+    for output in (doc.to_smiles, doc.to_molblock, doc.to_inchi, doc.to_inchikey, doc.clean,
+                   lambda: doc.formula, lambda: doc.mw, lambda: doc.exact_mass):
+        with pytest.raises(ValueError) as error:
+            output()
+        assert str(error.value) == message
+    assert repr(doc) == "<vorlane.Document 901 atoms>"
+    assert doc.to_svg().startswith("<?xml")
