@@ -12,9 +12,15 @@ extern "C" const char* __asan_default_options()
 // molecule of MolDataStreamToMol, and the atoms, bonds and bond queries of the connection-table readers,
 // which the pre-parse check also calls. The engine takes every molecule the reader returns into a unique_ptr
 // at once, so none of its own leaks hides behind these frames.
+//
+// Qt's font system keeps what fontconfig gives it for the life of the process and never frees it: the
+// configuration loaded with the font database, and the match patterns of the fallback fonts of each font
+// engine it caches.
 extern "C" const char* __lsan_default_suppressions()
 {
     return "leak:RDKit::MolDataStreamToMol\n"
            "leak:RDKit::FileParserUtils::ParseV2000CTAB\n"
-           "leak:RDKit::FileParserUtils::ParseV3000CTAB\n";
+           "leak:RDKit::FileParserUtils::ParseV3000CTAB\n"
+           "leak:FcInitLoadConfigAndFonts\n"
+           "leak:QFontEngineMultiFontConfig::getMatchPatternForFallback\n";
 }
