@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 long moleculeWeight(long atoms)
 {
@@ -38,10 +39,27 @@ Failure pastBudget(const char* what, long count, long budget)
 
 long pictureItems(const Document& doc)
 {
+    // A label's glyphs cost about ten times a bond: a symbol, its hydrogens, a charge, numbers.
+    constexpr long labelItems = 8;
+    std::vector<int> degree(doc.atoms.size(), 0);
+    for (const Bond& bond : doc.bonds) {
+        ++degree[std::size_t(bond.a)];
+        ++degree[std::size_t(bond.b)];
+    }
+    const bool everyAtomLabelled = doc.carbonLabels != CarbonLabels::None || doc.showAtomNumbers;
     long items = long(doc.atoms.size() + doc.bonds.size() + doc.arrows.size() + doc.fills.size() +
                       doc.brackets.size());
+    for (std::size_t i = 0; i < doc.atoms.size(); ++i) {
+        const Atom& atom = doc.atoms[i];
+        const bool labelled = everyAtomLabelled || atom.z != 6 || degree[i] == 0 || atom.charge != 0 ||
+                              !atom.label.isEmpty() || atom.map != 0 || atom.radicals != 0 ||
+                              atom.lonePairs != 0 || atom.partial != 0;
+        items += labelled ? labelItems : 0;
+    }
     for (const Text& text : doc.texts)
-        items += std::max<long>(1, text.text.size());
+        items += text.text.size();
+    for (const Bracket& bracket : doc.brackets)
+        items += bracket.label.size();
     return items;
 }
 

@@ -16,8 +16,10 @@ struct Document;
 inline constexpr long maxCallAtoms = 500000;
 // Records of a native drawing one call reads: atoms, bonds, arrows, texts, fills and brackets.
 inline constexpr long maxDrawingRecords = 2 * maxCallAtoms;
-// Items one picture may paint: atoms, bonds, arrows, fills, brackets and the characters of texts.
-inline constexpr long maxPictureItems = 100000;
+// Items one picture may paint: each atom, bond, arrow, fill and bracket, 8 more for each atom drawn with a
+// label (a symbol, its hydrogens, a charge or numbers: any atom but a bonded, plain carbon), and the
+// characters of texts and bracket labels.
+inline constexpr long maxPictureItems = 150000;
 
 // The weight of a molecule of that many atoms against maxCallAtoms.
 long moleculeWeight(long atoms);

@@ -223,6 +223,8 @@ Result<Document> fromPdf(const QByteArray& bytes)
         if (!first)
             first = doc.failure();
     }
+    if (!first && budget.objects == 0)
+        return pastBudget("records", 0, maxDrawingRecords);
     return first.value_or(Failure{"the PDF has no attachment that holds a drawing"});
 }
 

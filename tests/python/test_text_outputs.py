@@ -188,7 +188,7 @@ def separate_atoms_json(atoms, **extra):
 
 
 def test_one_budget_for_every_call_that_builds_chemistry_or_pictures(tmp_path):
-    # 500001 separate atoms weigh one more than the budget of one call; a picture of 100001 items one more than
+    # 500001 separate atoms weigh one more than the budget of one call; a picture of 150001 items one more than
     # a picture's.
     heavy = _vorlane.from_json(separate_atoms_json(500001))
     message = "past the budget of one call: 500001 weighted atoms, at most 500000"
@@ -197,15 +197,21 @@ def test_one_budget_for_every_call_that_builds_chemistry_or_pictures(tmp_path):
             call()
         assert str(raised.value) == message
     assert repr(heavy) == "<vorlane.Document 500001 atoms>"
-    wide = _vorlane.from_json(separate_atoms_json(100000, texts=[{"x": 0, "y": 0, "text": "x"}]))
+    # 50000 ethanes and a text of one letter: 100000 atoms, 50000 bonds and one character, each one item.
+    pairs = {"format": "vorlane", "version": 1,
+             "atoms": [{"x": 30.0 * (i % 600) + 14.4 * (j % 2), "y": 30.0 * (i // 600), "z": 6}
+                       for i in range(50000) for j in range(2)],
+             "bonds": [{"a": 2 * i, "b": 2 * i + 1} for i in range(50000)],
+             "texts": [{"x": 0, "y": -30, "text": "x"}]}
+    wide = _vorlane.from_json(json.dumps(pairs))
     picture = tmp_path / "wide.svg"
     for call, words in ((wide.to_svg, ""), (wide.to_png, ""),
                         (lambda: wide.export(str(picture)), f"cannot export {picture}: ")):
         with pytest.raises(ValueError) as raised:
             call()
-        assert str(raised.value) == words + "past the budget of one call: 100001 items, at most 100000"
+        assert str(raised.value) == words + "past the budget of one call: 150001 items, at most 150000"
     assert not picture.exists()
-    assert wide.formula == "C100000H400000"
+    assert wide.formula == "C100000H300000"
 
 
 def test_an_atom_with_more_bonds_than_the_toolkit_holds_is_refused_with_the_cause():

@@ -1,0 +1,118 @@
+"""Hostile inputs, each small to write and each once unbounded work or memory, with what the module gives for
+them. Shared by the test that runs each under an address-space limit (test_bounded_work.py) and the benchmark
+that times them (bench/bench_hostile.py)."""
+import base64
+import json
+import zlib
+
+# A 170-byte MOL block whose V3000 counts line, in mixed case, declares 100 million atoms: 3.1 GB once.
+MIXED_CASE_COUNTS = "\n  test\n\n  0  0  0     0  0            999 V3000\nM  V30 BEGIN CTAB\n" \
+                    "M  V30 COuNTS 100000000 0 0 0 0\nM  V30 BEGIN ATOM\nM  V30 1 C 0 0 0 0\nM  V30 END ATOM\n" \
+                    "M  V30 END CTAB\nM  END\n"
+# The RXN file a fuzzer found it with, declaring two billion atoms (64 GB).
+FUZZ_RXN = base64.b64decode(
+    "JFJYTgoKICB4CgogIDEgIDAKJE1PTAoKICB0ZXN0CgogIDAgIDAgIDAgICAgIDAgIDAgICAgICAgICAgICA5OTkgVjMwMDAKTSAgVjMwIEJF"
+    "R0lOIENUQUIKTSAgVjMwIENPdU5UUyAyMDAwMDAwMDAwIDAgMCAwIDAKTSAgVjMwIEJFR0lOIEFUT00KTSAgVjU5IDEgQyAwIDAgMCAwCk0g"
+    "ViAwMyBFTkQgQVRPTQpNICBWKjMwIEVORCBDVEFCCk0gIEVORAo=").decode()
+# Two bonded carbons and a stereo collection that declares two billion atoms.
+COLLECTION = "\n  test\n\n  0  0  0     0  0            999 V3000\nM  V30 BEGIN CTAB\nM  V30 COUNTS 2 1 0 0 0\n" \
+             "M  V30 BEGIN ATOM\nM  V30 1 C 0 0 0 0\nM  V30 2 C 1 0 0 0\nM  V30 END ATOM\nM  V30 BEGIN BOND\n" \
+             "M  V30 1 1 1 2\nM  V30 END BOND\nM  V30 BEGIN COLLECTION\nM  V30 MDLV30/STEABS ATOMS=(2000000000 1)\n" \
+             "M  V30 END COLLECTION\nM  V30 END CTAB\nM  END\n"
+ETHANOL_MOL = "\n  ethanol\n\n  3  2  0  0  0  0  0  0  0  0999 V2000\n" \
+              "    0.0000    0.0000    0.0000 C   0  0\n    1.5000    0.0000    0.0000 C   0  0\n" \
+              "    2.2500    1.2990    0.0000 O   0  0\n  1  2  1  0\n  2  3  1  0\nM  END\n"
+
+
+def chain_block(atoms):
+    """A V2000 MOL block of a straight carbon chain."""
+    lines = ["", "  chain", "", "%3d%3d  0  0  0  0  0  0  0  0999 V2000" % (atoms, atoms - 1)]
+    lines += ["%10.4f%10.4f%10.4f C   0  0" % (1.5 * i, 0, 0) for i in range(atoms)]
+    lines += ["%3d%3d  1  0" % (i, i + 1) for i in range(1, atoms)]
+    return "\n".join(lines + ["M  END"]) + "\n"
+
+
+def native(atoms, bonds=()):
+    """The .vorl text of carbons at the given points, bonded as given."""
+    return json.dumps({"format": "vorlane", "version": 1,
+                       "atoms": [{"x": x, "y": y, "z": 6} for x, y in atoms],
+                       "bonds": [{"a": a, "b": b} for a, b in bonds]})
+
+
+def separate_atoms(count):
+    return native([(30.0 * (i % 500), 30.0 * (i // 500)) for i in range(count)])
+
+
+def pdf(attachments, extra=b""):
+    """A minimal PDF holding each (data, compressed) attachment as a file specification and its stream."""
+    out = b"%PDF-1.7\n1 0 obj\n<< /Type /Catalog >>\nendobj\n" + extra
+    number = 2
+    for data, compressed in attachments:
+        body = zlib.compress(data) if compressed else data
+        out += b"%d 0 obj\n<< /Type /Filespec /F (f) /EF << /F %d 0 R >> >>\nendobj\n" % (number, number + 1)
+        out += b"%d 0 obj\n<< /Length %d%s >>\nstream\n" % (number + 1, len(body),
+                                                            b" /Filter /FlateDecode" if compressed else b"")
+        out += body + b"\nendstream\nendobj\n"
+        number += 2
+    return out + b"trailer\n<< /Root 1 0 R >>\n%%EOF\n"
+
+
+def refusal(call):
+    """Code that prints the ValueError a call raises, or "no error"."""
+    return f"""
+try:
+    {call}
+    print("no error")
+except ValueError as error:
+    print(error)
+"""
+
+
+# Each case: a name, the files it writes (name -> text or bytes), the code run in a fresh interpreter with the
+# module imported as _vorlane and `folder` the path of the files, and the first line that code prints.
+CASES = [
+    ("mol_counts_in_mixed_case", {"bomb.mol": MIXED_CASE_COUNTS},
+     refusal("_vorlane.read(folder + '/bomb.mol')"),
+     "cannot read {folder}/bomb.mol: a COUNTS line declares 100000000 atoms and 5 lines follow it"),
+    ("rxn_found_by_the_fuzzer", {"bomb.rxn": FUZZ_RXN},
+     refusal("_vorlane.read(folder + '/bomb.rxn')"),
+     "cannot read {folder}/bomb.rxn: molecule 1: a COUNTS line declares 2000000000 atoms and 5 lines follow it"),
+    ("sd_record_with_the_bomb", {"bombs.sdf": ETHANOL_MOL + "$$$$\n" + MIXED_CASE_COUNTS + "$$$$\n"},
+     "import warnings\nwarnings.simplefilter('ignore')\nprint(len(_vorlane.read(folder + '/bombs.sdf').atoms))",
+     "3"),
+    ("mol_stereo_collection", {"collection.mol": COLLECTION},
+     refusal("_vorlane.read(folder + '/collection.mol')"),
+     "cannot read {folder}/collection.mol: an array declares 2000000000 entries and holds 1"),
+    ("smiles_of_3000_molecules", {}, "print(len(_vorlane.from_smiles('.'.join(['CCO'] * 3000)).atoms))", "9000"),
+    ("smiles_of_20000_molecules", {}, "print(len(_vorlane.from_smiles('.'.join(['C'] * 20000)).atoms))", "20000"),
+    ("smi_line_of_20000_molecules", {"line.smi": ".".join(["C"] * 20000) + " many\n"},
+     "print(len(_vorlane.read(folder + '/line.smi').atoms))", "20000"),
+    ("clean_of_10000_atoms", {"atoms.vorl": separate_atoms(10000)},
+     "d = _vorlane.read(folder + '/atoms.vorl')\nd.clean()\nprint(len(d.atoms))", "10000"),
+    ("smi_of_100000_records", {"many.smi": "C\n" * 100000},
+     "print(len(_vorlane.read(folder + '/many.smi').atoms))", "100000"),
+    ("sd_records_past_the_budget",
+     {"declared.sdf": "\n  empty\n\n999  0  0  0  0  0  0  0  0  0999 V2000\nM  END\n$$$$\n" * 501},
+     refusal("_vorlane.read(folder + '/declared.sdf')"),
+     "cannot read {folder}/declared.sdf: past the budget of one call: more than 500000 weighted atoms"),
+    ("rxn_of_60_molecules_of_999_atoms", {"big.rxn": "$RXN\n\n  x\n\n 30 30\n" + ("$MOL\n" + chain_block(999)) * 60},
+     refusal("_vorlane.read(folder + '/big.rxn')"),
+     "cannot read {folder}/big.rxn: molecule 5: past the budget of one call: more than 500000 weighted atoms"),
+    ("pdf_of_50000_entries",
+     {"entries.pdf": pdf([(native([(0, 0), (14.4, 0)], [(0, 1)]).encode(), True)],
+                         b"".join(b"/EF << /F %d 0 R >>\n" % (100000 + i) for i in range(50000)))},
+     "print(len(_vorlane.read(folder + '/entries.pdf').atoms))", "2"),
+    ("pdf_inflating_to_4_million_atoms",
+     {"bomb.pdf": pdf([(b'{"format": "vorlane", "version": 1, "atoms": [' + b"{}," * 4400000 + b"{}]}", True)])},
+     refusal("_vorlane.read(folder + '/bomb.pdf')"),
+     "cannot read {folder}/bomb.pdf: past the budget of one call: more than 1000000 records"),
+    ("native_records_past_the_budget", {}, refusal("_vorlane.from_json('{\"atoms\": [' + '{},' * 1000001 + '{}]}')"),
+     "not a .vorl document: past the budget of one call: 1000001 records, at most 1000000"),
+    ("picture_of_200000_atoms", {"big.vorl": separate_atoms(200000)},
+     "d = _vorlane.read(folder + '/big.vorl')\n" + refusal("d.to_svg()"),
+     "past the budget of one call: 1800000 items, at most 150000"),
+    ("analyses_of_a_1001_atom_molecule",
+     {"chain.vorl": native([(14.4 * i, 0) for i in range(1001)], [(i - 1, i) for i in range(1, 1001)])},
+     "d = _vorlane.read(folder + '/chain.vorl')\nprint(repr(d))\n" + refusal("d.formula"),
+     "<vorlane.Document 1001 atoms>"),
+]

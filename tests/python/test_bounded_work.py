@@ -1,0 +1,39 @@
+"""Each hostile input of hostile_cases.py in a fresh interpreter under an address-space limit: it is refused, or
+read within the budget of one call, and the interpreter stays under the limit (a memory bomb would end it with
+MemoryError or worse). How long each takes is bench/bench_hostile.py's to say, not this test's."""
+import resource
+import subprocess
+import sys
+
+import pytest
+
+from hostile_cases import CASES
+
+LIMIT = 3 << 30
+
+CHILD = """
+import resource, sys
+resource.setrlimit(resource.RLIMIT_AS, ({limit}, {limit}))
+import _vorlane
+folder = sys.argv[1]
+{code}
+print("peak", resource.getrusage(resource.RUSAGE_SELF).ru_maxrss * 1024)
+"""
+
+
+def run_case(folder, files, code):
+    """What a fresh interpreter limited to LIMIT bytes of address space prints for a case, and its peak memory."""
+    for name, content in files.items():
+        (folder / name).write_bytes(content if isinstance(content, bytes) else content.encode())
+    done = subprocess.run([sys.executable, "-c", CHILD.format(limit=LIMIT, code=code), str(folder)],
+                          capture_output=True, text=True, timeout=300)
+    assert done.returncode == 0, done.stderr[-2000:]
+    lines = done.stdout.strip().splitlines()
+    return lines[0], int(lines[-1].split()[1])
+
+
+@pytest.mark.parametrize("name, files, code, expected", CASES, ids=[case[0] for case in CASES])
+def test_hostile_input_is_refused_or_read_within_its_budget(tmp_path, name, files, code, expected):
+    first, peak = run_case(tmp_path, files, code)
+    assert first == expected.format(folder=tmp_path)
+    assert peak < LIMIT
