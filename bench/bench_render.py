@@ -1,11 +1,16 @@
 """Times picture rendering: to_svg and to_png over the drug SMILES set, then drawings that once took minutes.
 
 Usage: bench_render.py [smiles file] [count]   (default: ../shared/data/drugs-1000.smi, all records)
-A script, not a test: it prints timings and exits 0.
+       bench_render.py --instructions [smiles file] [count]   (default count 100)
+The second form counts the instructions that to_svg and to_png execute per drawing under callgrind (valgrind),
+which a loaded machine does not disturb: the figure to compare between builds.
+A script, not a test: it prints timings or counts and exits 0.
 """
 import json
 import os
+import subprocess
 import sys
+import tempfile
 import time
 
 import _vorlane
@@ -40,7 +45,46 @@ def timed(label, docs, render):
           f"  {total / max(len(docs), 1) / 1024:8.1f} KiB each")
 
 
+# The module's functions behind to_svg and to_png, whose calls callgrind counts; PNGs at the resolution of
+# ../shared/peers.
+COUNTED = {"to_svg": "documentSvg*", "to_png": "documentPng*"}
+RENDER = {"to_svg": lambda d: d.to_svg(), "to_png": lambda d: d.to_png(150)}
+
+
+def render_only(call, path, count):
+    """Renders the drawings with one call and prints how many; a first picture of the other kind loads the fonts
+    uncounted."""
+    docs = load(path, count)
+    RENDER["to_png" if call == "to_svg" else "to_svg"](_vorlane.from_smiles("C"))
+    for doc in docs:
+        RENDER[call](doc)
+    print(len(docs))
+
+
+def instructions(path, count):
+    """Instructions per drawing of to_svg and to_png, each counted in a process of its own."""
+    print(f"instructions per drawing, the first {count} drawings of {path} (callgrind)")
+    for call, function in COUNTED.items():
+        with tempfile.TemporaryDirectory() as folder:
+            out = os.path.join(folder, "callgrind.out")
+            run = subprocess.run(["valgrind", "--tool=callgrind", "--collect-atstart=no",
+                                  f"--toggle-collect={function}", f"--callgrind-out-file={out}", sys.executable,
+                                  os.path.abspath(__file__), "--only", call, path, str(count)],
+                                 check=True, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+            rendered = int(run.stdout.split()[-1])
+            with open(out) as f:
+                total = next(int(line.split()[1]) for line in f if line.startswith("totals:"))
+        print(f"{call:<8} {total / rendered / 1e6:8.3f} M instructions each over {rendered} drawings")
+
+
 def main():
+    if len(sys.argv) > 1 and sys.argv[1] == "--only":
+        render_only(sys.argv[2], sys.argv[3], int(sys.argv[4]))
+        return
+    if len(sys.argv) > 1 and sys.argv[1] == "--instructions":
+        instructions(sys.argv[2] if len(sys.argv) > 2 and sys.argv[2] else DEFAULT,
+                     int(sys.argv[3]) if len(sys.argv) > 3 else 100)
+        return
     path = sys.argv[1] if len(sys.argv) > 1 and sys.argv[1] else DEFAULT
     count = int(sys.argv[2]) if len(sys.argv) > 2 else 0
     start = time.perf_counter()

@@ -76,8 +76,12 @@ QRectF preparedBounds(const PaintContext& ctx)
             polygon << doc.atoms[a].pos;
         extendGrown(polygon.boundingRect(), bracketLeft, bracketUp, bracketRight, bracketDown);
     }
-    for (const Text& text : doc.texts)
-        extendGrown(textPath(text, style).boundingRect(), textGrowth, textGrowth, textGrowth, textGrowth);
+    for (const std::vector<QPainterPath>& lines : ctx.labels.texts) {
+        QPainterPath text;
+        for (const QPainterPath& line : lines)
+            text.addPath(line);
+        extendGrown(text.boundingRect(), textGrowth, textGrowth, textGrowth, textGrowth);
+    }
     // Whatever the labels and decorations reach beyond the boxes above, as they are painted.
     const QRectF marks = layoutBounds(ctx.labels, ctx.lineWidth);
     if (!marks.isNull())

@@ -136,15 +136,21 @@ void drawArrowHead(QPainter& painter, int side, QPointF tip, QPointF direction)
     painter.setBrush(Qt::NoBrush);
 }
 
-QPainterPath textPath(const Text& text, const DrawingStyle& style)
+QPainterPath textPath(const Text& text, const DrawingStyle& style, TextShapes& shapes)
 {
     QPainterPath path;
-    for (const QPainterPath& line : textLinePaths(text, style))
+    for (const QPainterPath& line : textLinePaths(text, style, shapes))
         path.addPath(line);
     return path;
 }
 
-std::vector<QPainterPath> textLinePaths(const Text& text, const DrawingStyle& style)
+QPainterPath textPath(const Text& text, const DrawingStyle& style)
+{
+    TextShapes shapes;
+    return textPath(text, style, shapes);
+}
+
+std::vector<QPainterPath> textLinePaths(const Text& text, const DrawingStyle& style, TextShapes& shapes)
 {
     const QFont mainFont = labelFont(style, text.scale);
     const QFont subFont = labelFont(style, text.scale * subscriptFactor);
@@ -186,11 +192,11 @@ std::vector<QPainterPath> textLinePaths(const Text& text, const DrawingStyle& st
             }
             const QString piece = line.mid(i, end - i);
             if (subscript) {
-                path.addPath(glyphPath(piece, subFont, QPointF(text.pos.x() + x, baseline + drop)));
-                x += textAdvance(piece, subFont);
+                path.addPath(shapes.path(piece, subFont, QPointF(text.pos.x() + x, baseline + drop)));
+                x += shapes.advance(piece, subFont);
             } else {
-                path.addPath(glyphPath(piece, mainFont, QPointF(text.pos.x() + x, baseline)));
-                x += textAdvance(piece, mainFont);
+                path.addPath(shapes.path(piece, mainFont, QPointF(text.pos.x() + x, baseline)));
+                x += shapes.advance(piece, mainFont);
             }
             i = end;
         }

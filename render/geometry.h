@@ -9,6 +9,7 @@ class QPainter;
 struct Arrow;
 struct DrawingStyle;
 struct Text;
+class TextShapes;
 
 // Most segments, lines or arches sampled along one drawn arc or bond. A convex curve inside an A0 page is
 // shorter than the page's perimeter (11509 points, 7673 arc segments of 1.5 points), so every curve that fits
@@ -21,7 +22,9 @@ QPainterPath arrowPath(const Arrow& arrow);
 std::vector<QPointF> arrowPolyline(const Arrow& arrow);
 // Paints a filled head at tip pointing along direction: side 0 full, >0 right barb only, <0 left barb only.
 void drawArrowHead(QPainter& painter, int side, QPointF tip, QPointF direction);
-// Glyph outlines of a free text with automatic subscripts and tab stops.
+// Glyph outlines of a free text with automatic subscripts and tab stops, shaped through a paint's store or
+// for this call alone.
+QPainterPath textPath(const Text& text, const DrawingStyle& style, TextShapes& shapes);
 QPainterPath textPath(const Text& text, const DrawingStyle& style);
 // The same outlines line by line, so that each line can be filled on its own.
-std::vector<QPainterPath> textLinePaths(const Text& text, const DrawingStyle& style);
+std::vector<QPainterPath> textLinePaths(const Text& text, const DrawingStyle& style, TextShapes& shapes);

@@ -79,34 +79,37 @@ QFont italic(QFont font)
     return font;
 }
 
-// The label font at the factors the decorations use, with their metrics.
+// The label font at the factors the decorations use, with their metrics, and the paint's store of shaped
+// texts.
 struct Fonts {
-    explicit Fonts(const DrawingStyle& style)
+    Fonts(const DrawingStyle& style, TextShapes& shapes)
         : f1(labelFont(style, 1)), f07(labelFont(style, 0.7)), f06(labelFont(style, 0.6)),
-          italic07(italic(f07)), m1(f1), m07(f07), m06(f06), mItalic07(italic07)
+          italic07(italic(f07)), m1(f1), m07(f07), m06(f06), mItalic07(italic07), shapes(shapes)
     {
+    }
+    // Glyphs of text in one of the fonts, baseline starting at origin.
+    Glyphs glyphsAt(const QString& text, const QFont& font, QPointF origin) const
+    {
+        Glyphs glyphs;
+        glyphs.path = shapes.path(text, font, origin);
+        glyphs.box = glyphs.path.boundingRect();
+        return glyphs;
+    }
+    double advance(const QString& text, const QFont& font) const { return shapes.advance(text, font); }
+    // Text of a decoration centred on the origin: its advance centred horizontally, its cap height
+    // vertically.
+    Glyphs centred(const QString& text, const QFont& font, const QFontMetricsF& metrics) const
+    {
+        return glyphsAt(text, font, QPointF(-advance(text, font) / 2, metrics.capHeight() / 2));
     }
     QFont f1, f07, f06, italic07;
     QFontMetricsF m1, m07, m06, mItalic07;
+    TextShapes& shapes;
 };
-
-Glyphs glyphsAt(const QString& text, const QFont& font, QPointF origin)
-{
-    Glyphs glyphs;
-    glyphs.path = glyphPath(text, font, origin);
-    glyphs.box = glyphs.path.boundingRect();
-    return glyphs;
-}
 
 Glyphs moved(const Glyphs& glyphs, QPointF by)
 {
     return {glyphs.path.translated(by), glyphs.box.translated(by)};
-}
-
-// Text of a decoration centred on the origin: its advance centred horizontally, its cap height vertically.
-Glyphs centredGlyphs(const QString& text, const QFont& font, const QFontMetricsF& metrics)
-{
-    return glyphsAt(text, font, QPointF(-textAdvance(text, font) / 2, metrics.capHeight() / 2));
 }
 
 QPointF unit(double angle)
@@ -259,7 +262,7 @@ ChargePlace placeCharge(const PaintContext& ctx, const Clearance& clearance, int
                         const Fonts& fonts)
 {
     const QPointF a = ctx.doc.atoms[atom].pos;
-    const Glyphs preferred = glyphsAt(text, fonts.f07, anchor.origin);
+    const Glyphs preferred = fonts.glyphsAt(text, fonts.f07, anchor.origin);
     const QRectF& b = preferred.box;
     const double left = 2 * anchor.mirrorX - b.right() - b.left();
     const double low = 2 * anchor.mirrorY - b.bottom() - b.top();
@@ -322,10 +325,10 @@ Glyphs customLabel(const PaintContext& ctx, int atom, const Fonts& fonts)
     Text record;
     record.pos = QPointF(0, a.pos.y() + fonts.m1.capHeight() / 2);
     record.text = text;
-    const QPainterPath path = textPath(record, ctx.style);
+    const QPainterPath path = textPath(record, ctx.style, fonts.shapes);
     const double shift =
-        reversed ? a.pos.x() + textAdvance(text.back(), fonts.f1) / 2 - path.boundingRect().right()
-                 : a.pos.x() - textAdvance(text.front(), fonts.f1) / 2;
+        reversed ? a.pos.x() + fonts.advance(text.back(), fonts.f1) / 2 - path.boundingRect().right()
+                 : a.pos.x() - fonts.advance(text.front(), fonts.f1) / 2;
     Glyphs glyphs;
     glyphs.path = path.translated(shift, 0);
     glyphs.box = glyphs.path.boundingRect();
@@ -344,7 +347,7 @@ SymbolPlace symbolPlace(const Atom& a, const Fonts& fonts)
 {
     // An atomic number outside the periodic table shows as "?".
     const QString symbol = QString::fromStdString(chem::symbol(a.z));
-    const double w = textAdvance(symbol, fonts.f1);
+    const double w = fonts.advance(symbol, fonts.f1);
     return {symbol, a.pos.x() - w / 2, w, a.pos.y() + fonts.m1.capHeight() / 2};
 }
 
@@ -376,17 +379,17 @@ ChargeAnchor elementHydrogens(const PaintContext& ctx, int atom, const Fonts& fo
     if (hydrogens >= 1) {
         const NeighbourSides sides = neighbourSides(ctx.doc, ctx.bondTable, atom);
         const QString count = hydrogens == 1 ? QString() : QString::number(hydrogens);
-        const double wH = textAdvance(QStringLiteral("H"), fonts.f1);
-        const double wN = textAdvance(count, fonts.f07);
+        const double wH = fonts.advance(QStringLiteral("H"), fonts.f1);
+        const double wN = fonts.advance(count, fonts.f07);
         struct Place {
             std::vector<Glyphs> glyphs;
             double angle;
         };
         const auto placeAt = [&](double xH, double yH, double angle) {
-            Place place{{glyphsAt(QStringLiteral("H"), fonts.f1, QPointF(xH, yH))}, angle};
+            Place place{{fonts.glyphsAt(QStringLiteral("H"), fonts.f1, QPointF(xH, yH))}, angle};
             if (!count.isEmpty())
                 place.glyphs.push_back(
-                    glyphsAt(count, fonts.f07, QPointF(xH + wH, yH + subscriptDrop * cap)));
+                    fonts.glyphsAt(count, fonts.f07, QPointF(xH + wH, yH + subscriptDrop * cap)));
             return place;
         };
         // The neighbours' choice first, then the opposite side, then the other two sides.
@@ -431,7 +434,7 @@ ChargeAnchor elementHydrogens(const PaintContext& ctx, int atom, const Fonts& fo
 // The charge of an atom without a label, up and to the right of its vertex unless a bond is there.
 ChargeAnchor vertexCharge(const Atom& a, const Fonts& fonts)
 {
-    const Glyphs preferred = glyphsAt(chargeText(a.charge), fonts.f07, a.pos + vertexChargeOffset);
+    const Glyphs preferred = fonts.glyphsAt(chargeText(a.charge), fonts.f07, a.pos + vertexChargeOffset);
     return {a.pos + vertexChargeOffset,         a.pos.x(), a.pos.y(), QRectF(a.pos, QSizeF(0, 0)),
             a.pos.y() - preferred.box.bottom(), true,      true};
 }
@@ -478,7 +481,8 @@ void layoutAtoms(const PaintContext& ctx, const Fonts& fonts, Clearance& clearan
             layout.atoms[i].label.push_back(customLabel(ctx, i, fonts));
         } else if (ctx.labelShown[i]) {
             const SymbolPlace symbol = symbolPlace(a, fonts);
-            layout.atoms[i].label.push_back(glyphsAt(symbol.text, fonts.f1, QPointF(symbol.x0, symbol.base)));
+            layout.atoms[i].label.push_back(
+                fonts.glyphsAt(symbol.text, fonts.f1, QPointF(symbol.x0, symbol.base)));
         }
         for (const Glyphs& glyphs : layout.atoms[i].label)
             crowd.addBox(glyphs.box, i);
@@ -592,7 +596,7 @@ void layoutElectrons(const PaintContext& ctx, const Fonts& fonts, Clearance& cle
             const QPointF d = directions[next];
             const QString text =
                 a.partial > 0 ? QStringLiteral("\u03B4+") : QStringLiteral("\u03B4") + minusSign;
-            const Glyphs centred = centredGlyphs(text, fonts.f07, fonts.m07);
+            const Glyphs centred = fonts.centred(text, fonts.f07, fonts.m07);
             const Glyphs at = moved(centred, a.pos + (r + partialBeyond) * d);
             marks.partial = moved(at, placeGroup({at.box}, d));
         }
@@ -655,7 +659,7 @@ void layoutBrackets(const PaintContext& ctx, const Fonts& fonts, Clearance& clea
         shape.left = half(l, 1);
         shape.right = half(r, -1);
         if (!bracket.label.isEmpty()) {
-            shape.label = glyphsAt(bracket.label, fonts.f07, QPointF(r, b) + bracketLabelOffset);
+            shape.label = fonts.glyphsAt(bracket.label, fonts.f07, QPointF(r, b) + bracketLabelOffset);
             clearance.addBox(shape.label.box);
         }
         layout.brackets.push_back(shape);
@@ -707,7 +711,7 @@ void layoutNumbers(const PaintContext& ctx, const Fonts& fonts, Clearance& clear
             parts << QStringLiteral(":") + QString::number(a.map);
         if (parts.isEmpty())
             continue;
-        const Glyphs centred = centredGlyphs(parts.join(QLatin1Char(' ')), fonts.f06, fonts.m06);
+        const Glyphs centred = fonts.centred(parts.join(QLatin1Char(' ')), fonts.f06, fonts.m06);
         const double distance = ctx.labelShown[i] ? labelledNumberDistance : vertexNumberDistance;
         const std::vector<QPointF> directions =
             directionsFrom(numberDirection(ctx, i), occupiedAngles(ctx, i, taken[i]));
@@ -724,7 +728,7 @@ void layoutStereo(const PaintContext& ctx, const Fonts& fonts, Clearance& cleara
     if (!ctx.doc.showStereo)
         return;
     for (const chem::StereoLabel& label : ctx.chemistry.stereoLabels) {
-        const Glyphs centred = centredGlyphs(QStringLiteral("(") + label.label + QStringLiteral(")"),
+        const Glyphs centred = fonts.centred(QStringLiteral("(") + label.label + QStringLiteral(")"),
                                              fonts.italic07, fonts.mItalic07);
         Glyphs placed;
         if (label.atom >= 0 && label.atom < int(ctx.doc.atoms.size())) {
@@ -800,7 +804,8 @@ LabelLayout layoutLabels(const PaintContext& ctx)
     layout.atoms.resize(count);
     layout.electrons.resize(count);
     layout.numbers.resize(count);
-    const Fonts fonts(ctx.style);
+    TextShapes shapes;
+    const Fonts fonts(ctx.style, shapes);
     Clearance clearance(lineClearance, markClearance);
     std::vector<TakenAngles> taken(count);
     layoutAtoms(ctx, fonts, clearance, layout, taken);
@@ -809,6 +814,8 @@ LabelLayout layoutLabels(const PaintContext& ctx)
     // Stereo labels are larger than numbers and need the wider places, so they choose first.
     layoutStereo(ctx, fonts, clearance, taken, layout);
     layoutNumbers(ctx, fonts, clearance, taken, layout);
+    for (const Text& text : ctx.doc.texts)
+        layout.texts.push_back(textLinePaths(text, ctx.style, shapes));
     return layout;
 }
 

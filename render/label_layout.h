@@ -38,11 +38,12 @@ struct BracketMarks {
 
 // Where everything attached to atoms goes, worked out once per paint; painting and bounds both read it.
 struct LabelLayout {
-    std::vector<AtomMarks> atoms;         // one per atom
-    std::vector<ElectronMarks> electrons; // one per atom
-    std::vector<BracketMarks> brackets;   // one per bracket
-    std::vector<Glyphs> numbers;          // one per atom; empty when the atom shows no number
-    std::vector<Glyphs> stereo;           // one per stereo label drawn
+    std::vector<AtomMarks> atoms;                 // one per atom
+    std::vector<ElectronMarks> electrons;         // one per atom
+    std::vector<BracketMarks> brackets;           // one per bracket
+    std::vector<Glyphs> numbers;                  // one per atom; empty when the atom shows no number
+    std::vector<Glyphs> stereo;                   // one per stereo label drawn
+    std::vector<std::vector<QPainterPath>> texts; // one per free text: the outlines of each of its lines
 };
 
 // Where an atom's neighbours lie: decides the side of its label text and hydrogens.

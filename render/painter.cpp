@@ -212,9 +212,9 @@ void paintPrepared(QPainter& painter, const PaintContext& ctx, const RenderStyle
         paintArrow(painter, arrow);
     }
 
-    for (const Text& text : doc.texts) {
-        const QBrush brush(ownColor(text.color, render.ink));
-        for (const QPainterPath& line : textLinePaths(text, ctx.style)) {
+    for (size_t i = 0; i < doc.texts.size(); ++i) {
+        const QBrush brush(ownColor(doc.texts[i].color, render.ink));
+        for (const QPainterPath& line : ctx.labels.texts[i]) {
             if (!line.isEmpty())
                 fillOutlines(painter, line, brush);
         }

@@ -3,83 +3,67 @@
 #include <QFontMetricsF>
 #include <QPainter>
 
-#include <optional>
-#include <unordered_map>
-
 namespace {
 
 // Qt's raster engine fills one path in time growing faster than its number of outlines: a long text is filled
 // this many outlines at a time.
 constexpr int outlinesPerFill = 256;
 
-// Texts up to this long keep their outlines, up to this many of them per thread.
-constexpr qsizetype longestKeptText = 16;
-constexpr size_t mostKeptTexts = 4096;
+// Texts up to this long are shaped once per paint; longer ones rarely recur.
+constexpr qsizetype longestSharedText = 16;
 
-QPainterPath uncachedPath(const QString& text, const QFont& font, QPointF origin)
+QPainterPath shapedPath(const QString& text, const QFont& font, QPointF origin)
 {
     QPainterPath path;
     path.addText(origin, font, text);
     return path;
 }
 
-// The outlines (at the origin) and the advance of a short text in a font never change, and making them loads
-// and shapes the glyphs, running the font's hinting program each time: each thread keeps those it made, so
-// that labels cost a copy after the first paint.
-struct KeptText {
-    std::optional<QPainterPath> path;
-    std::optional<double> advance;
-};
+} // namespace
 
-// A text in the label fonts, which differ only in family, pixel size, weight and slant.
-struct TextKey {
-    QString text;
-    QString family;
-    int pixelSize;
-    int weight;
-    bool italic;
-    bool operator==(const TextKey& other) const
-    {
-        return pixelSize == other.pixelSize && weight == other.weight && italic == other.italic &&
-               text == other.text && family == other.family;
-    }
-};
-
-struct TextKeyHash {
-    size_t operator()(const TextKey& key) const
-    {
-        return qHashMulti(0, key.text, key.family, key.pixelSize, key.weight, key.italic);
-    }
-};
-
-KeptText& keptText(const QString& text, const QFont& font)
+bool TextShapes::Key::operator==(const Key& other) const
 {
-    thread_local std::unordered_map<TextKey, KeptText, TextKeyHash> kept;
-    if (kept.size() >= mostKeptTexts)
-        kept.clear();
-    return kept[TextKey{text, font.family(), font.pixelSize(), font.weight(), font.italic()}];
+    return pixelSize == other.pixelSize && weight == other.weight && italic == other.italic &&
+           text == other.text && family == other.family;
 }
 
-} // namespace
+size_t TextShapes::KeyHash::operator()(const Key& key) const
+{
+    return qHashMulti(0, key.text, key.family, key.pixelSize, key.weight, key.italic);
+}
+
+TextShapes::Shape& TextShapes::shape(const QString& text, const QFont& font)
+{
+    return shapes_[Key{text, font.family(), font.pixelSize(), font.weight(), font.italic()}];
+}
+
+QPainterPath TextShapes::path(const QString& text, const QFont& font, QPointF origin)
+{
+    if (text.size() > longestSharedText)
+        return shapedPath(text, font, origin);
+    Shape& kept = shape(text, font);
+    if (!kept.hasPath) {
+        kept.path = shapedPath(text, font, QPointF(0, 0));
+        kept.hasPath = true;
+    }
+    return kept.path.translated(origin);
+}
+
+double TextShapes::advance(const QString& text, const QFont& font)
+{
+    if (text.size() > longestSharedText)
+        return QFontMetricsF(font).horizontalAdvance(text);
+    Shape& kept = shape(text, font);
+    if (!kept.hasAdvance) {
+        kept.advance = QFontMetricsF(font).horizontalAdvance(text);
+        kept.hasAdvance = true;
+    }
+    return kept.advance;
+}
 
 QPainterPath glyphPath(const QString& text, const QFont& font, QPointF origin)
 {
-    if (text.size() > longestKeptText)
-        return uncachedPath(text, font, origin);
-    KeptText& kept = keptText(text, font);
-    if (!kept.path)
-        kept.path = uncachedPath(text, font, QPointF(0, 0));
-    return kept.path->translated(origin);
-}
-
-double textAdvance(const QString& text, const QFont& font)
-{
-    if (text.size() > longestKeptText)
-        return QFontMetricsF(font).horizontalAdvance(text);
-    KeptText& kept = keptText(text, font);
-    if (!kept.advance)
-        kept.advance = QFontMetricsF(font).horizontalAdvance(text);
-    return *kept.advance;
+    return shapedPath(text, font, origin);
 }
 
 void fillOutlines(QPainter& painter, const QPainterPath& outlines, const QBrush& brush)

@@ -1,17 +1,48 @@
 #pragma once
 
 #include <QPainterPath>
+#include <QString>
+
+#include <unordered_map>
 
 class QBrush;
 class QFont;
 class QPainter;
-class QString;
 
-// Glyph outlines of text in font, its baseline starting at origin. Short texts are kept per thread by font
-// family, pixel size, weight and slant: the fonts of the drawing styles differ in nothing else.
+// The outlines and advances of the texts that one paint shapes, each made once: a drawing repeats its label
+// texts, and shaping a text loads and outlines its glyphs. A store belongs to one paint and is gone with it.
+class TextShapes {
+public:
+    // Glyph outlines of text in font, its baseline starting at origin.
+    QPainterPath path(const QString& text, const QFont& font, QPointF origin);
+    // Advance width of text in font, as QFontMetricsF gives it.
+    double advance(const QString& text, const QFont& font);
+
+private:
+    // A text in the label fonts, which differ only in family, pixel size, weight and slant.
+    struct Key {
+        QString text;
+        QString family;
+        int pixelSize;
+        int weight;
+        bool italic;
+        bool operator==(const Key& other) const;
+    };
+    struct KeyHash {
+        size_t operator()(const Key& key) const;
+    };
+    struct Shape {
+        QPainterPath path; // at the origin
+        double advance = 0;
+        bool hasPath = false;
+        bool hasAdvance = false;
+    };
+    Shape& shape(const QString& text, const QFont& font);
+    std::unordered_map<Key, Shape, KeyHash> shapes_;
+};
+
+// Glyph outlines of text in font, its baseline starting at origin, shaped for this call alone.
 QPainterPath glyphPath(const QString& text, const QFont& font, QPointF origin);
-// Advance width of text in font, as QFontMetricsF gives it; kept as the outlines are.
-double textAdvance(const QString& text, const QFont& font);
 // Fills glyph outlines with brush, a few hundred at a time for a long text, each glyph whole; leaves the
 // painter with no pen and that brush, so that fills in a row change the painter's state once.
 void fillOutlines(QPainter& painter, const QPainterPath& outlines, const QBrush& brush);
