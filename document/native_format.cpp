@@ -7,8 +7,10 @@
 #include <QJsonValue>
 
 #include <algorithm>
+#include <charconv>
 #include <climits>
 #include <cmath>
+#include <string>
 
 namespace {
 
@@ -17,95 +19,308 @@ constexpr int formatVersion = 1;
 
 // ---- writing ----
 
-QJsonArray indexArray(const std::vector<int>& indices)
+// A finite number as QJsonDocument writes it: a whole number up to 2^53 as an integer (zero without a sign);
+// any other as QByteArray::number(v, 'g', QLocale::FloatingPointShortest), the shortest digits that read back
+// as v in fixed or exponent form, whichever is shorter (fixed when equal), a whole number padded with zeros
+// beyond its digits.
+void appendNumber(std::string& out, double v)
 {
-    QJsonArray array;
-    for (int i : indices)
-        array.append(i);
-    return array;
+    if (std::nearbyint(v) == v && std::abs(v) <= 9007199254740992.0) {
+        char whole[24];
+        out.append(whole, size_t(std::to_chars(whole, whole + sizeof whole, (long long)(v)).ptr - whole));
+        return;
+    }
+    char form[32];
+    const char* const end = std::to_chars(form, form + sizeof form, v, std::chars_format::scientific).ptr;
+    const char* p = form;
+    if (*p == '-') {
+        out += '-';
+        ++p;
+    }
+    const char* const e = std::find(p, end, 'e');
+    char digits[20];
+    int n = 0;
+    for (const char* c = p; c < e; ++c) {
+        if (*c != '.')
+            digits[n++] = *c;
+    }
+    int exponent = 0;
+    std::from_chars(e + (e[1] == '+' ? 2 : 1), end, exponent);
+    const int exponentLength = 2 + (std::abs(exponent) >= 100 ? 3 : 2);
+    const int scientificLength = n + (n > 1 ? 1 : 0) + exponentLength;
+    const int fixedLength = exponent >= n - 1 ? exponent + 1 : exponent >= 0 ? n + 1 : n + 1 - exponent;
+    if (fixedLength > scientificLength) {
+        out += digits[0];
+        if (n > 1) {
+            out += '.';
+            out.append(digits + 1, size_t(n - 1));
+        }
+        out.append(e, end);
+    } else if (exponent < 0) {
+        out += "0.";
+        out.append(size_t(-exponent - 1), '0');
+        out.append(digits, size_t(n));
+    } else if (exponent >= n - 1) {
+        out.append(digits, size_t(n));
+        out.append(size_t(exponent - (n - 1)), '0');
+    } else {
+        out.append(digits, size_t(exponent + 1));
+        out += '.';
+        out.append(digits + exponent + 1, size_t(n - exponent - 1));
+    }
 }
 
-// Sets "color" when the colour is valid.
-void putColor(QJsonObject& object, const QColor& color)
+// Writes JSON text as QJsonDocument writes an indented document: four spaces a level, strings escaped as it
+// escapes them, numbers in their shortest round-trip form, non-finite numbers as null. The caller gives the
+// members of each object in key order, as QJsonObject sorts them. Pictures carry the native text, and
+// building a JSON tree for it took longer than painting the picture.
+class JsonWriter {
+public:
+    std::string text;
+
+    void beginObject() { open('{'); }
+    void endObject() { close('}'); }
+    void beginArray() { open('['); }
+    void endArray() { close(']'); }
+    // Starts the next member of the current object.
+    void key(const char* name)
+    {
+        next();
+        text += '"';
+        text += name;
+        text += "\": ";
+    }
+    // Starts the next element of the current array.
+    void element() { next(); }
+    template <typename T> void member(const char* name, const T& v)
+    {
+        key(name);
+        value(v);
+    }
+    void value(int v)
+    {
+        char digits[16];
+        text.append(digits, size_t(std::to_chars(digits, digits + sizeof digits, v).ptr - digits));
+    }
+    void value(bool v) { text += v ? "true" : "false"; }
+    void value(double v)
+    {
+        if (std::isfinite(v))
+            appendNumber(text, v);
+        else
+            text += "null";
+    }
+    void value(const char* v)
+    {
+        text += '"';
+        text += v;
+        text += '"';
+    }
+    void value(const QString& v);
+
+private:
+    void open(char bracket)
+    {
+        text += bracket;
+        text += '\n';
+        started_.push_back(false);
+    }
+    void close(char bracket)
+    {
+        if (started_.back())
+            text += '\n';
+        started_.pop_back();
+        text.append(4 * started_.size(), ' ');
+        text += bracket;
+        if (started_.empty())
+            text += '\n';
+    }
+    void next()
+    {
+        if (started_.back())
+            text += ",\n";
+        started_.back() = true;
+        text.append(4 * started_.size(), ' ');
+    }
+    std::vector<bool> started_; // one per open object or array: whether it has a member yet
+};
+
+void appendHex4(std::string& out, char16_t u)
+{
+    static constexpr char digits[] = "0123456789abcdef";
+    for (int shift = 12; shift >= 0; shift -= 4)
+        out += digits[(u >> shift) & 0xf];
+}
+
+// The UTF-8 bytes of a code point from U+0080 on.
+void appendUtf8(std::string& out, char32_t c)
+{
+    if (c < 0x800) {
+        out += char(0xc0 | (c >> 6));
+    } else if (c < 0x10000) {
+        out += char(0xe0 | (c >> 12));
+        out += char(0x80 | ((c >> 6) & 0x3f));
+    } else {
+        out += char(0xf0 | (c >> 18));
+        out += char(0x80 | ((c >> 12) & 0x3f));
+        out += char(0x80 | ((c >> 6) & 0x3f));
+    }
+    out += char(0x80 | (c & 0x3f));
+}
+
+void JsonWriter::value(const QString& v)
+{
+    text += '"';
+    const qsizetype n = v.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t u = v[i].unicode();
+        if (u >= 0x20 && u < 0x80 && u != '"' && u != '\\') {
+            text += char(u);
+            continue;
+        }
+        const char* escape = u == '"'    ? "\\\""
+                             : u == '\\' ? "\\\\"
+                             : u == 0x8  ? "\\b"
+                             : u == 0xc  ? "\\f"
+                             : u == 0xa  ? "\\n"
+                             : u == 0xd  ? "\\r"
+                             : u == 0x9  ? "\\t"
+                                         : nullptr;
+        if (escape) {
+            text += escape;
+        } else if (u < 0x80) {
+            text += "\\u";
+            appendHex4(text, u);
+        } else if (QChar::isHighSurrogate(u) && i + 1 < n && QChar::isLowSurrogate(v[i + 1].unicode())) {
+            appendUtf8(text, QChar::surrogateToUcs4(u, v[i + 1].unicode()));
+            ++i;
+        } else if (QChar::isSurrogate(u)) {
+            // A lone surrogate has no UTF-8 form.
+            text += "\\u";
+            appendHex4(text, u);
+        } else {
+            appendUtf8(text, u);
+        }
+    }
+    text += '"';
+}
+
+void writeIndices(JsonWriter& json, const std::vector<int>& indices)
+{
+    json.beginArray();
+    for (int i : indices) {
+        json.element();
+        json.value(i);
+    }
+    json.endArray();
+}
+
+// Writes "color" when the colour is valid.
+void writeColor(JsonWriter& json, const QColor& color)
 {
     if (color.isValid())
-        object.insert("color", color.name());
+        json.member("color", color.name());
 }
 
-QJsonObject atomObject(const Atom& atom)
+void writeAtom(JsonWriter& json, const Atom& atom)
 {
-    QJsonObject o{{"x", atom.pos.x()}, {"y", atom.pos.y()}, {"z", atom.z}};
+    json.beginObject();
     if (atom.charge != 0)
-        o.insert("charge", atom.charge);
+        json.member("charge", atom.charge);
+    writeColor(json, atom.color);
     if (!atom.label.isEmpty())
-        o.insert("label", atom.label);
-    putColor(o, atom.color);
-    if (atom.map != 0)
-        o.insert("map", atom.map);
+        json.member("label", atom.label);
     if (atom.lonePairs != 0)
-        o.insert("lonePairs", atom.lonePairs);
-    if (atom.radicals != 0)
-        o.insert("radicals", atom.radicals);
+        json.member("lonePairs", atom.lonePairs);
+    if (atom.map != 0)
+        json.member("map", atom.map);
     if (atom.partial != 0)
-        o.insert("partial", atom.partial);
-    return o;
+        json.member("partial", atom.partial);
+    if (atom.radicals != 0)
+        json.member("radicals", atom.radicals);
+    json.member("x", atom.pos.x());
+    json.member("y", atom.pos.y());
+    json.member("z", atom.z);
+    json.endObject();
 }
 
-QJsonObject bondObject(const Bond& bond)
+void writeBond(JsonWriter& json, const Bond& bond)
 {
-    QJsonObject o{{"a", bond.a}, {"b", bond.b}, {"order", bond.order}};
-    if (bond.stereo != BondStereo::None)
-        o.insert("stereo", enumName(bond.stereo));
+    json.beginObject();
+    json.member("a", bond.a);
+    json.member("b", bond.b);
+    writeColor(json, bond.color);
+    json.member("order", bond.order);
     if (bond.position != BondPosition::Auto)
-        o.insert("position", enumName(bond.position));
-    putColor(o, bond.color);
-    return o;
+        json.member("position", enumName(bond.position));
+    if (bond.stereo != BondStereo::None)
+        json.member("stereo", enumName(bond.stereo));
+    json.endObject();
 }
 
-QJsonObject arrowObject(const Arrow& arrow)
+void writeArrow(JsonWriter& json, const Arrow& arrow)
 {
-    QJsonObject o{{"x1", arrow.start.x()},
-                  {"y1", arrow.start.y()},
-                  {"x2", arrow.end.x()},
-                  {"y2", arrow.end.y()},
-                  {"kind", enumName(arrow.kind)}};
+    json.beginObject();
     if (arrow.bend != 0)
-        o.insert("bend", arrow.bend);
-    putColor(o, arrow.color);
+        json.member("bend", arrow.bend);
+    writeColor(json, arrow.color);
     if (arrow.dashed)
-        o.insert("dashed", true);
-    return o;
+        json.member("dashed", true);
+    json.member("kind", enumName(arrow.kind));
+    json.member("x1", arrow.start.x());
+    json.member("x2", arrow.end.x());
+    json.member("y1", arrow.start.y());
+    json.member("y2", arrow.end.y());
+    json.endObject();
 }
 
-QJsonObject textObject(const Text& text)
+void writeBracket(JsonWriter& json, const Bracket& bracket)
 {
-    QJsonObject o{{"x", text.pos.x()}, {"y", text.pos.y()}, {"text", text.text}};
-    if (text.scale != 1)
-        o.insert("scale", text.scale);
-    putColor(o, text.color);
-    return o;
-}
-
-QJsonObject bracketObject(const Bracket& bracket)
-{
-    QJsonObject o{{"atoms", indexArray(bracket.atoms)}};
-    if (!bracket.square)
-        o.insert("round", true);
+    json.beginObject();
+    json.key("atoms");
+    writeIndices(json, bracket.atoms);
     if (!bracket.label.isEmpty())
-        o.insert("label", bracket.label);
-    return o;
+        json.member("label", bracket.label);
+    if (!bracket.square)
+        json.member("round", true);
+    json.endObject();
 }
 
-// Adds key with the records' objects when there is at least one record.
-template <typename T, typename F>
-void putRecords(QJsonObject& top, const char* key, const std::vector<T>& records, F toObject)
+void writeFill(JsonWriter& json, const Fill& fill)
 {
-    if (records.empty())
+    json.beginObject();
+    json.key("atoms");
+    writeIndices(json, fill.atoms);
+    json.member("color", fill.color.name());
+    json.endObject();
+}
+
+void writeText(JsonWriter& json, const Text& text)
+{
+    json.beginObject();
+    writeColor(json, text.color);
+    if (text.scale != 1)
+        json.member("scale", text.scale);
+    json.member("text", text.text);
+    json.member("x", text.pos.x());
+    json.member("y", text.pos.y());
+    json.endObject();
+}
+
+// Writes key with the records when there is at least one record, or always when required.
+template <typename T, typename F>
+void writeRecords(JsonWriter& json, const char* key, const std::vector<T>& records, F write,
+                  bool required = false)
+{
+    if (records.empty() && !required)
         return;
-    QJsonArray array;
-    for (const T& record : records)
-        array.append(toObject(record));
-    top.insert(key, array);
+    json.key(key);
+    json.beginArray();
+    for (const T& record : records) {
+        json.element();
+        write(json, record);
+    }
+    json.endArray();
 }
 
 // ---- reading ----
@@ -363,38 +578,42 @@ Result<QJsonObject> envelope(const QByteArray& json)
 
 QByteArray Document::toJson() const
 {
-    QJsonArray atomArray;
-    for (const Atom& atom : atoms)
-        atomArray.append(atomObject(atom));
-    QJsonArray bondArray;
-    for (const Bond& bond : bonds)
-        bondArray.append(bondObject(bond));
-    QJsonObject top{
-        {"format", formatName}, {"version", formatVersion}, {"atoms", atomArray}, {"bonds", bondArray}};
-    putRecords(top, "arrows", arrows, arrowObject);
-    putRecords(top, "texts", texts, textObject);
-    putRecords(top, "fills", fills, [](const Fill& fill) {
-        return QJsonObject{{"atoms", indexArray(fill.atoms)}, {"color", fill.color.name()}};
-    });
-    putRecords(top, "brackets", brackets, bracketObject);
-    if (!style.isEmpty())
-        top.insert("style", style);
+    JsonWriter json;
+    json.text.reserve(160 * atoms.size() + 100 * bonds.size() + 200);
+    json.beginObject();
+    writeRecords(json, "aromaticCircleOverrides", aromaticCircleOverrides, writeIndices);
+    if (aromaticCircles)
+        json.member("aromaticCircles", true);
+    writeRecords(json, "arrows", arrows, writeArrow);
+    writeRecords(json, "atoms", atoms, writeAtom, true);
+    writeRecords(json, "bonds", bonds, writeBond, true);
+    writeRecords(json, "brackets", brackets, writeBracket);
     if (carbonLabels == CarbonLabels::Terminal)
-        top.insert("carbonLabels", carbonLabelsTerminalName);
+        json.member("carbonLabels", carbonLabelsTerminalName);
     else if (carbonLabels == CarbonLabels::All)
-        top.insert("carbonLabels", carbonLabelsAllName);
-    const std::pair<const char*, bool> flags[] = {{"hideImplicitH", hideImplicitH},
-                                                  {"showStereo", showStereo},
-                                                  {"showAtomNumbers", showAtomNumbers},
-                                                  {"aromaticCircles", aromaticCircles}};
-    for (const auto& [key, set] : flags) {
-        if (set)
-            top.insert(key, true);
+        json.member("carbonLabels", carbonLabelsAllName);
+    writeRecords(json, "fills", fills, writeFill);
+    json.member("format", formatName);
+    if (hideImplicitH)
+        json.member("hideImplicitH", true);
+    if (!page.name.isEmpty()) {
+        json.key("page");
+        json.beginObject();
+        json.member("name", page.name);
+        json.member("x", page.x);
+        json.member("y", page.y);
+        json.endObject();
     }
-    if (!page.name.isEmpty())
-        top.insert("page", QJsonObject{{"name", page.name}, {"x", page.x}, {"y", page.y}});
-    putRecords(top, "aromaticCircleOverrides", aromaticCircleOverrides, indexArray);
-    return QJsonDocument(top).toJson(QJsonDocument::Indented);
+    if (showAtomNumbers)
+        json.member("showAtomNumbers", true);
+    if (showStereo)
+        json.member("showStereo", true);
+    if (!style.isEmpty())
+        json.member("style", style);
+    writeRecords(json, "texts", texts, writeText);
+    json.member("version", formatVersion);
+    json.endObject();
+    return QByteArray::fromStdString(json.text);
 }
 
 Result<Document> Document::fromJson(const QByteArray& json)

@@ -1,4 +1,5 @@
 #include "document/document.h"
+#include "document_samples.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -7,7 +8,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
+#include <random>
 
 namespace {
 
@@ -236,6 +240,63 @@ TEST(NativeWriter, NumbersUseShortestRoundTripForm)
     d.addAtom(QPointF(0.1 + 0.2, 123456789), 6);
     EXPECT_TRUE(d.toJson().contains("\"x\": 0.30000000000000004,"));
     EXPECT_TRUE(d.toJson().contains("\"y\": 123456789,"));
+}
+
+// The text is QJsonDocument's indented form, as the native format has always been written: read into a JSON
+// tree and written again it gives the same bytes, over random documents and strings of every class of
+// character the escapes treat apart; numbers of every form come out as Qt writes the same values.
+TEST(NativeWriter, TextIsTheIndentedFormOfQtJson)
+{
+    std::vector<Document> docs = {Document(), everyKind()};
+    std::mt19937 rng(20);
+    for (int i = 0; i < 400; ++i)
+        docs.push_back(randomDocument(rng));
+    QString every;
+    for (char16_t c = 0; c < 0x100; ++c)
+        every += QChar(c);
+    const QString surrogates[] = {QString(QChar(0xd83d)) + QChar(0xde00), QString(QChar(0xd800)),
+                                  QString(QChar(0xdfff)), QString(QChar(0xdc00)) + QChar(0xd800)};
+    Document strings;
+    strings.addAtom(QPointF(-0.0, 1e-300), 6);
+    strings.atoms[0].label = every + QStringLiteral("\u2212\u03b4\uffff");
+    for (const QString& s : surrogates)
+        strings.texts.push_back(Text{{0, 0}, "a" + s + "b", 1, QColor()});
+    strings.style = every;
+    docs.push_back(strings);
+    for (const Document& d : docs) {
+        const QByteArray text = d.toJson();
+        EXPECT_EQ(text, QJsonDocument::fromJson(text).toJson(QJsonDocument::Indented));
+    }
+    // Numbers of every magnitude and form, as Qt writes them: random bits, whole numbers beyond 2^53 (which
+    // it would read back as integers), powers of ten.
+    Document numbers;
+    QJsonArray atoms;
+    std::uniform_int_distribution<std::uint64_t> bits;
+    const auto add = [&](double x, double y) {
+        numbers.addAtom(QPointF(x, y), 6);
+        atoms.append(QJsonObject{{"x", x}, {"y", y}, {"z", 6}});
+    };
+    for (int i = 0; i < 4000; ++i) {
+        const std::uint64_t b = bits(rng);
+        double v;
+        std::memcpy(&v, &b, sizeof v);
+        add(std::isfinite(v) ? v : 0.0, std::round(std::uniform_real_distribution<double>(-2000, 2000)(rng)) *
+                                            std::pow(10.0, std::uniform_int_distribution<int>(0, 30)(rng)));
+    }
+    const double whole = 9007199254740992.0;
+    for (double v : {whole, whole + 2, -whole, -whole - 2, -0.0, 1e5, 1e6})
+        add(v, -v);
+    for (int e = -30; e <= 30; ++e)
+        add(std::pow(10.0, e), -1.5 * std::pow(10.0, e));
+    const QJsonObject top{{"atoms", atoms}, {"bonds", QJsonArray()}, {"format", "vorlane"}, {"version", 1}};
+    EXPECT_EQ(numbers.toJson(), QJsonDocument(top).toJson(QJsonDocument::Indented));
+    // The strings themselves come back, lone surrogates included.
+    const Result<Document> back = Document::fromJson(strings.toJson());
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->atoms[0].label, strings.atoms[0].label);
+    EXPECT_EQ(back->style, every);
+    for (size_t i = 0; i < strings.texts.size(); ++i)
+        EXPECT_EQ(back->texts[i].text, strings.texts[i].text) << i;
 }
 
 } // namespace
