@@ -21,12 +21,6 @@ void fill(QPainter& painter, const Glyphs& glyphs, const QColor& color)
         fillOutlines(painter, glyphs.path, QBrush(color));
 }
 
-// Every layer leaves the painter without a brush, for the strokes drawn after it.
-void endFills(QPainter& painter)
-{
-    painter.setBrush(Qt::NoBrush);
-}
-
 } // namespace
 
 void paintAtomLayer(QPainter& painter, const PaintContext& ctx, const RenderStyle& render)
@@ -44,7 +38,6 @@ void paintAtomLayer(QPainter& painter, const PaintContext& ctx, const RenderStyl
             painter.drawEllipse(marks.errorRing);
         }
     }
-    endFills(painter);
 }
 
 void paintElectronLayer(QPainter& painter, const PaintContext& ctx, const RenderStyle& render)
@@ -60,7 +53,6 @@ void paintElectronLayer(QPainter& painter, const PaintContext& ctx, const Render
             painter.drawEllipse(dot);
         fill(painter, marks.partial, color);
     }
-    endFills(painter);
 }
 
 void paintBracketLayer(QPainter& painter, const PaintContext& ctx, const RenderStyle& render)
@@ -72,19 +64,16 @@ void paintBracketLayer(QPainter& painter, const PaintContext& ctx, const RenderS
         painter.drawPath(marks.right);
         fill(painter, marks.label, render.ink);
     }
-    endFills(painter);
 }
 
 void paintNumberLayer(QPainter& painter, const PaintContext& ctx, const RenderStyle& render)
 {
     for (size_t i = 0; i < ctx.doc.atoms.size(); ++i)
         fill(painter, ctx.labels.numbers[i], ownColor(ctx.doc.atoms[i].color, render.ink));
-    endFills(painter);
 }
 
 void paintStereoLayer(QPainter& painter, const PaintContext& ctx, const RenderStyle& render)
 {
     for (const Glyphs& glyphs : ctx.labels.stereo)
         fill(painter, glyphs, render.ink);
-    endFills(painter);
 }

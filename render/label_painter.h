@@ -4,6 +4,9 @@ class QPainter;
 struct PaintContext;
 struct RenderStyle;
 
+// Each layer fills with the brush of its colour and leaves it set, so that fills of one colour in a row,
+// layer after layer, change the painter's state once; whatever strokes after a layer sets its own brush.
+
 // Atom labels with hydrogens and charges, charges of unlabelled atoms and valence-error rings.
 void paintAtomLayer(QPainter& painter, const PaintContext& ctx, const RenderStyle& render);
 // Radicals, lone pairs and partial charges.

@@ -27,13 +27,27 @@ double length(QPointF v)
     return std::hypot(v.x(), v.y());
 }
 
-// Saves the painter's state and restores it on every way out, an exception from an analysis included.
-struct SavedPainterState {
-    explicit SavedPainterState(QPainter& painter) : painter(painter) { painter.save(); }
-    ~SavedPainterState() { painter.restore(); }
-    SavedPainterState(const SavedPainterState&) = delete;
-    SavedPainterState& operator=(const SavedPainterState&) = delete;
+// Puts back the painter's pen, brush and render hints, all that a paint changes, on every way out, an
+// exception included. QPainter::save and restore would do as well, but an SVG picture writes the painter's
+// whole state as a group at each of them.
+struct KeptPainterState {
+    explicit KeptPainterState(QPainter& painter)
+        : painter(painter), pen(painter.pen()), brush(painter.brush()), hints(painter.renderHints())
+    {
+    }
+    ~KeptPainterState()
+    {
+        painter.setPen(pen);
+        painter.setBrush(brush);
+        painter.setRenderHints(~hints, false);
+        painter.setRenderHints(hints, true);
+    }
+    KeptPainterState(const KeptPainterState&) = delete;
+    KeptPainterState& operator=(const KeptPainterState&) = delete;
     QPainter& painter;
+    QPen pen;
+    QBrush brush;
+    QPainter::RenderHints hints;
 };
 
 // The first bond joining atoms a and b, found through a's bonds; -1 for none.
@@ -158,7 +172,7 @@ void paintPrepared(QPainter& painter, const PaintContext& ctx, const RenderStyle
 {
     const Document& doc = ctx.doc;
     const double lineWidth = ctx.lineWidth;
-    const SavedPainterState saved(painter);
+    const KeptPainterState kept(painter);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
 
@@ -209,6 +223,7 @@ void paintPrepared(QPainter& painter, const PaintContext& ctx, const RenderStyle
         if (arrow.dashed)
             pen.setDashPattern({3, 2.5});
         painter.setPen(pen);
+        painter.setBrush(Qt::NoBrush);
         paintArrow(painter, arrow);
     }
 
@@ -219,7 +234,6 @@ void paintPrepared(QPainter& painter, const PaintContext& ctx, const RenderStyle
                 fillOutlines(painter, line, brush);
         }
     }
-    painter.setBrush(Qt::NoBrush);
 
     paintElectronLayer(painter, ctx, render);
     paintBracketLayer(painter, ctx, render);
