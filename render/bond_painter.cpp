@@ -11,8 +11,10 @@
 #include <QPainterPath>
 #include <QPolygonF>
 #include <QRectF>
+#include <QVarLengthArray>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <optional>
 #include <tuple>
@@ -63,36 +65,50 @@ int strokeCount(double value, double low)
     return int(value >= low ? std::min(value, double(mostSamples)) : low);
 }
 
+// Points of a polygon clipped on the way; room for a clipped box or a glyph's polygon without allocating.
+using ClipPoints = QVarLengthArray<QPointF, 32>;
+
+// The outline of a box as QPolygonF(box) gives it, closed.
+std::array<QPointF, 5> boxOutline(const QRectF& box)
+{
+    const QPointF topLeft(box.x(), box.y());
+    return {topLeft, QPointF(box.x() + box.width(), box.y()),
+            QPointF(box.x() + box.width(), box.y() + box.height()), QPointF(box.x(), box.y() + box.height()),
+            topLeft};
+}
+
 // How far from an atom's centre, along direction, the cross-section of a bond (its bands, from offset - half
-// width to offset + half width across the bond) last meets box: the largest distance at which some point of
-// it lies in the box; -1 when none does ahead of the centre.
+// width to offset + half width across the bond) last meets the outline of count points: the largest distance
+// at which some point of it lies in the outline; -1 when none does ahead of the centre.
 double crossSectionExit(QPointF centre, QPointF direction, QPointF normal, const std::vector<BondBand>& bands,
-                        bool atB, const QPolygonF& outline)
+                        bool atB, const QPointF* outline, qsizetype count)
 {
     // The outline in the bond's frame: t along direction, s across it. Clipped to each band's strip, the
     // farthest corner left is where the band leaves the outline.
-    std::vector<QPointF> corners;
-    corners.reserve(outline.size());
-    for (QPointF c : outline)
-        corners.emplace_back(dot(c - centre, direction), dot(c - centre, normal));
-    const auto clip = [](const std::vector<QPointF>& polygon, double bound, double sign) {
-        std::vector<QPointF> out;
-        for (size_t k = 0; k < polygon.size(); ++k) {
+    ClipPoints corners;
+    for (qsizetype k = 0; k < count; ++k) {
+        const QPointF c = outline[k] - centre;
+        corners.append(QPointF(dot(c, direction), dot(c, normal)));
+    }
+    const auto clip = [](const ClipPoints& polygon, double bound, double sign, ClipPoints& out) {
+        out.clear();
+        for (qsizetype k = 0; k < polygon.size(); ++k) {
             const QPointF p = polygon[k];
             const QPointF q = polygon[(k + 1) % polygon.size()];
             const bool pIn = sign * (p.y() - bound) <= 0;
             const bool qIn = sign * (q.y() - bound) <= 0;
             if (pIn)
-                out.push_back(p);
+                out.append(p);
             if (pIn != qIn)
-                out.push_back(p + (q - p) * ((bound - p.y()) / (q.y() - p.y())));
+                out.append(p + (q - p) * ((bound - p.y()) / (q.y() - p.y())));
         }
-        return out;
     };
     double exit = -1;
+    ClipPoints below, strip;
     for (const BondBand& band : bands) {
         const double half = atB ? band.halfWidthB : band.halfWidthA;
-        const std::vector<QPointF> strip = clip(clip(corners, band.offset + half, 1), band.offset - half, -1);
+        clip(corners, band.offset + half, 1, below);
+        clip(below, band.offset - half, -1, strip);
         for (QPointF corner : strip)
             exit = std::max(exit, corner.x());
     }
@@ -116,16 +132,20 @@ EndReach endReach(const PaintContext& ctx, const AtomMarks& marks, int atom, QPo
     const QPointF centre = ctx.doc.atoms[atom].pos;
     const double cap = ctx.lineWidth / 2;
     EndReach reach{cap, cap, cap};
-    const auto exit = [&](const QPolygonF& outline) {
-        return crossSectionExit(centre, direction, normal, bands, atB, outline);
+    const auto exit = [&](const QPointF* outline, qsizetype count) {
+        return crossSectionExit(centre, direction, normal, bands, atB, outline, count);
+    };
+    const auto boxExit = [&](const QRectF& box) {
+        const std::array<QPointF, 5> outline = boxOutline(box);
+        return exit(outline.data(), qsizetype(outline.size()));
     };
     const auto stopAt = [&](const Glyphs& glyphs) {
         if (glyphs.box.isNull())
             return;
         // Marks placed at exactly the clearance stay clear.
         const double grow = lineClearance - 1e-10;
-        const double box = exit(QPolygonF(glyphs.box));
-        const double near = exit(QPolygonF(glyphs.box.adjusted(-grow, -grow, grow, grow)));
+        const double box = boxExit(glyphs.box);
+        const double near = boxExit(glyphs.box.adjusted(-grow, -grow, grow, grow));
         if (near >= 0)
             reach.spaced = std::max(reach.spaced, near + glyphGap - lineClearance + cap);
         if (box < 0)
@@ -134,7 +154,8 @@ EndReach endReach(const PaintContext& ctx, const AtomMarks& marks, int atom, QPo
         if (!outlines)
             return;
         for (const QPolygonF& polygon : glyphs.path.toFillPolygons())
-            reach.outline = std::max(reach.outline, exit(polygon) + cap + capSpare);
+            reach.outline =
+                std::max(reach.outline, exit(polygon.constData(), polygon.size()) + cap + capSpare);
     };
     for (const Glyphs& glyphs : marks.label)
         stopAt(glyphs);

@@ -83,51 +83,70 @@ double distanceToRect(const QLineF& line, const QRectF& rect)
     return best;
 }
 
-Clearance::Clearance(double lineGap, double boxGap) : lineGap(lineGap), boxGap(boxGap) {}
-
-bool Clearance::cellsOf(const QRectF& rect, std::vector<std::uint64_t>& cells) const
+size_t CellFile::bucket(std::uint64_t cell) const
 {
-    cells.clear();
-    const std::optional<CellRange> range = cellRange(rect, cellSize);
-    if (!range || range->count() > mostCells)
-        return false;
-    for (std::int64_t x = range->x0; x <= range->x1; ++x)
-        for (std::int64_t y = range->y0; y <= range->y1; ++y)
-            cells.push_back(cellKey(x, y));
-    return true;
+    // Fibonacci hashing: neighbouring cells land far apart.
+    return size_t((cell * 0x9E3779B97F4A7C15ull) >> shift_);
 }
 
-void Clearance::file(const QRectF& reach, int index,
-                     std::unordered_map<std::uint64_t, std::vector<int>>& grid, std::vector<int>& wide)
+void CellFile::add(std::uint64_t cell, int item)
 {
-    std::vector<std::uint64_t> cells;
-    if (!cellsOf(reach, cells)) {
+    if (entries_.size() >= buckets_.size()) {
+        // At most one entry per bucket on average: double the buckets and chain every entry afresh.
+        --shift_;
+        buckets_.assign(size_t(1) << (64 - shift_), -1);
+        for (size_t e = 0; e < entries_.size(); ++e) {
+            int& head = buckets_[bucket(entries_[e].cell)];
+            entries_[e].next = head;
+            head = int(e);
+        }
+    }
+    int& head = buckets_[bucket(cell)];
+    entries_.push_back({cell, item, head});
+    head = int(entries_.size()) - 1;
+}
+
+Clearance::Clearance(double lineGap, double boxGap) : lineGap(lineGap), boxGap(boxGap) {}
+
+namespace {
+
+// The cells of a rectangle on the grid; none when it covers too many of them or is not finite.
+std::optional<CellRange> filedCells(const QRectF& rect)
+{
+    const std::optional<CellRange> range = cellRange(rect, cellSize);
+    if (!range || range->count() > mostCells)
+        return std::nullopt;
+    return range;
+}
+
+} // namespace
+
+void Clearance::file(const QRectF& reach, int index, CellFile& grid, std::vector<int>& wide)
+{
+    const std::optional<CellRange> range = filedCells(reach);
+    if (!range) {
         wide.push_back(index);
         return;
     }
-    for (std::uint64_t cell : cells)
-        grid[cell].push_back(index);
+    for (std::int64_t x = range->x0; x <= range->x1; ++x)
+        for (std::int64_t y = range->y0; y <= range->y1; ++y)
+            grid.add(cellKey(x, y), index);
 }
 
 template <typename Test>
-bool Clearance::anyNear(const QRectF& reach, const std::unordered_map<std::uint64_t, std::vector<int>>& grid,
-                        const std::vector<int>& wide, Test test) const
+bool Clearance::anyNear(const QRectF& reach, const CellFile& grid, const std::vector<int>& wide,
+                        Test test) const
 {
     if (std::any_of(wide.begin(), wide.end(), test))
         return true;
-    std::vector<std::uint64_t> cells;
-    if (!cellsOf(reach, cells)) {
-        // A mark too large for the grid is checked against everything.
-        for (const auto& entry : grid)
-            if (std::any_of(entry.second.begin(), entry.second.end(), test))
+    const std::optional<CellRange> range = filedCells(reach);
+    // A mark too large for the grid is checked against everything.
+    if (!range)
+        return grid.anyAtAll(test);
+    for (std::int64_t x = range->x0; x <= range->x1; ++x)
+        for (std::int64_t y = range->y0; y <= range->y1; ++y)
+            if (grid.anyIn(cellKey(x, y), test))
                 return true;
-        return false;
-    }
-    for (std::uint64_t cell : cells) {
-        const auto found = grid.find(cell);
-        if (found != grid.end() && std::any_of(found->second.begin(), found->second.end(), test))
-            return true;
-    }
     return false;
 }
 

@@ -7,11 +7,48 @@
 
 #include <cstdint>
 #include <optional>
-#include <unordered_map>
 #include <vector>
 
 // Space that a placed mark keeps from a bond line beyond the line's half width.
 constexpr double lineClearance = 0.05 * internalBondLength;
+
+// Items filed under the grid cells they cover: one entry per cell and item, chained per hash bucket in flat
+// arrays, so that filing allocates only when the arrays grow.
+class CellFile {
+public:
+    void add(std::uint64_t cell, int item);
+    // Whether test passes for an item filed under cell.
+    template <typename Test> bool anyIn(std::uint64_t cell, Test test) const
+    {
+        if (buckets_.empty())
+            return false;
+        for (int e = buckets_[bucket(cell)]; e >= 0; e = entries_[e].next) {
+            if (entries_[e].cell == cell && test(entries_[e].item))
+                return true;
+        }
+        return false;
+    }
+    // Whether test passes for any filed item.
+    template <typename Test> bool anyAtAll(Test test) const
+    {
+        for (const Entry& entry : entries_) {
+            if (test(entry.item))
+                return true;
+        }
+        return false;
+    }
+
+private:
+    struct Entry {
+        std::uint64_t cell;
+        int item;
+        int next; // the bucket's next entry, -1 for none
+    };
+    size_t bucket(std::uint64_t cell) const;
+    std::vector<Entry> entries_;
+    std::vector<int> buckets_; // first entry of each bucket, -1 for none; a power of two of them
+    int shift_ = 64;           // the bucket is the top 64 - shift_ bits of the hashed cell
+};
 
 // The bond lines and placed marks that a new mark must keep clear of, filed on a square grid so that a
 // look-up only meets what lies near it.
@@ -32,21 +69,17 @@ private:
         QLineF line;
         double halfWidth;
     };
-    // Cells covered by a rectangle, or none (filed as wide) when it covers too many or is not finite.
-    bool cellsOf(const QRectF& rect, std::vector<std::uint64_t>& cells) const;
-    void file(const QRectF& reach, int index, std::unordered_map<std::uint64_t, std::vector<int>>& grid,
-              std::vector<int>& wide);
+    void file(const QRectF& reach, int index, CellFile& grid, std::vector<int>& wide);
     template <typename Test>
-    bool anyNear(const QRectF& reach, const std::unordered_map<std::uint64_t, std::vector<int>>& grid,
-                 const std::vector<int>& wide, Test test) const;
+    bool anyNear(const QRectF& reach, const CellFile& grid, const std::vector<int>& wide, Test test) const;
 
     double lineGap;
     double boxGap;
     std::vector<Line> lines;
     std::vector<QRectF> boxes;
     std::vector<int> owners;
-    std::unordered_map<std::uint64_t, std::vector<int>> lineCells;
-    std::unordered_map<std::uint64_t, std::vector<int>> boxCells;
+    CellFile lineCells;
+    CellFile boxCells;
     std::vector<int> wideLines;
     std::vector<int> wideBoxes;
 };
