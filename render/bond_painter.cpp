@@ -351,6 +351,12 @@ std::vector<BondBand> bondBands(const Bond& bond, int side, const DrawingStyle& 
     return {{0, main, main}};
 }
 
+std::vector<BondBand> paintedBands(const PaintContext& ctx, const Bond& bond)
+{
+    const int side = bond.order == 2 ? doubleBondSide(ctx.doc, bond, ctx.bondTable) : 0;
+    return bondBands(bond, side, ctx.style, ctx.lineWidth);
+}
+
 std::pair<QPointF, QPointF> bondEnds(const PaintContext& ctx, const std::vector<AtomMarks>& marks,
                                      const Bond& bond, const std::vector<BondBand>& drawn)
 {
@@ -409,7 +415,7 @@ std::pair<QPointF, QPointF> bondEnds(const PaintContext& ctx, const std::vector<
 }
 
 void paintBond(QPainter& painter, const PaintContext& ctx, const Bond& bond,
-               const std::vector<QPointF>& crossings)
+               const std::vector<QPointF>& crossings, const std::pair<QPointF, QPointF>& ends)
 {
     const Document& doc = ctx.doc;
     const DrawingStyle& style = ctx.style;
@@ -418,9 +424,7 @@ void paintBond(QPainter& painter, const PaintContext& ctx, const Bond& bond,
     const bool labelA = ctx.labelShown[bond.a];
     const bool labelB = ctx.labelShown[bond.b];
     const int side = bond.order == 2 ? doubleBondSide(doc, bond, ctx.bondTable) : 0;
-    const std::vector<BondBand> bands = bondBands(bond, side, style, ctx.lineWidth);
     // Named points rather than a structured binding, which a lambda cannot capture before C++20.
-    const std::pair<QPointF, QPointF> ends = bondEnds(ctx, ctx.labels.atoms, bond, bands);
     const QPointF p = ends.first;
     const QPointF q = ends.second;
     const double len = length(q - p);

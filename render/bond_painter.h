@@ -36,6 +36,8 @@ struct BondBand {
 std::vector<std::vector<QPointF>> bondCrossings(const Document& doc);
 // The bands a bond draws with strokes of lineWidth; side is its double-bond side (used for order 2 only).
 std::vector<BondBand> bondBands(const Bond& bond, int side, const DrawingStyle& style, double lineWidth);
+// The bands of a bond as the paint draws it, on its double-bond side in the drawing.
+std::vector<BondBand> paintedBands(const PaintContext& ctx, const Bond& bond);
 // The least part of its length, between atom centres, that every bond inks along its axis, however closely
 // labels crowd it: a fifth of a bond reads as a bond at print size.
 constexpr double leastInkedFraction = 0.2;
@@ -46,9 +48,9 @@ constexpr double leastInkedFraction = 0.2;
 // that the line is never shorter than leastInkedFraction of the bond.
 std::pair<QPointF, QPointF> bondEnds(const PaintContext& ctx, const std::vector<AtomMarks>& marks,
                                      const Bond& bond, const std::vector<BondBand>& bands);
-// Draws one bond by its stereo kind and order with the painter's pen, which must be the bond pen, between its
-// bondEnds.
+// Draws one bond by its stereo kind and order with the painter's pen, which must be the bond pen, between
+// ends, its bondEnds.
 void paintBond(QPainter& painter, const PaintContext& ctx, const Bond& bond,
-               const std::vector<QPointF>& crossings);
+               const std::vector<QPointF>& crossings, const std::pair<QPointF, QPointF>& ends);
 // Strokes one straight line of a bond with its bold or dashed variant and gaps at its crossings.
 void strokeBondLine(const BondLineContext& line, bool main, QPointF start, QPointF end);

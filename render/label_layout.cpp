@@ -439,18 +439,22 @@ ChargeAnchor vertexCharge(const Atom& a, const Fonts& fonts)
             a.pos.y() - preferred.box.bottom(), true,      true};
 }
 
-// Files every line of every bond where it is drawn, stopped at the labels laid out so far.
-void fileBonds(const PaintContext& ctx, const std::vector<AtomMarks>& labels, Clearance& clearance)
+// Files every line of every bond where it is drawn, stopped at the labels laid out so far; returns where each
+// bond's lines start and end.
+std::vector<std::pair<QPointF, QPointF>> fileBonds(const PaintContext& ctx,
+                                                   const std::vector<AtomMarks>& labels, Clearance& clearance)
 {
+    std::vector<std::pair<QPointF, QPointF>> ends;
+    ends.reserve(ctx.doc.bonds.size());
     for (const Bond& bond : ctx.doc.bonds) {
         const QPointF p = ctx.doc.atoms[bond.a].pos;
         const QPointF q = ctx.doc.atoms[bond.b].pos;
         const double len = std::hypot(q.x() - p.x(), q.y() - p.y());
         const QPointF u = len > 1e-9 ? (q - p) / len : QPointF(1, 0);
         const QPointF n(-u.y(), u.x());
-        const int side = bond.order == 2 ? doubleBondSide(ctx.doc, bond, ctx.bondTable) : 0;
-        const std::vector<BondBand> bands = bondBands(bond, side, ctx.style, ctx.lineWidth);
-        const auto [start, end] = bondEnds(ctx, labels, bond, bands);
+        const std::vector<BondBand> bands = paintedBands(ctx, bond);
+        ends.push_back(bondEnds(ctx, labels, bond, bands));
+        const auto [start, end] = ends.back();
         const double stroke = ctx.lineWidth / 2;
         for (const BondBand& band : bands) {
             const QPointF from = start + band.offset * n;
@@ -466,6 +470,7 @@ void fileBonds(const PaintContext& ctx, const std::vector<AtomMarks>& labels, Cl
                                   stroke);
         }
     }
+    return ends;
 }
 
 void layoutAtoms(const PaintContext& ctx, const Fonts& fonts, Clearance& clearance, LabelLayout& layout,
@@ -518,7 +523,7 @@ void layoutAtoms(const PaintContext& ctx, const Fonts& fonts, Clearance& clearan
             clearance.addBox(glyphs.box, i);
     }
     // The bonds stop at the labels; the charges go once every label and bond stands, clear of all of them.
-    fileBonds(ctx, layout.atoms, clearance);
+    layout.bondEnds = fileBonds(ctx, layout.atoms, clearance);
     for (int i = 0; i < count; ++i) {
         const Atom& a = ctx.doc.atoms[i];
         if (a.charge == 0 || !anchors[i].drawn)
@@ -528,6 +533,13 @@ void layoutAtoms(const PaintContext& ctx, const Fonts& fonts, Clearance& clearan
         layout.atoms[i].charge = place.glyphs;
         taken[i].charge = place.angle;
         clearance.addBox(place.glyphs.box);
+    }
+    // The ends of bonds whose atoms now show a charge, which the bond may stop at too.
+    for (size_t k = 0; k < ctx.doc.bonds.size(); ++k) {
+        const Bond& bond = ctx.doc.bonds[k];
+        if (layout.atoms[bond.a].charge.box.isNull() && layout.atoms[bond.b].charge.box.isNull())
+            continue;
+        layout.bondEnds[k] = bondEnds(ctx, layout.atoms, bond, paintedBands(ctx, bond));
     }
 }
 

@@ -5,6 +5,7 @@
 #include <QRectF>
 #include <QString>
 
+#include <utility>
 #include <vector>
 
 struct Document;
@@ -38,12 +39,13 @@ struct BracketMarks {
 
 // Where everything attached to atoms goes, worked out once per paint; painting and bounds both read it.
 struct LabelLayout {
-    std::vector<AtomMarks> atoms;                 // one per atom
-    std::vector<ElectronMarks> electrons;         // one per atom
-    std::vector<BracketMarks> brackets;           // one per bracket
-    std::vector<Glyphs> numbers;                  // one per atom; empty when the atom shows no number
-    std::vector<Glyphs> stereo;                   // one per stereo label drawn
-    std::vector<std::vector<QPainterPath>> texts; // one per free text: the outlines of each of its lines
+    std::vector<AtomMarks> atoms;                      // one per atom
+    std::vector<ElectronMarks> electrons;              // one per atom
+    std::vector<BracketMarks> brackets;                // one per bracket
+    std::vector<Glyphs> numbers;                       // one per atom; empty when the atom shows no number
+    std::vector<Glyphs> stereo;                        // one per stereo label drawn
+    std::vector<std::vector<QPainterPath>> texts;      // one per free text: the outlines of each of its lines
+    std::vector<std::pair<QPointF, QPointF>> bondEnds; // one per bond: where its lines start and end
 };
 
 // Where an atom's neighbours lie: decides the side of its label text and hydrogens.

@@ -197,11 +197,13 @@ void paintPrepared(QPainter& painter, const PaintContext& ctx, const RenderStyle
         const Bond& bond = doc.bonds[i];
         painter.setPen(solidPen(ownColor(bond.color, render.ink), lineWidth, Qt::RoundCap, Qt::RoundJoin));
         if (bond.order == 2 && bond.stereo == BondStereo::None && ringBonds.count(int(i))) {
+            // A double bond of a circled ring is drawn as a single one, which ends where a single one would.
             Bond single = bond;
             single.order = 1;
-            paintBond(painter, ctx, single, crossings[i]);
+            paintBond(painter, ctx, single, crossings[i],
+                      bondEnds(ctx, ctx.labels.atoms, single, paintedBands(ctx, single)));
         } else {
-            paintBond(painter, ctx, bond, crossings[i]);
+            paintBond(painter, ctx, bond, crossings[i], ctx.labels.bondEnds[i]);
         }
     }
 
