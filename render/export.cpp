@@ -132,6 +132,52 @@ Result<QImage> rasterImage(const Document& doc, const ExportOptions& options, bo
     return image;
 }
 
+// Writes the base64 form of bytes, as QByteArray::toBase64 gives it, from out on; returns its end.
+char* writeBase64(const QByteArray& bytes, char* out)
+{
+    static constexpr char digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    const auto* in = reinterpret_cast<const unsigned char*>(bytes.constData());
+    const qsizetype n = bytes.size();
+    qsizetype i = 0;
+    for (; i + 2 < n; i += 3) {
+        const unsigned v = unsigned(in[i]) << 16 | unsigned(in[i + 1]) << 8 | in[i + 2];
+        *out++ = digits[v >> 18];
+        *out++ = digits[(v >> 12) & 63];
+        *out++ = digits[(v >> 6) & 63];
+        *out++ = digits[v & 63];
+    }
+    if (i < n) {
+        const unsigned v = unsigned(in[i]) << 16 | (i + 1 < n ? unsigned(in[i + 1]) << 8 : 0);
+        *out++ = digits[v >> 18];
+        *out++ = digits[(v >> 12) & 63];
+        *out++ = i + 1 < n ? digits[(v >> 6) & 63] : '=';
+        *out++ = '=';
+    }
+    return out;
+}
+
+// The SVG picture with the drawing's native text, in base64, in a metadata element right after the root's
+// start tag; put together in one buffer of the final size.
+QByteArray withMetadata(const QByteArray& svg, const QByteArray& json)
+{
+    const qsizetype root = svg.indexOf("<svg");
+    const qsizetype close = root < 0 ? -1 : svg.indexOf('>', root);
+    if (close < 0)
+        return svg;
+    static constexpr char open[] = "\n<metadata id=\"vorlane\">";
+    static constexpr char end[] = "</metadata>";
+    const qsizetype head = close + 1;
+    QByteArray out(head + qsizetype(sizeof open - 1) + 4 * ((json.size() + 2) / 3) +
+                       qsizetype(sizeof end - 1) + (svg.size() - head),
+                   Qt::Uninitialized);
+    char* at = std::copy_n(svg.constData(), head, out.data());
+    at = std::copy_n(open, sizeof open - 1, at);
+    at = writeBase64(json, at);
+    at = std::copy_n(end, sizeof end - 1, at);
+    std::copy(svg.constData() + head, svg.constData() + svg.size(), at);
+    return out;
+}
+
 } // namespace
 
 ExportFrame exportFrame(const Document& doc, const ExportOptions& options)
@@ -192,12 +238,7 @@ Result<QByteArray> renderSvg(const Document& doc, const ExportOptions& options)
     paintFramed(painter, ctx, frame, options, 1);
     painter.end();
 
-    QByteArray svg = buffer.data();
-    const qsizetype root = svg.indexOf("<svg");
-    const qsizetype close = root < 0 ? -1 : svg.indexOf('>', root);
-    if (close >= 0)
-        svg.insert(close + 1, "\n<metadata id=\"vorlane\">" + doc.toJson().toBase64() + "</metadata>");
-    return svg;
+    return withMetadata(buffer.data(), doc.toJson());
 }
 
 Result<QByteArray> renderPdf(const Document& doc, const ExportOptions& options)
