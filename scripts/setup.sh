@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Installs what building, testing and the drawing fonts need; with the argument "fuzz" also the hardening tools:
-# clang with its sanitizer and libFuzzer runtimes (scripts/fuzz.sh) and Electric Fence (the InChI limits scan,
-# bench/inchi_limits.cpp). Quick when everything is present.
+# Installs what building, testing and the drawing fonts need; with the argument "fuzz" also the hardening and
+# measuring tools: clang with its sanitizer and libFuzzer runtimes (scripts/fuzz.sh), Electric Fence (the InChI
+# limits scan, bench/inchi_limits.cpp) and valgrind (instruction counts, bench/bench_render.py --instructions).
+# Quick when everything is present.
 set -euo pipefail
 
 packages=(
@@ -14,7 +15,7 @@ packages=(
   qpdf poppler-utils
 )
 if [ "${1:-}" = fuzz ]; then
-  packages+=(clang libclang-rt-dev electric-fence)
+  packages+=(clang libclang-rt-dev electric-fence valgrind)
 fi
 
 missing=()
