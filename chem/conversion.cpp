@@ -24,6 +24,7 @@
 #include <boost/graph/biconnected_components.hpp>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <optional>
@@ -521,6 +522,30 @@ Result<Document> laidOutPieces(RDKit::RWMol& mol)
     return out;
 }
 
+// The first bracket atom whose charge the toolkit's parser would wrap into a signed byte ("[Fe+999]" reads
+// as -25, "[Fe+128]" as -128), found before it parses: a sign and digits inside the brackets of the SMILES,
+// which ends at its first space or tab.
+std::optional<Failure> wrappedCharge(const std::string& smiles)
+{
+    const std::size_t end = std::min(smiles.find_first_of(" \t"), smiles.size());
+    for (std::size_t open = smiles.find('['); open < end; open = smiles.find('[', open + 1)) {
+        const std::size_t close = std::min(smiles.find(']', open), end);
+        for (std::size_t i = open + 1; i + 1 < close; ++i) {
+            if ((smiles[i] != '+' && smiles[i] != '-') || !std::isdigit((unsigned char)smiles[i + 1]))
+                continue;
+            long long value = 0;
+            std::size_t digit = i + 1;
+            for (; digit < close && std::isdigit((unsigned char)smiles[digit]); ++digit)
+                value = std::min(value * 10 + (smiles[digit] - '0'), 1000000000000LL);
+            const std::string fault = chargeFault(smiles[i] == '-' ? -value : value);
+            if (!fault.empty())
+                return Failure{"the atom " + smiles.substr(open, close + 1 - open) + " " + fault};
+            i = digit - 1;
+        }
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 Result<Document> laidOutMolecule(const MoleculeParse& parse, AtomBudget& budget)
@@ -533,6 +558,8 @@ Result<Document> laidOutMolecule(const MoleculeParse& parse, AtomBudget& budget)
 
 Result<Document> laidOutSmiles(const std::string& smiles, AtomBudget& budget)
 {
+    if (std::optional<Failure> wrapped = wrappedCharge(smiles))
+        return *wrapped;
     return laidOutMolecule(
         [&smiles](bool sanitize) {
             return sanitize ? std::unique_ptr<RDKit::RWMol>(

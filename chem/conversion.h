@@ -67,7 +67,8 @@ std::unique_ptr<RDKit::RWMol> smilesAsWritten(const std::string& smiles);
 // Drawing of the molecule that boundedMolecule gives for parse (hydrogens removed, not drawn unsanitised),
 // after the standard 2D layout.
 Result<Document> laidOutMolecule(const MoleculeParse& parse, AtomBudget& budget);
-// Drawing of a SMILES after the standard 2D layout, read through boundedMolecule.
+// Drawing of a SMILES after the standard 2D layout, read through boundedMolecule; refused where a bracket
+// atom's charge lies outside what the chemistry holds, which the toolkit's parser would wrap.
 Result<Document> laidOutSmiles(const std::string& smiles, AtomBudget& budget);
 
 // Bonds that exist only in the drawing (interactions, single partial bonds) and never reach a molecule.

@@ -1,5 +1,7 @@
 #include "chem/molblock_checks.h"
 
+#include "document/document.h"
+
 #include <GraphMol/RWMol.h>
 #include <RDGeneral/RDLog.h>
 // FileParserUtils.h uses the molecule and the log without including them.
@@ -26,6 +28,27 @@ std::optional<unsigned> toolkitUnsigned(const std::string& text)
     } catch (...) {
         return std::nullopt;
     }
+}
+
+// A signed number as the toolkit reads one (a "+" read as 0); empty where it refuses it.
+std::optional<int> toolkitInt(const std::string& text)
+{
+    try {
+        return RDKit::FileParserUtils::toInt(text, true);
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+// Why a charge the toolkit would read for an atom lies outside what the chemistry holds: the toolkit keeps a
+// formal charge in a signed byte and wraps any other ("M  CHG  1   1 200" reads as -56).
+std::optional<Failure> chargeBeyond(const std::string& atom, std::optional<int> charge)
+{
+    const std::string fault = charge ? chargeFault(*charge) : std::string();
+    if (fault.empty())
+        return std::nullopt;
+    const std::size_t first = atom.find_first_not_of(' ');
+    return Failure{"atom " + (first == std::string::npos ? atom : atom.substr(first)) + " " + fault};
 }
 
 // The words of a V3000 line: split at runs of spaces and tabs.
@@ -114,6 +137,24 @@ Declared v2000(const std::vector<std::string>& lines)
     return declared;
 }
 
+// The charges of the "M  CHG" lines of a V2000 block, in the toolkit's columns: a count, then an atom number
+// and a charge of four characters each.
+std::optional<Failure> v2000ChargeBeyond(const std::vector<std::string>& lines)
+{
+    for (std::size_t i = 4; i < lines.size() && !startsWith(lines[i], "M  END"); ++i) {
+        const std::string& line = lines[i];
+        if (!startsWith(line, "M  CHG") || line.size() < 9)
+            continue;
+        const int entries = toolkitInt(line.substr(6, 3)).value_or(0);
+        for (std::size_t at = 9; at + 8 <= line.size() && (at - 9) / 8 < std::size_t(std::max(entries, 0));
+             at += 8)
+            if (std::optional<Failure> beyond =
+                    chargeBeyond(line.substr(at, 4), toolkitInt(line.substr(at + 4, 4))))
+                return beyond;
+    }
+    return std::nullopt;
+}
+
 // The entries an array "=(n ...)" of a V3000 line holds, against the n it declares: the toolkit sets aside n
 // entries before it reads them.
 std::optional<Failure> arrayPastItsEntries(const std::string& text)
@@ -196,6 +237,12 @@ Result<Declared> v3000(const std::string& block, std::size_t lineCount)
             if (section == Section::Atoms && !parts.empty()) {
                 if (const std::optional<unsigned> id = toolkitUnsigned(parts[0]))
                     table.atoms.insert(*id);
+                // Properties follow the id, element, position and map number, their keys in any case.
+                for (std::size_t p = 6; p < parts.size(); ++p)
+                    if (startsWith(upper(parts[p]), "CHG="))
+                        if (std::optional<Failure> beyond =
+                                chargeBeyond(parts[0], toolkitInt(parts[p].substr(4))))
+                            return *beyond;
             } else if (section == Section::Bonds && parts.size() >= 4) {
                 const std::optional<unsigned> a = toolkitUnsigned(parts[2]), b = toolkitUnsigned(parts[3]);
                 if (a && b)
@@ -273,6 +320,8 @@ Result<long> declaredAtoms(const std::string& block)
     Result<Declared> declared = isV3 ? v3000(block, lines.size()) : v2000(lines);
     if (!declared)
         return declared.failure();
+    if (std::optional<Failure> beyond = isV3 ? std::nullopt : v2000ChargeBeyond(lines))
+        return *beyond;
     for (const Table& table : declared->tables)
         if (std::optional<Failure> broken = brokenBond(table))
             return *broken;

@@ -215,11 +215,18 @@ std::string Document::unpaintableReason() const
     return reason;
 }
 
+std::string chargeFault(long long charge)
+{
+    if (charge < minAtomCharge || charge > maxAtomCharge)
+        return "has charge " + std::to_string(charge) + ", outside " + std::to_string(minAtomCharge) +
+               " to " + std::to_string(maxAtomCharge);
+    return {};
+}
+
 std::string atomValueFault(const Atom& atom)
 {
-    if (atom.charge < minAtomCharge || atom.charge > maxAtomCharge)
-        return "has charge " + std::to_string(atom.charge) + ", outside " + std::to_string(minAtomCharge) +
-               " to " + std::to_string(maxAtomCharge);
+    if (std::string fault = chargeFault(atom.charge); !fault.empty())
+        return fault;
     if (atom.map > maxAtomMap)
         return "has map number " + std::to_string(atom.map) + ", above " + std::to_string(maxAtomMap);
     return {};

@@ -87,6 +87,9 @@ struct Atom {
 // Why an atom's charge or map number lies outside what the chemistry holds ("has charge 200, outside -128 to
 // 127"); empty when both lie within.
 std::string atomValueFault(const Atom& atom);
+// Why a formal charge lies outside what the chemistry holds, in the words of atomValueFault; empty when it
+// lies within.
+std::string chargeFault(long long charge);
 
 struct Bond {
     int a = 0;

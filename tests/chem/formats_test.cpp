@@ -5,7 +5,9 @@
 #include "chem/reactions.h"
 #include "support/drawings.h"
 #include "support/shared_data.h"
+#include "support/test_names.h"
 
+#include <GraphMol/FileParsers/FileParsers.h>
 #include <GraphMol/MolOps.h>
 #include <GraphMol/RWMol.h>
 #include <GraphMol/SmilesParse/SmilesParse.h>
@@ -672,6 +674,89 @@ TEST(TextWriters, RefuseChargesAndMapsBeyondTheFormats)
     EXPECT_EQ(chem::fromSmiles("C[OH:1000]").reason(), "atom 1 has map number 1000, above 999");
     EXPECT_EQ(chem::fromSmiles("C[OH:999]").value().atoms[1].map, 999);
 }
+
+// A one-atom V2000 block of iron with the given property lines.
+std::string ironV2000(const std::string& properties)
+{
+    return "\n  test\n\n  1  0  0  0  0  0  0  0  0  0999 V2000\n"
+           "    0.0000    0.0000    0.0000 Fe  0  0  0  0  0  0  0  0  0  0  0  0\n" +
+           properties + "\nM  END\n";
+}
+
+// A one-atom V3000 block of iron with the given atom properties.
+std::string ironV3000(const std::string& properties)
+{
+    return "\n  test\n\n  0  0  0     0  0            999 V3000\nM  V30 BEGIN CTAB\nM  V30 COUNTS 1 0 0 0 0\n"
+           "M  V30 BEGIN ATOM\nM  V30 1 Fe 0 0 0 0 " +
+           properties + "\nM  V30 END ATOM\nM  V30 END CTAB\nM  END\n";
+}
+
+struct ChargeSpelling {
+    const char* name;
+    std::string text;
+    bool smiles;        // SMILES, else a MOL block
+    int toolkitCharge;  // the charge of the toolkit's own reading, wrapped into a signed byte
+    const char* reason; // the refusal, or "" when the text reads with the toolkit's charge
+};
+
+void PrintTo(const ChargeSpelling& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class ChargeSpellings : public ::testing::TestWithParam<ChargeSpelling> {};
+
+// The toolkit wraps a charge outside a signed byte into another one ("[Fe+999]" reads as -25): the readers
+// find such charges in the text, as the toolkit would read them, before it parses.
+TEST_P(ChargeSpellings, BeyondASignedByteAreRefusedBeforeTheToolkitWrapsThem)
+{
+    const ChargeSpelling& c = GetParam();
+    const std::unique_ptr<RDKit::RWMol> toolkit(c.smiles ? RDKit::SmilesToMol(c.text, 0, false)
+                                                         : RDKit::MolBlockToMol(c.text, false, false, true));
+    ASSERT_TRUE(toolkit);
+    EXPECT_EQ(toolkit->getAtomWithIdx(0)->getFormalCharge(), c.toolkitCharge);
+    const Result<Document> read = c.smiles ? chem::fromSmiles(c.text) : chem::fromMolBlock(c.text);
+    if (*c.reason) {
+        EXPECT_EQ(read.reason(), c.reason);
+    } else {
+        ASSERT_TRUE(read) << read.reason();
+        EXPECT_EQ(read->atoms[0].charge, c.toolkitCharge);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ChargeSpellings,
+    ::testing::Values(ChargeSpelling{"Smiles999", "[Fe+999]", true, -25,
+                                     "the atom [Fe+999] has charge 999, outside -128 to 127"},
+                      ChargeSpelling{"Smiles128", "[Fe+128]", true, -128,
+                                     "the atom [Fe+128] has charge 128, outside -128 to 127"},
+                      ChargeSpelling{"SmilesMinus129", "[Fe-129]", true, 127,
+                                     "the atom [Fe-129] has charge -129, outside -128 to 127"},
+                      ChargeSpelling{"SmilesWithMapAndName", "[N+200:3](C)(C)(C)C name", true, -56,
+                                     "the atom [N+200:3] has charge 200, outside -128 to 127"},
+                      ChargeSpelling{"Smiles127", "[Fe+127]", true, 127, ""},
+                      ChargeSpelling{"SmilesMinus128", "[Fe-128]", true, -128, ""},
+                      ChargeSpelling{"SmilesDoublePlusAndMap", "[Fe++:12]", true, 2, ""},
+                      ChargeSpelling{"V2000Chg200", ironV2000("M  CHG  1   1 200"), false, -56,
+                                     "atom 1 has charge 200, outside -128 to 127"},
+                      ChargeSpelling{"V2000ChgMinus200", ironV2000("M  CHG  1   1-200"), false, 56,
+                                     "atom 1 has charge -200, outside -128 to 127"},
+                      ChargeSpelling{"V2000Chg127", ironV2000("M  CHG  1   1 127"), false, 127, ""},
+                      // Four columns a charge: the toolkit reads "  12" of "  128".
+                      ChargeSpelling{"V2000ChgPastItsColumns", ironV2000("M  CHG  1   1  128"), false, 12,
+                                     ""},
+                      ChargeSpelling{"V2000ChgPlusSign", ironV2000("M  CHG  1   1 +200"), false, 0, ""},
+                      ChargeSpelling{"V2000SecondChgLine", ironV2000("M  CHG  1   1   2\nM  CHG  1   1 300"),
+                                     false, 44, "atom 1 has charge 300, outside -128 to 127"},
+                      ChargeSpelling{"V3000Chg300", ironV3000("CHG=300"), false, 44,
+                                     "atom 1 has charge 300, outside -128 to 127"},
+                      ChargeSpelling{"V3000LowerCaseKey", ironV3000("chg=-300"), false, -44,
+                                     "atom 1 has charge -300, outside -128 to 127"},
+                      ChargeSpelling{"V3000Continued", ironV3000("-\nM  V30 CHG=300"), false, 44,
+                                     "atom 1 has charge 300, outside -128 to 127"},
+                      ChargeSpelling{"V3000ChgPlusSign", ironV3000("CHG=+300"), false, 0, ""},
+                      ChargeSpelling{"V3000Chg127", ironV3000("CHG=127"), false, 127, ""}),
+    NamedCase());
 
 struct SmilesCase {
     const char* smiles;
