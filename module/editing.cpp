@@ -15,8 +15,9 @@ namespace py = pybind11;
 
 int addLabelledAtom(Document& doc, const std::string& label, double x, double y)
 {
-    if (!std::isfinite(x) || !std::isfinite(y))
-        throw py::value_error("x and y must be finite");
+    // A drawing holds only points it can paint and read back from its own files.
+    if (!paintableCoordinate(x) || !paintableCoordinate(y))
+        throw py::value_error("x and y must be finite and within the paintable range of +-1e+06");
     const int atom = doc.addAtom(QPointF(x, y), 6);
     if (edit::applyLabel(doc, atom, QString::fromStdString(label), false))
         return atom;
@@ -49,6 +50,9 @@ std::pair<int, int> typeHotkeys(Document& doc, int atom, const std::string& keys
         if (spot.atom < 0 && spot.bond < 0)
             throw py::value_error("not a hotkey here: " + key.toStdString());
     }
+    // Keys at the edge of the paintable range could build past it, and the drawing would not read back.
+    if (const std::string reason = typed.unpaintableReason(); !reason.empty())
+        throw py::value_error("not a hotkey here: " + keys + ": " + reason);
     doc = std::move(typed);
     return {spot.atom, spot.bond};
 }
@@ -58,5 +62,8 @@ void cleanLayout(Document& doc, const std::vector<int>& atoms)
     for (int atom : atoms)
         requireAtomIndex(doc, atom);
     required(chem::withinChemistryBudget(doc));
-    doc = chem::clean2D(doc, atoms);
+    Document laid = chem::clean2D(doc, atoms);
+    if (const std::string reason = laid.unpaintableReason(); !reason.empty())
+        throw py::value_error(reason);
+    doc = std::move(laid);
 }

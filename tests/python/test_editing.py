@@ -53,13 +53,22 @@ def test_add_atom_refuses_unknown_labels_and_leaves_the_drawing(label):
     assert len(doc.atoms) == 1
 
 
-@pytest.mark.parametrize("x, y", [(math.nan, 0), (0, math.inf), (-math.inf, 1), (math.nan, math.nan)])
-def test_add_atom_refuses_coordinates_that_are_not_finite(x, y):
+@pytest.mark.parametrize("x, y", [(math.nan, 0), (0, math.inf), (-math.inf, 1), (math.nan, math.nan),
+                                  (1e6 + 1, 0), (0, -1e7), (1e300, 1e300)])
+def test_add_atom_refuses_coordinates_that_are_not_finite_or_not_paintable(x, y):
     doc = carbon()
     with pytest.raises(ValueError) as error:
         doc.add_atom("N", x, y)
-    assert str(error.value) == "x and y must be finite"
+    assert str(error.value) == "x and y must be finite and within the paintable range of +-1e+06"
     assert len(doc.atoms) == 1
+
+
+def test_add_atom_at_the_edge_of_the_paintable_range_saves_and_reads_back(tmp_path):
+    doc = carbon()
+    doc.add_atom("N", 1e6, -1e6)
+    doc.save(str(tmp_path / "edge.vorl"))
+    back = _vorlane.read(str(tmp_path / "edge.vorl"))
+    assert (back.atoms[1].x, back.atoms[1].y) == (1e6, -1e6)
 
 
 def test_add_bond_keeps_the_given_direction_and_never_doubles_a_bond():

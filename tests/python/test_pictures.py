@@ -412,10 +412,15 @@ def test_save_and_export_write_through_a_symbolic_link(doc, tmp_path):
         assert _vorlane.read(str(link)).to_json() == doc.to_json()
 
 
-@pytest.mark.parametrize("x", [1e300, -2e6, 1000000.5])
-def test_pictures_of_unpaintable_drawings_are_refused_with_the_cause(x):
+def test_edits_keep_the_drawing_within_the_paintable_range():
     doc = _vorlane.Document()
-    doc.add_atom("C", x, 0)
-    for picture in (doc.to_svg, doc.to_png):
-        with pytest.raises(ValueError, match=r"point \(.*, 0\) lies outside the paintable range of \+-1e\+06"):
-            picture()
+    doc.add_atom("C", 1e6, 0)
+    before = doc.to_json()
+    with pytest.raises(ValueError) as error:
+        doc.hotkeys(0, "1")
+    assert str(error.value) == ("not a hotkey here: 1: point (1.00001e+06, -7.2) lies outside the paintable range "
+                                "of +-1e+06")
+    assert doc.to_json() == before
+    doc.hotkeys(0, "+")
+    assert doc.atoms[0].charge == 1
+    doc.to_svg()
