@@ -2,6 +2,7 @@
 
 #include "chem/conversion.h"
 #include "chem/inchi_bridge.h"
+#include "chem/inchi_text.h"
 #include "chem/molblock_checks.h"
 
 #include <GraphMol/FileParsers/FileParsers.h>
@@ -187,6 +188,10 @@ Result<std::string> toInchi(const Document& drawing)
         return mol.failure();
     if (!prepareMolecule(**mol, true))
         return std::string();
+    // One InChI covers every molecule of the drawing, and the library numbers their atoms in a signed short.
+    if (const unsigned atoms = (*mol)->getNumAtoms(); atoms > unsigned(inchi::maxAtoms))
+        return Failure{"too many atoms for one InChI: " + std::to_string(atoms) +
+                       ", the InChI library takes at most " + std::to_string(inchi::maxAtoms)};
     return molToInchi(**mol);
 }
 

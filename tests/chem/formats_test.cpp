@@ -591,6 +591,21 @@ TEST(TextWriters, RefuseMoleculesAboveTheSizeLimit)
     EXPECT_EQ(chem::toInchi(chain).reason(), tooLarge);
     EXPECT_EQ(chem::toInchiKey(chain).reason(), tooLarge);
 
+    // Molecules within the limit that hold more atoms together than one InChI can.
+    Document chains;
+    for (int i = 0; i < 1024; ++i) {
+        chains.addAtom(QPointF(14.4 * (i % 512), 30.0 * (i / 512)), 6);
+        if (i % 512)
+            chains.bonds.push_back(Bond{i - 1, i});
+    }
+    const std::string tooMany = "too many atoms for one InChI: 1024, the InChI library takes at most 1023";
+    EXPECT_EQ(chem::toInchi(chains).reason(), tooMany);
+    EXPECT_EQ(chem::toInchiKey(chains).reason(), tooMany);
+    chains.atoms.pop_back();
+    chains.bonds.pop_back();
+    const std::string formula = "InChI=1S/C512H1026.C511H1024/";
+    EXPECT_EQ(chem::toInchi(chains).value().substr(0, formula.size()), formula);
+
     Document two = benzene();
     two.addAtom(QPointF(0, 50), 6);
     two.addAtom(QPointF(14.4, 50), 0);
