@@ -99,6 +99,8 @@ struct Component {
     std::vector<int> fixedHydrogens; // per atom: its fixed hydrogens
     std::vector<int> atomHydrogens;  // per atom: those and the hydrogens of every mobile group it is in
     int listedHydrogens = 0;         // the hydrogen layer's sum
+    bool isotopic = false;           // main components: has isotopic atoms in the isotopic layer
+    bool isotopicEmptied = false;    // fixed-hydrogen components: left empty in their isotopic layer
 
     int atoms() const { return static_cast<int>(elements.size()); }
 };
@@ -108,6 +110,7 @@ struct Structure {
     std::vector<Component> components;
     std::vector<Component> fixed; // components of the fixed-hydrogen layer
     int protons = 0;
+    std::vector<std::vector<int>> transposition; // cycles of fixed-hydrogen components, numbered from 1
 };
 
 int totalAtoms(const std::vector<Component>& components)
@@ -569,6 +572,10 @@ bool readLayer(Section section, char tag, std::string_view body, Structure& s)
         if (body.empty())
             return true; // only hydrogen isotopes follow
         return readGroups(body, components, sameAs, [&](std::string_view group, Component& c) {
+            if (fixedLayer)
+                c.isotopicEmptied = group.empty();
+            else
+                c.isotopic = !group.empty();
             return group.empty() || readIsotopes(group, c, fixedLayer ? &s.components : nullptr);
         });
     case 'f': {
@@ -584,8 +591,10 @@ bool readLayer(Section section, char tag, std::string_view body, Structure& s)
         do {
             if (!r.take('('))
                 return false;
+            std::vector<int>& cycle = s.transposition.emplace_back();
             do {
-                if (r.number(1, static_cast<int>(components.size())) < 0)
+                cycle.push_back(r.number(1, static_cast<int>(components.size())));
+                if (cycle.back() < 0)
                     return false;
             } while (r.take(','));
             if (!r.take(')'))
@@ -608,6 +617,32 @@ bool emptyAllowed(Section section, char tag, int slot, std::string_view followin
         return false;
     const int next = nextSlot(slot, following[0]);
     return next >= 0 && (tag == 'f' ? slots[next].section >= Section::Fixed : slots[next].section == section);
+}
+
+// Whether a fixed-hydrogen component left empty in its isotopic layer stands for a main component with
+// isotopic atoms: the library then writes past a heap block. A component of a transposition cycle stands for
+// a neighbour in its cycle, taken either way round.
+bool isotopicComponentEmptied(const Structure& s)
+{
+    const auto isotopic = [&s](int k) { return k < int(s.components.size()) && s.components[k].isotopic; };
+    for (int k = 0; k < int(s.fixed.size()); ++k) {
+        if (!s.fixed[k].isotopicEmptied)
+            continue;
+        bool cycled = false;
+        for (const std::vector<int>& cycle : s.transposition) {
+            const auto at = std::find(cycle.begin(), cycle.end(), k + 1);
+            if (at == cycle.end())
+                continue;
+            cycled = true;
+            const int n = int(cycle.size());
+            const int i = int(at - cycle.begin());
+            if (isotopic(cycle[(i + 1) % n] - 1) || isotopic(cycle[(i + n - 1) % n] - 1))
+                return true;
+        }
+        if (!cycled && isotopic(k))
+            return true;
+    }
+    return false;
 }
 
 // Reads a structure whose formula is `formula` ("" for bare protons) and whose layers start at layers[at], up
@@ -641,7 +676,7 @@ std::optional<Structure> readStructure(std::string_view formula, const std::vect
         if (!readLayer(section, layer[0], body, s))
             return std::nullopt;
     }
-    if (formula.empty() && s.protons <= 0)
+    if ((formula.empty() && s.protons <= 0) || isotopicComponentEmptied(s))
         return std::nullopt;
     for (const Component& c : s.components) {
         if (c.atoms() > 1 && !c.connected)

@@ -319,6 +319,20 @@ INSTANTIATE_TEST_SUITE_P(
             "InChI=1/C17H15N5O.C11H6ClO3/c1-3-21(12(2)23)15-6-4-5-13(9-15)16-7-8-19-17-14(10-18)11-20-"
             "22(16)17;12-8-4-2-1-3-7(8)9-5-6-10(15-9)11(13)14/h4-9,11H,3H2,1-2H3;1-3,5-6H,(H,13,14)/q;-1/"
             "i5-2;/f/i;13H"},
+        // a fixed-hydrogen isotopic component left empty where the main one has isotopic atoms: the library
+        // writes past a heap block (found by fuzzing)
+        RefusedInchi{
+            "FixedIsotopicComponentEmptied",
+            "InChI=1/C17H15N5O.C11H6ClO3/c1-3-21(12(2)23)15-6-4-5-13(9-15)16-7-8-19-17-14(10-18)11-20-"
+            "22(16)17;12-8-4-2-1-3-7(8)9-5-6-10(15-9)11(13)14/h4-9,11H,3H2,1-2H3;1-3,5-6H,(H,13,14)/q;-1/"
+            "i5-2;/f/i;5-1"},
+        RefusedInchi{"FixedIsotopicFirstOfTwoEmptied", "InChI=1/CH4.H2O/h1H4;1H2/i1+1;/f/i;1+1"},
+        RefusedInchi{"FixedIsotopicLastOfTwoEmptied", "InChI=1/CH4.H2O/h1H4;1H2/i1+1;1+1/f/i1+1;"},
+        RefusedInchi{"FixedIsotopicRepeatedComponentEmptied", "InChI=1/2CH4/h2*1H4/i2*1+1/f/i1+1;"},
+        // the same through a transposition of the fixed-hydrogen components (the library's own text, which
+        // is read, has "/i;1-1;" there)
+        RefusedInchi{"FixedIsotopicComponentEmptiedThroughTransposition",
+                     "InChI=1/2ClH.H2O/h2*1H;1H2/p-2/i1-1;;/fClH.Cl.HO/h;2*1h/q;2*-1/i1-1;;/o(1,2)"},
         RefusedInchi{"ReconnectedWithOtherAtoms", "InChI=1/Na.H/rHK/h1H"}),
     [](const ::testing::TestParamInfo<RefusedInchi>& info) { return std::string(info.param.name); });
 
