@@ -111,28 +111,51 @@ bool isV3000(const std::vector<std::string>& lines)
     return lines.size() >= 4 && lines[3].size() >= 39 && lines[3].compare(34, 5, "V3000") == 0;
 }
 
+// The numbers of the first two fixed columns of three characters of a V2000 line (a counts line's atoms and
+// bonds, a bond's atoms) as the toolkit reads them; empty where it refuses one.
+std::optional<std::pair<unsigned, unsigned>> firstTwoNumbers(const std::string& line)
+{
+    const std::optional<unsigned> first = toolkitUnsigned(line.substr(0, 3));
+    const std::optional<unsigned> second = toolkitUnsigned(line.size() > 3 ? line.substr(3, 3) : "");
+    if (!first || !second)
+        return std::nullopt;
+    return std::pair(*first, *second);
+}
+
+// The atoms and bonds of the counts line, the block's fourth; empty where the toolkit refuses it before it
+// builds anything.
+std::optional<std::pair<unsigned, unsigned>> counts(const std::vector<std::string>& lines)
+{
+    if (lines.size() < 4 || lines[3].size() < 3)
+        return std::nullopt;
+    return firstTwoNumbers(lines[3]);
+}
+
+// The block as a stream at its fifth line, where the toolkit reads on after the counts line.
+std::istringstream pastCounts(const std::string& block)
+{
+    std::istringstream in(block);
+    std::string line;
+    for (int i = 0; i < 4 && std::getline(in, line); ++i) {
+    }
+    return in;
+}
+
 // The counts line and bond table of a V2000 block, in the toolkit's fixed columns.
 Declared v2000(const std::vector<std::string>& lines)
 {
     Declared declared;
-    if (lines.size() < 4 || lines[3].size() < 3)
-        return declared; // the toolkit refuses a block without counts
-    const std::string& counts = lines[3];
-    const std::optional<unsigned> atoms = toolkitUnsigned(counts.substr(0, 3));
-    const std::optional<unsigned> bonds = toolkitUnsigned(counts.size() > 3 ? counts.substr(3, 3) : "");
-    if (!atoms || !bonds)
+    const std::optional<std::pair<unsigned, unsigned>> declaredCounts = counts(lines);
+    if (!declaredCounts)
         return declared;
-    declared.atoms = *atoms;
+    const auto [atoms, bonds] = *declaredCounts;
+    declared.atoms = atoms;
     Table table;
-    for (unsigned i = 1; i <= *atoms; ++i)
+    for (unsigned i = 1; i <= atoms; ++i)
         table.atoms.insert(i);
-    for (std::size_t i = 0; i < *bonds && 4 + *atoms + i < lines.size(); ++i) {
-        const std::string& line = lines[4 + *atoms + i];
-        const std::optional<unsigned> a = toolkitUnsigned(line.substr(0, 3));
-        const std::optional<unsigned> b = toolkitUnsigned(line.size() > 3 ? line.substr(3, 3) : "");
-        if (a && b)
-            table.bonds.emplace_back(*a, *b);
-    }
+    for (std::size_t i = 0; i < bonds && 4 + atoms + i < lines.size(); ++i)
+        if (const std::optional<std::pair<unsigned, unsigned>> ends = firstTwoNumbers(lines[4 + atoms + i]))
+            table.bonds.push_back(*ends);
     declared.tables.push_back(table);
     return declared;
 }
@@ -180,11 +203,9 @@ Result<Declared> v3000(const std::string& block, std::size_t lineCount)
 {
     Declared declared;
     declared.tables.emplace_back();
-    std::istringstream in(block);
+    std::istringstream in = pastCounts(block);
     std::string line;
-    std::size_t consumed = 0;
-    for (; consumed < 4 && std::getline(in, line); ++consumed) {
-    }
+    std::size_t consumed = 4;
     enum class Section { Other, Atoms, Bonds } section = Section::Other;
     for (;;) {
         const std::streampos start = in.tellg();
@@ -269,23 +290,13 @@ std::optional<Failure> brokenBond(const Table& table)
 // True when the rest of a connection table breaks one of the toolkit's invariants (a property of a missing
 // atom). The toolkit's reader then leaks the molecule it was building, so the table is read here first, into
 // a molecule this function owns.
-bool breaksTableInvariants(const std::string& block, bool v3000)
+bool breaksTableInvariants(const std::string& block, const std::vector<std::string>& lines, bool v3000)
 {
-    std::istringstream in(block);
-    std::string line;
-    for (int i = 0; i < 4; ++i) {
-        if (!std::getline(in, line))
-            return false;
-    }
-    if (!line.empty() && line.back() == '\r')
-        line.pop_back();
-    unsigned atoms = 0, bonds = 0;
-    try {
-        atoms = RDKit::FileParserUtils::toUnsigned(line.substr(0, 3), true);
-        bonds = RDKit::FileParserUtils::toUnsigned(line.substr(3, 3), true);
-    } catch (...) {
-        return false; // the toolkit refuses the counts line before it builds anything
-    }
+    const std::optional<std::pair<unsigned, unsigned>> declaredCounts = counts(lines);
+    if (!declaredCounts)
+        return false;
+    auto [atoms, bonds] = *declaredCounts;
+    std::istringstream in = pastCounts(block);
     const RDKit::Utils::LocaleSwitcher locale;
     RDKit::RWMol mol;
     RDKit::Conformer* conf = nullptr;
@@ -325,7 +336,7 @@ Result<long> declaredAtoms(const std::string& block)
     for (const Table& table : declared->tables)
         if (std::optional<Failure> broken = brokenBond(table))
             return *broken;
-    if (breaksTableInvariants(block, isV3))
+    if (breaksTableInvariants(block, lines, isV3))
         return Failure{"the connection table breaks the toolkit's invariants"};
     return declared->atoms;
 }
