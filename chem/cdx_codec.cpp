@@ -2040,11 +2040,9 @@ Result<QByteArray> cdxToCdxml(const QByteArray& cdx)
 Result<QByteArray> cdxmlToCdx(const QByteArray& cdxml)
 {
     try {
-        const Result<xml::Tree> tree = xml::parse(cdxml);
+        const Result<xml::Tree> tree = xml::parseCdxml(cdxml);
         if (!tree)
-            return Failure{"not well-formed XML: " + tree.reason()};
-        if (tree->elements[0].name != "CDXML")
-            return Failure{"its root element is " + tree->elements[0].name.toStdString() + ", not CDXML"};
+            return tree.failure();
         CdxmlReader reader(*tree);
         if (!reader.read())
             return Failure{"objects nest deeper than " + std::to_string(maxDepth) + " levels"};

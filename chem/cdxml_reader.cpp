@@ -1188,11 +1188,9 @@ void mapAtoms(Reader& reader)
 
 Result<Document> fromCdxml(const QByteArray& data)
 {
-    const Result<xml::Tree> tree = xml::parse(data);
+    const Result<xml::Tree> tree = xml::parseCdxml(data);
     if (!tree)
-        return Failure{"not well-formed XML: " + tree.reason()};
-    if (tree->elements[0].name != "CDXML")
-        return Failure{"its root element is " + tree->elements[0].name.toStdString() + ", not CDXML"};
+        return tree.failure();
     Result<std::pair<Structure, Page>> read = readTree(*tree);
     if (!read)
         return read.failure();

@@ -450,6 +450,16 @@ Result<Tree> parse(const QByteArray& text)
     return Parser(*utf8).run();
 }
 
+Result<Tree> parseCdxml(const QByteArray& text)
+{
+    Result<Tree> tree = parse(text);
+    if (!tree)
+        return Failure{"not well-formed XML: " + tree.reason()};
+    if (tree->elements[0].name != "CDXML")
+        return Failure{"its root element is " + tree->elements[0].name.toStdString() + ", not CDXML"};
+    return tree;
+}
+
 // Line ends and tabs are written as references so that every line end of the text stays what it is and
 // attribute values keep them.
 void appendEscaped(QByteArray& out, QByteArrayView utf8, bool attribute)

@@ -43,6 +43,8 @@ struct Tree {
 // that are not UTF-8 in a UTF-8 text become U+FFFD). Fails, saying where and why, on text that is not
 // well-formed and on a document type whose internal subset declares entities.
 Result<Tree> parse(const QByteArray& text);
+// The tree of a CDXML document: well-formed XML whose root element is CDXML.
+Result<Tree> parseCdxml(const QByteArray& text);
 
 // The text as XML character data or attribute value: markup characters and line ends as references.
 void appendEscaped(QByteArray& out, QByteArrayView utf8, bool attribute);

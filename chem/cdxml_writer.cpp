@@ -282,6 +282,11 @@ void writeGraphic(QXmlStreamWriter& xml, const Arrow& shape, int id)
     xml.writeEndElement();
 }
 
+bool finiteNumber(double v)
+{
+    return std::isfinite(v);
+}
+
 // Whether CDX holds the coordinate as CDXML writes it (two decimals): a 32-bit count of 1/65536 points, from
 // -32768 to 32767.99.
 bool fitsCdx(double v)
@@ -297,11 +302,8 @@ std::string pointText(QPointF p)
 }
 
 // Every point the drawing's CDXML holds: nodes and their nickname texts, texts, the ends of arrows and
-// shapes, and the centres and axis ends of arcs (the points of an ellipse lie between its corners). The first
-// that `fits` refuses gives the failure.
-template <typename Fits>
-std::optional<Failure> pointOutside(const Document& drawing, const Document& expandedDrawing, Fits fits,
-                                    const char* why)
+// shapes, and the centres and axis ends of arcs (the points of an ellipse lie between its corners).
+std::vector<QPointF> writtenPoints(const Document& drawing, const Document& expandedDrawing)
 {
     std::vector<QPointF> points;
     for (int i = 0; i < int(expandedDrawing.atoms.size()); ++i) {
@@ -320,6 +322,12 @@ std::optional<Failure> pointOutside(const Document& drawing, const Document& exp
             points.push_back(minorAxisEnd(*arc));
         }
     }
+    return points;
+}
+
+// The first of the points with a coordinate that `fits` refuses, as the failure.
+std::optional<Failure> pointOutside(const std::vector<QPointF>& points, bool (*fits)(double), const char* why)
+{
     for (const QPointF p : points)
         if (!fits(p.x()) || !fits(p.y()))
             return Failure{"point " + pointText(p) + " " + why};
@@ -413,11 +421,6 @@ QByteArray writeCdxml(const Document& drawing, const Document& e)
     return out;
 }
 
-bool finiteNumber(double v)
-{
-    return std::isfinite(v);
-}
-
 } // namespace
 
 QString cdxmlPoint(double x, double y)
@@ -429,7 +432,7 @@ Result<QByteArray> toCdxml(const Document& drawing)
 {
     const Document e = expanded(drawing);
     if (const std::optional<Failure> outside =
-            pointOutside(drawing, e, finiteNumber, "is not a finite number"))
+            pointOutside(writtenPoints(drawing, e), finiteNumber, "is not a finite number"))
         return *outside;
     return writeCdxml(drawing, e);
 }
@@ -437,10 +440,10 @@ Result<QByteArray> toCdxml(const Document& drawing)
 Result<QByteArray> toCdx(const Document& drawing)
 {
     const Document e = expanded(drawing);
-    if (std::optional<Failure> outside = pointOutside(drawing, e, finiteNumber, "is not a finite number"))
+    const std::vector<QPointF> points = writtenPoints(drawing, e);
+    if (std::optional<Failure> outside = pointOutside(points, finiteNumber, "is not a finite number"))
         return *outside;
-    if (std::optional<Failure> outside = pointOutside(
-            drawing, e, [](double v) { return fitsCdx(v); }, "is outside the range CDX can hold"))
+    if (std::optional<Failure> outside = pointOutside(points, fitsCdx, "is outside the range CDX can hold"))
         return *outside;
     if (std::optional<Failure> outside = nodeOutside(e))
         return *outside;

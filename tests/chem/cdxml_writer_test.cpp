@@ -548,8 +548,7 @@ TEST(CdxmlWriter, WritesNothingOfTheDisplayOnlyFields)
     EXPECT_EQ(chem::toCdxml(decorated).value_or(QByteArray()), chem::toCdxml(plain).value_or(QByteArray()));
 }
 
-// Canonical SMILES of the molecules RDKit's own CDXML reader finds in the text, joined by dots.
-// The toolkit's SMILES of the molecules of all fragments together.
+// Canonical SMILES of the molecules RDKit's own CDXML reader finds in the text, all fragments together.
 std::string rdkitReadsBack(const QByteArray& cdxml)
 {
     std::string smiles;

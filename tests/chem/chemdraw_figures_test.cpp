@@ -124,13 +124,9 @@ void measure(const std::vector<PeerFile>& files, Figures& f)
 
 TEST(ChemDrawFigures, OverTheRealFiles)
 {
-    const auto files = chemDrawFiles({"chemdraw-samples", "chemdraw-more", "chemdraw-extra"});
-    if (!files)
-        GTEST_SKIP()
-            << "needs ../shared/ref/chemdraw-samples, chemdraw-more and chemdraw-extra beside the clone";
-    ASSERT_EQ(files->size(), 310u) << "the three folders hold 310 ChemDraw files";
+    ALL_CHEMDRAW_FILES_OR_SKIP(files);
     Figures f;
-    measure(*files, f);
+    measure(files, f);
     for (const std::string& note : f.notes)
         std::printf("  %s\n", note.c_str());
     std::printf("%d files, %d refused; %d with molecules, %d of them lose all; %d of the toolkit's %d "

@@ -12,6 +12,16 @@
 
 namespace {
 
+// The drawing of the file of files with that name; a failure when files hold no such file.
+Result<Document> readFile(const std::vector<PeerFile>& files, const std::string& name)
+{
+    const auto file =
+        std::find_if(files.begin(), files.end(), [&](const PeerFile& f) { return f.name == name; });
+    if (file == files.end())
+        return Failure{"no such file"};
+    return chem::fromChemDraw(file->bytes);
+}
+
 // Files in which the drawing has molecules that the toolkit's own reader drops, and why.
 struct Gained {
     const char* file;
@@ -38,8 +48,7 @@ const std::vector<Gained>& gained()
         {"chemdraw-samples/rdkit/ferrocene.cdxml",
          {"*[Fe]*", "C1CCCC1", "C1CCCC1"},
          "the toolkit finds no molecule; the drawing has the iron bonded to the rings' multi-centre nodes, "
-         "and "
-         "the rings, which have no Kekulé form, with single bonds"},
+         "and the rings, which have no Kekulé form, with single bonds"},
         {"chemdraw-more/rdkit/sandwich.cdxml",
          {"*[Fe]*[Fe]*", "C1CCCC1", "C1CCCC1", "C1CCCC1"},
          "the toolkit cannot sanitise its fragments"},
@@ -64,10 +73,7 @@ TEST(ChemDrawPeers, MoleculesTheToolkitDrops)
 {
     PEER_FILES_OR_SKIP(files);
     for (const Gained& g : gained()) {
-        const auto file =
-            std::find_if(files.begin(), files.end(), [&](const PeerFile& f) { return f.name == g.file; });
-        ASSERT_NE(file, files.end()) << g.file;
-        const Result<Document> doc = chem::fromChemDraw(file->bytes);
+        const Result<Document> doc = readFile(files, g.file);
         ASSERT_TRUE(doc) << g.file << ": " << doc.reason();
         std::multiset<std::string> ours;
         for (const Document& piece : chem::moleculeDrawings(*doc))
@@ -108,12 +114,7 @@ struct Contents {
 
 TEST(ChemDrawPeers, EveryFileOpensOrSaysWhyNot)
 {
-    const auto all = chemDrawFiles({"chemdraw-samples", "chemdraw-more", "chemdraw-extra"});
-    if (!all)
-        GTEST_SKIP()
-            << "needs ../shared/ref/chemdraw-samples, chemdraw-more and chemdraw-extra beside the clone";
-    const std::vector<PeerFile>& files = *all;
-    ASSERT_EQ(files.size(), 310u);
+    ALL_CHEMDRAW_FILES_OR_SKIP(files);
     int read = 0;
     for (const PeerFile& file : files) {
         const Result<Document> doc = chem::fromChemDraw(file.bytes);
@@ -166,10 +167,7 @@ TEST(ChemDrawPeers, TextsArrowsAndShapesOfTheReadmes)
         {"chemdraw-more/indigo/rectangle.cdxml", 1 + 16, {{ArrowKind::RoundedBox, 1}}},
     };
     for (const Contents& c : expected) {
-        const auto file =
-            std::find_if(files.begin(), files.end(), [&](const PeerFile& f) { return f.name == c.file; });
-        ASSERT_NE(file, files.end()) << c.file;
-        const Result<Document> doc = chem::fromChemDraw(file->bytes);
+        const Result<Document> doc = readFile(files, c.file);
         ASSERT_TRUE(doc) << c.file;
         EXPECT_EQ(int(doc->texts.size()), c.texts) << c.file;
         std::map<ArrowKind, int> arrows;
@@ -182,12 +180,8 @@ TEST(ChemDrawPeers, TextsArrowsAndShapesOfTheReadmes)
 TEST(ChemDrawPeers, CurvedArrowsAndLonePairs)
 {
     PEER_FILES_OR_SKIP(files);
-    const auto find = [&](const std::string& name) {
-        const auto file =
-            std::find_if(files.begin(), files.end(), [&](const PeerFile& f) { return f.name == name; });
-        return chem::fromChemDraw(file->bytes).value_or(Document());
-    };
-    const Document template6 = find("chemdraw-samples/rdkit/chemdraw_template6.cdxml");
+    const Document template6 =
+        readFile(files, "chemdraw-samples/rdkit/chemdraw_template6.cdxml").value_or(Document());
     EXPECT_EQ(std::count_if(template6.arrows.begin(), template6.arrows.end(),
                             [](const Arrow& a) { return a.bend != 0; }),
               10);
@@ -204,9 +198,7 @@ TEST(ChemDrawPeers, NearPairOfCdxAndCdxml)
     int i = 0;
     for (const char* name :
          {"chemdraw-samples/rdkit/ring-stereo1.cdx", "chemdraw-samples/rdkit/ring-stereo1.cdxml"}) {
-        const auto file =
-            std::find_if(files.begin(), files.end(), [&](const PeerFile& f) { return f.name == name; });
-        const Result<Document> doc = chem::fromChemDraw(file->bytes);
+        const Result<Document> doc = readFile(files, name);
         ASSERT_TRUE(doc) << name;
         for (const Document& piece : chem::moleculeDrawings(*doc))
             molecules[i].insert(chem::toSmiles(piece).value());
@@ -235,10 +227,7 @@ TEST(ChemDrawPeers, LabelNodesOfTheReadmes)
         {"chemdraw-more/rdkit/protecting-groups2.cdxml", nullptr, {}},
     };
     for (const auto& c : expected) {
-        const auto file =
-            std::find_if(files.begin(), files.end(), [&](const PeerFile& f) { return f.name == c.file; });
-        ASSERT_NE(file, files.end()) << c.file;
-        const Result<Document> doc = chem::fromChemDraw(file->bytes);
+        const Result<Document> doc = readFile(files, c.file);
         ASSERT_TRUE(doc) << c.file;
         std::vector<QString> labels;
         for (const Atom& atom : doc->atoms)

@@ -1,11 +1,10 @@
 // Drawings saved as CDXML or CDX and read back.
 #include "chem/cdxml_reader.h"
 
-#include "chem/cdx_codec.h"
 #include "chem/cdxml_writer.h"
 #include "chem/formats.h"
-#include "chemdraw_support.h"
 #include "support/records.h"
+#include "support/shared_data.h"
 
 #include <gtest/gtest.h>
 

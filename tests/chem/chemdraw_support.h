@@ -20,7 +20,6 @@
 #include <algorithm>
 #include <filesystem>
 #include <memory>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -59,28 +58,27 @@ inline std::optional<std::vector<PeerFile>> chemDrawFiles(std::initializer_list<
     return files;
 }
 
-// Every .cdxml and .cdx file of both peer folders, sorted by path; nullopt when the shared folder is missing.
-inline std::optional<std::vector<PeerFile>> peerFiles()
-{
-    return chemDrawFiles({"chemdraw-samples", "chemdraw-more"});
-}
-
-#define PEER_FILES_OR_SKIP(name)                                                                             \
-    const auto name##Loaded = peerFiles();                                                                   \
+// The files of the folders under ref/ as `name`, which must be count; the test skips, saying it needs the
+// folders (named in `needs`), when one is missing.
+#define CHEMDRAW_FILES_OR_SKIP(name, count, needs, ...)                                                      \
+    const auto name##Loaded = chemDrawFiles({__VA_ARGS__});                                                  \
     if (!name##Loaded)                                                                                       \
-        GTEST_SKIP() << "needs ../shared/ref/chemdraw-samples and chemdraw-more beside the clone";           \
-    ASSERT_EQ(name##Loaded->size(), 172u) << "the peer folders hold 172 ChemDraw files";                     \
+        GTEST_SKIP() << "needs ../shared/ref/" needs " beside the clone";                                    \
+    ASSERT_EQ(name##Loaded->size(), std::size_t(count)) << "the folders hold " #count " ChemDraw files";     \
     const std::vector<PeerFile>& name = *name##Loaded
+
+// Every .cdxml and .cdx file of both peer folders, sorted by path.
+#define PEER_FILES_OR_SKIP(name)                                                                             \
+    CHEMDRAW_FILES_OR_SKIP(name, 172, "chemdraw-samples and chemdraw-more", "chemdraw-samples",              \
+                           "chemdraw-more")
+// Every .cdxml and .cdx file of the peer folders and the extra one, sorted by path.
+#define ALL_CHEMDRAW_FILES_OR_SKIP(name)                                                                     \
+    CHEMDRAW_FILES_OR_SKIP(name, 310, "chemdraw-samples, chemdraw-more and chemdraw-extra",                  \
+                           "chemdraw-samples", "chemdraw-more", "chemdraw-extra")
 
 inline bool isCdxml(const PeerFile& file)
 {
     return file.name.size() > 6 && file.name.compare(file.name.size() - 6, 6, ".cdxml") == 0;
-}
-
-// Whether bytes are XML text rather than binary CDX.
-inline bool isCdxml(const QByteArray& bytes)
-{
-    return bytes.trimmed().startsWith('<');
 }
 
 // SMILES written again from its own parse, which settles ties that depend on atom order.
@@ -130,20 +128,6 @@ inline std::vector<RDKit::RWMol> toolkitPieceMolecules(const QByteArray& cdxml)
             }
             out.push_back(std::move(piece));
         }
-    }
-    return out;
-}
-
-// Canonical SMILES of every connected piece of the toolkit's molecules.
-inline std::multiset<std::string> toolkitPieces(const QByteArray& cdxml)
-{
-    std::multiset<std::string> out;
-    for (RDKit::RWMol& piece : toolkitPieceMolecules(cdxml)) {
-        try {
-            RDKit::MolOps::sanitizeMol(piece);
-        } catch (...) {
-        }
-        out.insert(canonical(RDKit::MolToSmiles(piece)));
     }
     return out;
 }
