@@ -408,6 +408,14 @@ void render(const Document& doc, const QString& path)
         std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
 }
 
+// Renders doc in the style to prefix-<style name, spaces as dashes>.png in out.
+void renderInStyle(Document doc, const DrawingStyle& style, const QDir& out, const QString& prefix)
+{
+    doc.style = style.name;
+    QString name = style.name;
+    render(doc, out.filePath(prefix + "-" + name.replace(' ', '-') + ".png"));
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -425,15 +433,10 @@ int main(int argc, char** argv)
     int line = 0;
     if (!molecules.isEmpty() && list.open(QIODevice::ReadOnly)) {
         while (!list.atEnd()) {
-            const QByteArray smilesText = list.readLine().trimmed().split(' ').value(0);
+            const Document doc = smiles(list.readLine().trimmed().split(' ').value(0).constData());
             ++line;
-            for (const DrawingStyle& style : drawingStyles()) {
-                Document doc = smiles(smilesText.constData());
-                doc.style = style.name;
-                QString name = style.name;
-                render(doc,
-                       out.filePath(QString("molecule-%1-%2.png").arg(line).arg(name.replace(' ', '-'))));
-            }
+            for (const DrawingStyle& style : drawingStyles())
+                renderInStyle(doc, style, out, QString("molecule-%1").arg(line));
         }
     }
     render(labelsPage(), out.filePath("labels.png"));
@@ -442,22 +445,15 @@ int main(int argc, char** argv)
     render(arrowsPage(), out.filePath("arrows.png"));
     render(aromaticPage(), out.filePath("aromatic.png"));
     for (const DrawingStyle& style : drawingStyles()) {
-        Document species = speciesPage();
-        species.style = style.name;
-        QString speciesName = style.name;
-        render(species, out.filePath("species-" + speciesName.replace(' ', '-') + ".png"));
-        Document figures = figuresPage();
-        figures.style = style.name;
-        render(figures, out.filePath("figures-" + speciesName + ".png"));
-        Document annotated = annotatedPage();
-        annotated.style = style.name;
-        render(annotated, out.filePath("annotated-" + speciesName + ".png"));
+        renderInStyle(speciesPage(), style, out, "species");
+        renderInStyle(figuresPage(), style, out, "figures");
+        renderInStyle(annotatedPage(), style, out, "annotated");
+        // The style's name below the molecule, laid out in the style.
         Document doc = smiles("CC(C)Cc1ccc(cc1)[C@H](C)C(=O)O");
         doc.style = style.name;
         doc.showStereo = true;
         addText(doc, documentBounds(doc).bottomLeft() + QPointF(0, 14), style.name + ": (S)-ibuprofen", 0.8);
-        QString name = style.name;
-        render(doc, out.filePath("style-" + name.replace(' ', '-') + ".png"));
+        renderInStyle(doc, style, out, "style");
     }
     return 0;
 }

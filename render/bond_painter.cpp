@@ -18,7 +18,6 @@
 #include <cmath>
 #include <optional>
 #include <tuple>
-#include <unordered_map>
 
 namespace {
 
@@ -210,25 +209,11 @@ std::vector<QLineF> linePieces(const QLineF& line, const std::vector<QRectF>& bo
     const QPointF o = line.p1();
     const QPointF d = line.p2() - line.p1();
     for (const QRectF& box : boxes) {
-        // The parameter range of the line inside the box (slab by slab), cut out of every piece.
-        double t0 = 0, t1 = 1;
-        const double origin[2] = {o.x(), o.y()};
-        const double delta[2] = {d.x(), d.y()};
-        const double low[2] = {box.left(), box.top()};
-        const double high[2] = {box.right(), box.bottom()};
-        for (int axis = 0; axis < 2 && t0 <= t1; ++axis) {
-            if (std::abs(delta[axis]) < 1e-12) {
-                if (origin[axis] < low[axis] || origin[axis] > high[axis])
-                    t0 = 2;
-                continue;
-            }
-            const double a = (low[axis] - origin[axis]) / delta[axis];
-            const double b = (high[axis] - origin[axis]) / delta[axis];
-            t0 = std::max(t0, std::min(a, b));
-            t1 = std::min(t1, std::max(a, b));
-        }
-        if (t0 > t1)
+        // The parameter range of the line inside the box, cut out of every piece.
+        const std::optional<std::pair<double, double>> inside = segmentInside(line, box);
+        if (!inside)
             continue;
+        const auto [t0, t1] = *inside;
         std::vector<std::pair<double, double>> kept;
         for (const auto& [from, to] : pieces) {
             if (t0 > from)
@@ -264,23 +249,6 @@ std::vector<std::vector<QPointF>> bondCrossings(const Document& doc)
     for (const Bond& bond : doc.bonds)
         boxes.push_back(bondBox(doc, bond));
 
-    // Bonds filed on a grid of cells one bond long, so that only bonds in the same cells are compared; a bond
-    // that covers too many cells is compared with every other one instead.
-    std::vector<std::optional<CellRange>> ranges(count);
-    std::unordered_map<std::uint64_t, std::vector<int>> cells;
-    std::vector<int> wide;
-    for (int i = 0; i < count; ++i) {
-        ranges[i] = cellRange(boxes[i], crossingCell);
-        if (!ranges[i] || ranges[i]->count() > mostCrossingCells) {
-            ranges[i].reset();
-            wide.push_back(i);
-            continue;
-        }
-        for (std::int64_t x = ranges[i]->x0; x <= ranges[i]->x1; ++x)
-            for (std::int64_t y = ranges[i]->y0; y <= ranges[i]->y1; ++y)
-                cells[cellKey(x, y)].push_back(i);
-    }
-
     const auto test = [&](int i, int j) {
         const int lo = std::min(i, j);
         const int hi = std::max(i, j);
@@ -300,14 +268,30 @@ std::vector<std::vector<QPointF>> bondCrossings(const Document& doc)
         if (loLine.intersects(hiLine, &at) == QLineF::BoundedIntersection)
             crossings[lo].push_back(at);
     };
-    for (const auto& [key, filed] : cells) {
-        for (size_t p = 0; p < filed.size(); ++p) {
-            const CellRange& first = *ranges[filed[p]];
-            for (size_t q = p + 1; q < filed.size(); ++q) {
-                // A pair that shares several cells is compared in the first of them only.
-                const CellRange& second = *ranges[filed[q]];
-                if (cellKey(std::max(first.x0, second.x0), std::max(first.y0, second.y0)) == key)
-                    test(filed[p], filed[q]);
+    // Bonds filed on a grid of cells one bond long, each compared with those filed before it in its cells; a
+    // bond that covers too many cells is compared with every other one instead.
+    std::vector<std::optional<CellRange>> ranges(count);
+    CellFile cells;
+    std::vector<int> wide;
+    for (int i = 0; i < count; ++i) {
+        ranges[i] = cellRange(boxes[i], crossingCell);
+        if (!ranges[i] || ranges[i]->count() > mostCrossingCells) {
+            ranges[i].reset();
+            wide.push_back(i);
+            continue;
+        }
+        const CellRange& range = *ranges[i];
+        for (std::int64_t x = range.x0; x <= range.x1; ++x) {
+            for (std::int64_t y = range.y0; y <= range.y1; ++y) {
+                const std::uint64_t key = cellKey(x, y);
+                cells.anyIn(key, [&](int j) {
+                    // A pair that shares several cells is compared in the first of them only.
+                    const CellRange& other = *ranges[j];
+                    if (cellKey(std::max(range.x0, other.x0), std::max(range.y0, other.y0)) == key)
+                        test(j, i);
+                    return false; // on to every bond filed there
+                });
+                cells.add(key, i);
             }
         }
     }

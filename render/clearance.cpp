@@ -29,32 +29,6 @@ double distanceFromRect(const QRectF& rect, QPointF p)
     return std::hypot(dx, dy);
 }
 
-// Whether the segment passes through the rectangle (clipping its parameter range to each slab).
-bool crosses(const QLineF& line, const QRectF& rect)
-{
-    double t0 = 0, t1 = 1;
-    const double origin[2] = {line.x1(), line.y1()};
-    const double delta[2] = {line.dx(), line.dy()};
-    const double low[2] = {rect.left(), rect.top()};
-    const double high[2] = {rect.right(), rect.bottom()};
-    for (int axis = 0; axis < 2; ++axis) {
-        if (delta[axis] == 0) {
-            if (origin[axis] < low[axis] || origin[axis] > high[axis])
-                return false;
-            continue;
-        }
-        double a = (low[axis] - origin[axis]) / delta[axis];
-        double b = (high[axis] - origin[axis]) / delta[axis];
-        if (a > b)
-            std::swap(a, b);
-        t0 = std::max(t0, a);
-        t1 = std::min(t1, b);
-        if (t0 > t1)
-            return false;
-    }
-    return true;
-}
-
 } // namespace
 
 std::optional<CellRange> cellRange(const QRectF& rect, double cellSize)
@@ -73,9 +47,35 @@ std::uint64_t cellKey(std::int64_t x, std::int64_t y)
     return (std::uint64_t(std::uint32_t(x)) << 32) | std::uint32_t(y);
 }
 
+std::optional<std::pair<double, double>> segmentInside(const QLineF& line, const QRectF& rect)
+{
+    // The parameter range clipped to each slab in turn.
+    double t0 = 0, t1 = 1;
+    const double origin[2] = {line.x1(), line.y1()};
+    const double delta[2] = {line.dx(), line.dy()};
+    const double low[2] = {rect.left(), rect.top()};
+    const double high[2] = {rect.right(), rect.bottom()};
+    for (int axis = 0; axis < 2; ++axis) {
+        if (delta[axis] == 0) {
+            if (origin[axis] < low[axis] || origin[axis] > high[axis])
+                return std::nullopt;
+            continue;
+        }
+        double a = (low[axis] - origin[axis]) / delta[axis];
+        double b = (high[axis] - origin[axis]) / delta[axis];
+        if (a > b)
+            std::swap(a, b);
+        t0 = std::max(t0, a);
+        t1 = std::min(t1, b);
+        if (t0 > t1)
+            return std::nullopt;
+    }
+    return std::pair(t0, t1);
+}
+
 double distanceToRect(const QLineF& line, const QRectF& rect)
 {
-    if (crosses(line, rect))
+    if (segmentInside(line, rect))
         return 0;
     double best = std::min(distanceFromRect(rect, line.p1()), distanceFromRect(rect, line.p2()));
     for (QPointF corner : {rect.topLeft(), rect.topRight(), rect.bottomLeft(), rect.bottomRight()})

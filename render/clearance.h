@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <utility>
 #include <vector>
 
 // Space that a placed mark keeps from a bond line beyond the line's half width.
@@ -96,5 +97,8 @@ std::optional<CellRange> cellRange(const QRectF& rect, double cellSize);
 // A key for a cell, distinct for every pair of 32-bit column and row numbers.
 std::uint64_t cellKey(std::int64_t x, std::int64_t y);
 
+// The parameter range, within 0..1, of the part of a line segment inside a rectangle, edges included; nullopt
+// when the segment misses it.
+std::optional<std::pair<double, double>> segmentInside(const QLineF& line, const QRectF& rect);
 // Distance from a line segment to a rectangle; 0 when they meet.
 double distanceToRect(const QLineF& line, const QRectF& rect);

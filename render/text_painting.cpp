@@ -12,7 +12,8 @@ constexpr int outlinesPerFill = 256;
 // Texts up to this long are shaped once per paint; longer ones rarely recur.
 constexpr qsizetype longestSharedText = 16;
 
-QPainterPath shapedPath(const QString& text, const QFont& font, QPointF origin)
+// Glyph outlines of text in font, its baseline starting at origin, shaped for this call alone.
+QPainterPath glyphPath(const QString& text, const QFont& font, QPointF origin)
 {
     QPainterPath path;
     path.addText(origin, font, text);
@@ -40,10 +41,10 @@ TextShapes::Shape& TextShapes::shape(const QString& text, const QFont& font)
 QPainterPath TextShapes::path(const QString& text, const QFont& font, QPointF origin)
 {
     if (text.size() > longestSharedText)
-        return shapedPath(text, font, origin);
+        return glyphPath(text, font, origin);
     Shape& kept = shape(text, font);
     if (!kept.hasPath) {
-        kept.path = shapedPath(text, font, QPointF(0, 0));
+        kept.path = glyphPath(text, font, QPointF(0, 0));
         kept.hasPath = true;
     }
     return kept.path.translated(origin);
@@ -59,11 +60,6 @@ double TextShapes::advance(const QString& text, const QFont& font)
         kept.hasAdvance = true;
     }
     return kept.advance;
-}
-
-QPainterPath glyphPath(const QString& text, const QFont& font, QPointF origin)
-{
-    return shapedPath(text, font, origin);
 }
 
 void fillOutlines(QPainter& painter, const QPainterPath& outlines, const QBrush& brush)

@@ -41,8 +41,6 @@ private:
     std::unordered_map<Key, Shape, KeyHash> shapes_;
 };
 
-// Glyph outlines of text in font, its baseline starting at origin, shaped for this call alone.
-QPainterPath glyphPath(const QString& text, const QFont& font, QPointF origin);
 // Fills glyph outlines with brush, a few hundred at a time for a long text, each glyph whole; leaves the
 // painter with no pen and that brush, so that fills in a row change the painter's state once.
 void fillOutlines(QPainter& painter, const QPainterPath& outlines, const QBrush& brush);
