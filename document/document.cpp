@@ -190,12 +190,11 @@ QPointF Document::awayDirection(int atom) const
 
 std::string Document::unpaintableReason() const
 {
-    const auto number = [](double v) { return QString::number(v, 'g', 6).toStdString(); };
-    const std::string range = " lies outside the paintable range of +-" + number(maxPaintableCoordinate);
+    const std::string range = " lies outside " + coordinateRangeWords();
     std::string reason;
     const auto point = [&](QPointF p) {
         if (reason.empty() && !(paintableCoordinate(p.x()) && paintableCoordinate(p.y())))
-            reason = "point (" + number(p.x()) + ", " + number(p.y()) + ")" + range;
+            reason = "point " + pointWords(p) + range;
     };
     for (const Atom& atom : atoms)
         point(atom.pos);
@@ -203,16 +202,35 @@ std::string Document::unpaintableReason() const
         point(arrow.start);
         point(arrow.end);
         if (reason.empty() && !paintableCoordinate(arrow.bend))
-            reason = "arrow bend " + number(arrow.bend) + range;
+            reason = "arrow bend " + numberWords(arrow.bend) + range;
     }
     for (const Text& text : texts) {
         point(text.pos);
         if (reason.empty() && !paintableTextScale(text.scale))
-            reason = "text scale " + number(text.scale) + " lies outside the paintable range " +
-                     number(minTextScale) + " to " + number(maxTextScale);
+            reason = "text scale " + numberWords(text.scale) + " lies outside " + textScaleRangeWords();
     }
     point(QPointF(page.x, page.y));
     return reason;
+}
+
+std::string numberWords(double v)
+{
+    return QString::number(v, 'g', 6).toStdString();
+}
+
+std::string pointWords(QPointF p)
+{
+    return "(" + numberWords(p.x()) + ", " + numberWords(p.y()) + ")";
+}
+
+std::string coordinateRangeWords()
+{
+    return "the paintable range of +-" + numberWords(maxPaintableCoordinate);
+}
+
+std::string textScaleRangeWords()
+{
+    return "the paintable range " + numberWords(minTextScale) + " to " + numberWords(maxTextScale);
 }
 
 std::string chargeFault(long long charge)

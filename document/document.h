@@ -153,6 +153,13 @@ inline bool paintableTextScale(double scale)
     return std::isfinite(scale) && scale >= minTextScale && scale <= maxTextScale;
 }
 
+// The words of messages about paintable values: a number to six significant digits ("1e+06"), a point of
+// two ("(1e+07, 0)"), and the ranges ("the paintable range of +-1e+06", "the paintable range 0.1 to 100").
+std::string numberWords(double v);
+std::string pointWords(QPointF p);
+std::string coordinateRangeWords();
+std::string textScaleRangeWords();
+
 // The drawing: structures, arrows, texts, fills, brackets and the display settings that travel with them.
 struct Document {
     std::vector<Atom> atoms;

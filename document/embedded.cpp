@@ -198,7 +198,7 @@ std::optional<StreamSpan> attachmentAt(const QByteArray& bytes, const PdfIndex& 
 }
 
 // The first attachment of a PDF whose content reads as a native document. Each stream is read once, however
-// many entries name it, and all of them together inflate to at most inflateLimit bytes.
+// many entries name it, and all of them together stay within one AttachmentBudget.
 Result<Document> fromPdf(const QByteArray& bytes)
 {
     std::optional<Failure> first;

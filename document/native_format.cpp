@@ -376,19 +376,12 @@ int nameIndex(const QString& text, int first, int count)
     return -1;
 }
 
-// A number in a message: six significant digits, as the paintable range is written.
-std::string number(double v)
-{
-    return QString::number(v, 'g', 6).toStdString();
-}
-
 // Why a point cannot be painted; empty when it can.
 std::string pointFault(const char* what, QPointF p)
 {
     if (paintableCoordinate(p.x()) && paintableCoordinate(p.y()))
         return {};
-    return std::string(what) + " (" + number(p.x()) + ", " + number(p.y()) +
-           ") outside the paintable range of +-" + number(maxPaintableCoordinate);
+    return std::string(what) + " " + pointWords(p) + " outside " + coordinateRangeWords();
 }
 
 // Why a list of atom indices names an atom that does not exist; empty when every index names one.
@@ -476,8 +469,7 @@ Result<Arrow> readArrow(const QJsonObject& o)
             return Failure{outside};
     }
     if (!paintableCoordinate(arrow.bend))
-        return Failure{"has bend " + number(arrow.bend) + ", outside the paintable range of +-" +
-                       number(maxPaintableCoordinate)};
+        return Failure{"has bend " + numberWords(arrow.bend) + ", outside " + coordinateRangeWords()};
     arrow.kind = ArrowKind(kind);
     arrow.color = toColor(o.value("color"));
     arrow.dashed = toFlag(o.value("dashed"));
@@ -495,8 +487,7 @@ Result<Text> readText(const QJsonObject& o)
     if (!outside.empty())
         return Failure{outside};
     if (!paintableTextScale(text.scale))
-        return Failure{"has scale " + number(text.scale) + ", outside the paintable range " +
-                       number(minTextScale) + " to " + number(maxTextScale)};
+        return Failure{"has scale " + numberWords(text.scale) + ", outside " + textScaleRangeWords()};
     return text;
 }
 

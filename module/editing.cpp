@@ -9,8 +9,6 @@
 
 #include <pybind11/pybind11.h>
 
-#include <cmath>
-
 namespace py = pybind11;
 
 int addLabelledAtom(Document& doc, const std::string& label, double x, double y)

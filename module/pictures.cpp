@@ -36,12 +36,15 @@ ExportOptions exportOptions(double dpi)
     throw py::error_already_set();
 }
 
-// The bytes save writes for the path's suffix, or why the drawing has none.
+// The bytes save writes for the path's suffix, or why the drawing has none. A native document is written as
+// it is; every other format goes through the chemistry, within the budget of one call.
 Result<QByteArray> savedBytes(const Document& doc, const QString& path)
 {
     const QString suffix = QFileInfo(path).suffix().toLower();
     if (suffix == u"vorl")
         return doc.toJson();
+    if (const Result<Done> within = chem::withinChemistryBudget(doc); !within)
+        return within.failure();
     if (suffix == u"cdxml")
         return chem::toCdxml(doc);
     if (suffix == u"cdx")
@@ -105,10 +108,6 @@ py::bytes documentPng(const Document& doc, double dpi)
 void saveDocument(const Document& doc, const std::string& path)
 {
     const std::string words = "cannot write " + path;
-    const QString suffix = QFileInfo(QString::fromStdString(path)).suffix().toLower();
-    // A native document is written as it is; every other format goes through the chemistry.
-    if (suffix != u"vorl")
-        required(chem::withinChemistryBudget(doc), words);
     const QByteArray bytes = required(savedBytes(doc, QString::fromStdString(path)), words);
     required(writeReplacing(path, bytes), words);
 }

@@ -1,7 +1,6 @@
 """ChemDraw files from Python: save to .cdxml and .cdx."""
 import json
 import os
-import re
 import xml.etree.ElementTree as ET
 
 import pytest
