@@ -1230,9 +1230,8 @@ Result<Document> fromCdxml(const QByteArray& data)
     // Numbers that are not finite, or far beyond any page, mark a damaged file.
     if (const std::string unpaintable = drawing.unpaintableReason(); !unpaintable.empty())
         return Failure{unpaintable};
-    for (std::size_t i = 0; i < drawing.atoms.size(); ++i)
-        if (const std::string fault = atomValueFault(drawing.atoms[i]); !fault.empty())
-            return Failure{"atom " + std::to_string(i) + " " + fault};
+    if (const std::string fault = atomsValueFault(drawing.atoms); !fault.empty())
+        return Failure{fault};
     return std::move(drawing);
 }
 

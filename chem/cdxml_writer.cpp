@@ -295,12 +295,6 @@ bool fitsCdx(double v)
     return std::isfinite(v) && units >= INT32_MIN && units <= INT32_MAX;
 }
 
-std::string pointText(QPointF p)
-{
-    return "(" + QString::number(p.x(), 'g', 6).toStdString() + ", " +
-           QString::number(p.y(), 'g', 6).toStdString() + ")";
-}
-
 // Every point the drawing's CDXML holds: nodes and their nickname texts, texts, the ends of arrows and
 // shapes, and the centres and axis ends of arcs (the points of an ellipse lie between its corners).
 std::vector<QPointF> writtenPoints(const Document& drawing, const Document& expandedDrawing)
@@ -330,7 +324,7 @@ std::optional<Failure> pointOutside(const std::vector<QPointF>& points, bool (*f
 {
     for (const QPointF p : points)
         if (!fits(p.x()) || !fits(p.y()))
-            return Failure{"point " + pointText(p) + " " + why};
+            return Failure{"point " + pointWords(p) + " " + why};
     return std::nullopt;
 }
 

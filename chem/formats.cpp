@@ -45,22 +45,10 @@ std::unique_ptr<RDKit::RWMol> parseMolBlock(const std::string& block, bool sanit
     return std::unique_ptr<RDKit::RWMol>(RDKit::MolBlockToMol(block, sanitize, false, true));
 }
 
-// Why the first atom whose charge or map number the chemistry does not hold is refused; empty when there is
-// none.
-std::string atomsFault(const std::vector<Atom>& atoms)
-{
-    for (std::size_t i = 0; i < atoms.size(); ++i) {
-        const std::string fault = atomValueFault(atoms[i]);
-        if (!fault.empty())
-            return "atom " + std::to_string(i) + " " + fault;
-    }
-    return {};
-}
-
 // A drawing read from chemical text, unless one of its atoms holds a value the chemistry does not.
 Result<Document> withinAtomValues(Result<Document> drawing)
 {
-    const std::string fault = drawing ? atomsFault(drawing->atoms) : std::string();
+    const std::string fault = drawing ? atomsValueFault(drawing->atoms) : std::string();
     if (!fault.empty())
         return Failure{fault};
     return drawing;
@@ -69,7 +57,7 @@ Result<Document> withinAtomValues(Result<Document> drawing)
 // The molecule the chemistry writers work on, labels expanded, or why they refuse the drawing.
 Result<std::unique_ptr<RDKit::RWMol>> outputMolecule(const Document& drawing)
 {
-    const std::string fault = atomsFault(drawing.atoms);
+    const std::string fault = atomsValueFault(drawing.atoms);
     if (!fault.empty())
         return Failure{fault};
     std::unique_ptr<RDKit::RWMol> mol;

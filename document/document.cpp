@@ -249,3 +249,12 @@ std::string atomValueFault(const Atom& atom)
         return "has map number " + std::to_string(atom.map) + ", above " + std::to_string(maxAtomMap);
     return {};
 }
+
+std::string atomsValueFault(const std::vector<Atom>& atoms)
+{
+    for (std::size_t i = 0; i < atoms.size(); ++i) {
+        if (const std::string fault = atomValueFault(atoms[i]); !fault.empty())
+            return "atom " + std::to_string(i) + " " + fault;
+    }
+    return {};
+}

@@ -87,6 +87,9 @@ struct Atom {
 // Why an atom's charge or map number lies outside what the chemistry holds ("has charge 200, outside -128 to
 // 127"); empty when both lie within.
 std::string atomValueFault(const Atom& atom);
+// Why the first atom of atoms whose charge or map number lies outside what the chemistry holds is refused
+// ("atom 3 has charge 200, outside -128 to 127"); empty when there is none.
+std::string atomsValueFault(const std::vector<Atom>& atoms);
 // Why a formal charge lies outside what the chemistry holds, in the words of atomValueFault; empty when it
 // lies within.
 std::string chargeFault(long long charge);
