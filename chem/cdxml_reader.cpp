@@ -5,6 +5,7 @@
 #include "chem/cdxml_groups.h"
 #include "chem/cdxml_tree.h"
 #include "chem/conversion.h"
+#include "chem/elements.h"
 
 #include <GraphMol/Conformer.h>
 #include <GraphMol/RWMol.h>
@@ -20,6 +21,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 // The reader builds the drawing from one pass over the document's XML tree: every node of every fragment
@@ -73,6 +75,13 @@ enum Key : int {
     Head3D,
     Tail3D,
     ReactionStepAtomMap,
+    BondOrdering,
+    ConnectionOrder,
+    ExternalConnectionNum,
+    BeginExternalNum,
+    EndExternalNum,
+    LineStarts,
+    WordWrapWidth,
     KeyCount,
 };
 
@@ -113,6 +122,13 @@ const QHash<QByteArray, Key>& keys()
         {"Head3D", Head3D},
         {"Tail3D", Tail3D},
         {"ReactionStepAtomMap", ReactionStepAtomMap},
+        {"BondOrdering", BondOrdering},
+        {"ConnectionOrder", ConnectionOrder},
+        {"ExternalConnectionNum", ExternalConnectionNum},
+        {"BeginExternalNum", BeginExternalNum},
+        {"EndExternalNum", EndExternalNum},
+        {"LineStarts", LineStarts},
+        {"WordWrapWidth", WordWrapWidth},
     };
     return table;
 }
@@ -167,6 +183,15 @@ qint32 idValue(QByteArrayView value)
     bool ok = false;
     const int id = value.toInt(&ok);
     return ok ? id : 0;
+}
+
+// The ids of a list of object ids, each held to 32 bits.
+std::vector<qint32> idList(QByteArrayView value)
+{
+    std::vector<qint32> ids;
+    for (const double id : numberParts(value))
+        ids.push_back(qint32(std::clamp(id, -2147483648.0, 2147483647.0)));
+    return ids;
 }
 
 // What the pass gathers besides the structure.
@@ -314,6 +339,36 @@ QPointF textStart(const Attributes& attributes, double s)
     return pos;
 }
 
+// The characters of a wrapped text with a line break at the end of each of its lines, as LineStarts gives
+// them: the offsets of the lines' ends, the last one the text's end, counted in UTF-8 bytes in CDXML and in
+// CDX in the bytes of the text's character set, one per character as the CDX conversion decodes them. A line
+// that ends in a line break of its own needs none; offsets that do not fit the text leave it as it is.
+QString withLineStarts(const QString& text, QByteArrayView lineStarts, bool cdx)
+{
+    const std::vector<double> ends = numberParts(lineStarts);
+    QString lines;
+    qsizetype at = 0;
+    double offset = 0;
+    for (std::size_t k = 0; k < ends.size(); ++k) {
+        if (!(ends[k] > offset))
+            return text;
+        while (offset < ends[k] && at < text.size()) {
+            const QChar c = text[at];
+            const bool pair = c.isHighSurrogate() && at + 1 < text.size() && text[at + 1].isLowSurrogate();
+            const int length = pair ? 2 : 1;
+            offset += cdx ? length : pair ? 4 : c.unicode() < 0x80 ? 1 : c.unicode() < 0x800 ? 2 : 3;
+            lines.append(text.mid(at, length));
+            at += length;
+        }
+        // An offset past the text, or inside a character, does not fit.
+        if (offset != ends[k])
+            return text;
+        if (k + 1 < ends.size() && !lines.endsWith(u'\n') && !lines.endsWith(u'\r'))
+            lines.append(u'\n');
+    }
+    return at == text.size() ? lines : text;
+}
+
 QString cleanText(const QString& text)
 {
     QString cleaned = text.trimmed();
@@ -350,8 +405,11 @@ struct FileNode {
     bool label = false; // a label node
     bool pseudo = false;
     bool connection = false;        // an external connection point of a group
+    int connectionNumber = 0;       // a connection point's number, when the file gives one
     int owner = -1;                 // the label node whose group holds this node, or -1
     std::vector<int> inner;         // label nodes: the nodes of their group, connection points included
+    std::vector<qint32> bondOrder;  // label nodes: the ids of their bonds, in the order of their points
+    std::vector<qint32> pointOrder; // label nodes: the ids of their group's connection points, in order
     QString text;                   // the node's own label text
     std::optional<QPointF> textPos; // where the label text starts, when the file says
     std::optional<QRectF> textBox;  // and where it lies
@@ -390,8 +448,11 @@ BondOrder bondOrder(QByteArrayView value)
 
 // A bond of the file.
 struct FileBond {
+    qint32 id = 0;
     qint32 begin = 0;
     qint32 end = 0;
+    int beginPoint = 0; // the number of the connection point the bond takes at a group at its begin, or 0
+    int endPoint = 0;   // and at its end
     BondOrder order = BondOrder::Single;
     BondStereo stereo = BondStereo::None;
     bool reversed = false; // the display's wide end is at the bond's begin
@@ -457,8 +518,9 @@ struct Structure {
 };
 
 // The document's pass: free texts, arrows, shapes and lone pairs, and the nodes and bonds of every
-// fragment. Fails on numbers that are not finite, which mark a damaged file.
-Result<std::pair<Structure, Page>> readTree(const xml::Tree& tree)
+// fragment; cdx when the tree is that of a CDX file. Fails on numbers that are not finite, which mark a
+// damaged file.
+Result<std::pair<Structure, Page>> readTree(const xml::Tree& tree, bool cdx)
 {
     Structure structure;
     Page page;
@@ -495,6 +557,7 @@ Result<std::pair<Structure, Page>> readTree(const xml::Tree& tree)
                 node.point = point(attributes[P], s);
             const QByteArrayView type = attributes[NodeType];
             node.connection = type == "ExternalConnectionPoint";
+            node.connectionNumber = std::max(0, attributes[ExternalConnectionNum].toInt());
             node.label = isLabelType(type);
             node.pseudo = isPseudoType(type);
             node.z = attributes.present(ElementKey) ? attributes[ElementKey].toInt() : 6;
@@ -503,6 +566,8 @@ Result<std::pair<Structure, Page>> readTree(const xml::Tree& tree)
             if (attributes.present(NumHydrogens))
                 node.hydrogens = attributes[NumHydrogens].toInt();
             node.text = QString::fromUtf8(attributes[GenericNickname]);
+            if (node.label && attributes.present(BondOrdering))
+                node.bondOrder = idList(attributes[BondOrdering]);
             // The group that holds a node is the nearest enclosing label node.
             for (int owner = enclosingNode; owner >= 0; owner = structure.nodes[owner].owner)
                 if (structure.nodes[owner].label) {
@@ -516,8 +581,11 @@ Result<std::pair<Structure, Page>> readTree(const xml::Tree& tree)
             stack.back().node = index;
         } else if (name == "b") {
             FileBond bond;
+            bond.id = idValue(attributes[Id]);
             bond.begin = idValue(attributes[Begin]);
             bond.end = idValue(attributes[End]);
+            bond.beginPoint = std::max(0, attributes[BeginExternalNum].toInt());
+            bond.endPoint = std::max(0, attributes[EndExternalNum].toInt());
             bond.order = bondOrder(attributes[Order]);
             bond.stereo = displayOf(attributes[Display], bond.reversed);
             bond.position = positionOf(attributes[DoublePosition]);
@@ -537,15 +605,26 @@ Result<std::pair<Structure, Page>> readTree(const xml::Tree& tree)
             } else if (enclosingNode < 0 && shown) {
                 Text text{textStart(attributes, s), QString(), 1, QColor()};
                 readRuns(tree, i, s, text.text, text.scale);
+                if (attributes.present(WordWrapWidth) && attributes.present(LineStarts))
+                    text.text = withLineStarts(text.text, attributes[LineStarts], cdx);
                 if (!text.text.trimmed().isEmpty()) {
                     text.text = cleanText(text.text);
                     page.texts.push_back(std::move(text));
                     page.textBoxes.push_back(textBox(attributes, s));
                 }
             }
+        } else if (name == "fragment") {
+            // A label node's group names the order of its connection points.
+            const int parent = element.parent;
+            if (enclosingNode >= 0 && parent >= 0 && elements[parent].name == "n" &&
+                attributes.present(ConnectionOrder)) {
+                FileNode& node = structure.nodes[enclosingNode];
+                if (node.label && node.pointOrder.empty())
+                    node.pointOrder = idList(attributes[ConnectionOrder]);
+            }
         } else if (name == "step") {
-            for (const double id : numberParts(attributes[ReactionStepAtomMap]))
-                structure.mapped.push_back(qint32(std::clamp(id, -2147483648.0, 2147483647.0)));
+            const std::vector<qint32> ids = idList(attributes[ReactionStepAtomMap]);
+            structure.mapped.insert(structure.mapped.end(), ids.begin(), ids.end());
         } else if (name == "graphic") {
             readGraphic(attributes, s, page);
         } else if (name == "arrow") {
@@ -635,11 +714,52 @@ enum class Shown {
 
 // Where the bonds to a group drawn with its atoms land.
 struct Attachment {
-    std::vector<int> connections; // its connection points, the first few
+    std::vector<int> connections; // its connection points in the group's order, the first few
     // The group's node on or nearest the label node's point; without a point, the node the first connection
     // point is bonded to, else the group's first node.
     int anchor = -1;
+    QHash<int, int> pointOf; // the connection point each bond to the node takes, by file bond
+    QHash<int, int> bondAt;  // and the bond each point takes, by point
 };
+
+double valenceOf(BondOrder order)
+{
+    switch (order) {
+    case BondOrder::Single:
+        return 1;
+    case BondOrder::Double:
+    case BondOrder::PartialDouble:
+        return 2;
+    case BondOrder::Triple:
+        return 3;
+    case BondOrder::Aromatic:
+        return 1.5;
+    case BondOrder::Partial:
+    case BondOrder::Interaction:
+        break;
+    }
+    return 0;
+}
+
+// Whether the toolkit accepts an atom of element z and the charge with bonds of the given valence in all.
+bool takesValence(int z, int charge, double valence)
+{
+    const int bonds = int(std::ceil(valence - 1e-9));
+    if (bonds > maxToolkitValence)
+        return false;
+    RDKit::RWMol mol;
+    auto centre = std::make_unique<RDKit::Atom>(z);
+    centre->setFormalCharge(charge);
+    mol.addAtom(centre.release(), false, true);
+    for (int b = 0; b < bonds; ++b)
+        mol.addBond(0u, mol.addAtom(new RDKit::Atom(0), false, true), RDKit::Bond::SINGLE);
+    try {
+        mol.getAtomWithIdx(0)->updatePropertyCache(true);
+    } catch (...) {
+        return false;
+    }
+    return true;
+}
 
 // A group has one connection point per bond to it; a few suffice for any real group and keep the choice
 // among them bounded.
@@ -651,13 +771,21 @@ struct Reader {
     std::vector<Text> labelTexts;
     std::vector<std::optional<QRectF>> labelTextBoxes;
     QHash<qint32, int> nodeOfId;
-    std::vector<Shown> shown;                 // per node, for label nodes
-    std::vector<char> drawn;                  // per node: it and every group around it drawn with their atoms
-    std::vector<Attachment> attachments;      // per node, for label nodes
-    std::vector<std::vector<int>> neighbours; // per node, the nodes a connection point is bonded to
+    std::vector<std::vector<int>> bondsAt; // per node, the file bonds that end at it
+    std::vector<Shown> shown;              // per node, for label nodes
+    std::vector<char> drawn;               // per node: it and every group around it drawn with their atoms
+    std::vector<Attachment> attachments;   // per node, for label nodes
+    std::vector<std::string> warnings;
     Abbreviations abbreviations;
 
     int nodeAt(qint32 id) const { return nodeOfId.value(id, -1); }
+
+    // The node at the other end of file bond j from node k.
+    int otherEnd(int j, int k) const
+    {
+        const FileBond& bond = file.bonds[std::size_t(j)];
+        return nodeAt(bond.begin) == k ? nodeAt(bond.end) : nodeAt(bond.begin);
+    }
 
     // The elements and charges of a group's nodes; empty when it holds another group or pseudo atom.
     Formula plainGroup(const FileNode& node) const
@@ -675,27 +803,23 @@ struct Reader {
         return atoms;
     }
 
-    void decide(const std::vector<int>& bondsAtNode)
+    void decide()
     {
         const int count = int(file.nodes.size());
         shown.assign(std::size_t(count), Shown::Expanded);
-        drawn.assign(std::size_t(count), 1);
         for (int i = 0; i < count; ++i) {
             FileNode& node = file.nodes[i];
-            // A group's nodes come after its label node.
-            drawn[i] = node.owner < 0 || (drawn[node.owner] && shown[node.owner] == Shown::Expanded);
             if (!node.label)
                 continue;
+            const std::size_t bonds = bondsAt[i].size();
             const bool hasGroup = std::any_of(node.inner.begin(), node.inner.end(),
                                               [&](int k) { return !file.nodes[k].connection; });
             // A node with a group keeps its chemistry even where no bond ends at it (a reagent over an
             // arrow); one without is a label: a text when it stands alone, else a pseudo atom.
             if (!hasGroup) {
                 // A label of the table, or one turned round, is that abbreviation.
-                const QString key = bondsAtNode[i] == 0 ? QString() : abbreviations.keyOf(node.text);
-                shown[i] = bondsAtNode[i] == 0 ? Shown::Text
-                           : key.isEmpty()     ? Shown::Pseudo
-                                               : Shown::Collapsed;
+                const QString key = bonds == 0 ? QString() : abbreviations.keyOf(node.text);
+                shown[i] = bonds == 0 ? Shown::Text : key.isEmpty() ? Shown::Pseudo : Shown::Collapsed;
                 if (!key.isEmpty())
                     node.text = key;
             } else {
@@ -769,46 +893,235 @@ struct Reader {
         }
     }
 
-    // The connection points and the anchor of every group drawn with its atoms, and what the connection
-    // points are bonded to.
+    // Which nodes are drawn: those in no group and those whose groups are all drawn with their atoms.
+    void markDrawn()
+    {
+        drawn.assign(file.nodes.size(), 1);
+        // A group's nodes come after its label node.
+        for (std::size_t i = 0; i < file.nodes.size(); ++i) {
+            const int owner = file.nodes[i].owner;
+            drawn[i] = owner < 0 || (drawn[owner] && shown[owner] == Shown::Expanded);
+        }
+    }
+
+    // The connection points of label node k's group in their order: as the group's ConnectionOrder lists
+    // them, else by their numbers, else in document order; the first few.
+    std::vector<int> orderedPoints(int k) const
+    {
+        const FileNode& node = file.nodes[k];
+        std::vector<int> points;
+        for (int c : node.inner)
+            if (file.nodes[c].connection)
+                points.push_back(c);
+        constexpr int unranked = std::numeric_limits<int>::max();
+        std::vector<int> rank(points.size(), unranked);
+        if (!node.pointOrder.empty()) {
+            QHash<qint32, int> listed;
+            for (int r = 0; r < int(node.pointOrder.size()); ++r)
+                listed.insert(node.pointOrder[r], std::min(r, listed.value(node.pointOrder[r], r)));
+            for (std::size_t p = 0; p < points.size(); ++p)
+                rank[p] = listed.value(file.nodes[points[p]].id, unranked);
+        } else {
+            for (std::size_t p = 0; p < points.size(); ++p)
+                if (const int number = file.nodes[points[p]].connectionNumber)
+                    rank[p] = number;
+        }
+        std::vector<std::size_t> order(points.size());
+        for (std::size_t p = 0; p < order.size(); ++p)
+            order[p] = p;
+        std::stable_sort(order.begin(), order.end(),
+                         [&](std::size_t a, std::size_t b) { return rank[a] < rank[b]; });
+        std::vector<int> ordered;
+        for (std::size_t p = 0; p < order.size() && ordered.size() < mostConnections; ++p)
+            ordered.push_back(points[order[p]]);
+        return ordered;
+    }
+
+    // The connection points and the anchor of every group.
     void findAttachments()
     {
-        neighbours.assign(file.nodes.size(), {});
-        for (const FileBond& bond : file.bonds) {
-            const int a = nodeAt(bond.begin), b = nodeAt(bond.end);
-            if (a >= 0 && b >= 0 && (file.nodes[a].connection || file.nodes[b].connection)) {
-                neighbours[a].push_back(b);
-                neighbours[b].push_back(a);
-            }
-        }
         attachments.assign(file.nodes.size(), {});
         for (int i = 0; i < int(file.nodes.size()); ++i) {
             const FileNode& node = file.nodes[i];
             if (!node.label)
                 continue;
             Attachment& attachment = attachments[i];
+            attachment.connections = orderedPoints(i);
             double nearest = 0;
             for (int k : node.inner) {
                 const FileNode& inner = file.nodes[k];
-                if (inner.connection) {
-                    if (attachment.connections.size() < mostConnections)
-                        attachment.connections.push_back(k);
-                } else if (node.point && inner.point) {
-                    const double distance = QLineF(*inner.point, *node.point).length();
-                    if (attachment.anchor < 0 || distance < nearest) {
-                        attachment.anchor = k;
-                        nearest = distance;
-                    }
+                if (inner.connection || !node.point || !inner.point)
+                    continue;
+                const double distance = QLineF(*inner.point, *node.point).length();
+                if (attachment.anchor < 0 || distance < nearest) {
+                    attachment.anchor = k;
+                    nearest = distance;
                 }
             }
-            if (attachment.anchor < 0 && !attachment.connections.empty())
-                attachment.anchor = innerNeighbour(i, attachment.connections.front());
+            if (attachment.anchor < 0 && !attachment.connections.empty()) {
+                const int bond = innerBond(i, attachment.connections.front());
+                attachment.anchor = bond < 0 ? -1 : otherEnd(bond, attachment.connections.front());
+            }
             if (attachment.anchor < 0)
                 for (int k : node.inner)
                     if (!file.nodes[k].connection) {
                         attachment.anchor = k;
                         break;
                     }
+        }
+    }
+
+    // Gives each bond to label node k the connection point it takes, one bond per point: the point that the
+    // bond's own number names; else the point at the bond's place in the node's BondOrdering; else, nearest
+    // first, the free point nearest the bond's other end. Returns the bonds left without a point.
+    std::vector<int> joinPoints(int k)
+    {
+        Attachment& attachment = attachments[k];
+        const std::vector<int>& points = attachment.connections;
+        const FileNode& node = file.nodes[k];
+        // A bond from the node to itself takes no point.
+        std::vector<int> bonds;
+        for (int j : bondsAt[k])
+            if (otherEnd(j, k) != k)
+                bonds.push_back(j);
+        const auto take = [&](int bond, std::size_t p) {
+            attachment.pointOf.insert(bond, points[p]);
+            attachment.bondAt.insert(points[p], bond);
+        };
+        const auto free = [&](std::size_t p) { return !attachment.bondAt.contains(points[p]); };
+        // A point's number is its own, else its place in the group's order.
+        const auto numbered = [&](int number) -> int {
+            for (std::size_t p = 0; p < points.size(); ++p) {
+                const int own = file.nodes[points[p]].connectionNumber;
+                if ((own ? own : int(p) + 1) == number)
+                    return int(p);
+            }
+            return -1;
+        };
+        for (int j : bonds) {
+            const FileBond& bond = file.bonds[j];
+            const int number = nodeAt(bond.begin) == k ? bond.beginPoint : bond.endPoint;
+            if (const int p = number > 0 ? numbered(number) : -1; p >= 0 && free(std::size_t(p)))
+                take(j, std::size_t(p));
+        }
+        QHash<qint32, int> byId;
+        for (int j : bonds)
+            if (const qint32 id = file.bonds[j].id;
+                id != 0 && !attachment.pointOf.contains(j) && !byId.contains(id))
+                byId.insert(id, j);
+        for (std::size_t r = 0; r < node.bondOrder.size() && r < points.size(); ++r) {
+            const auto found = byId.constFind(node.bondOrder[r]);
+            if (node.bondOrder[r] != 0 && found != byId.constEnd() &&
+                !attachment.pointOf.contains(found.value()) && free(r))
+                take(found.value(), r);
+        }
+        // The bonds left and the free points, nearest pairs first, ties in bond and then point order; a point
+        // without a place counts as farther than those with one. Nearest first, a point takes one of its n
+        // nearest bonds (n the free points), so only those pairs are sorted.
+        std::vector<int> open;
+        for (int j : bonds)
+            if (!attachment.pointOf.contains(j))
+                open.push_back(j);
+        std::vector<QPointF> ends;
+        for (int j : open)
+            ends.push_back(placeOf(otherEnd(j, k)));
+        using Pair = std::tuple<double, std::size_t, std::size_t>; // distance, bond, point
+        std::vector<Pair> pairs, nearest;
+        std::size_t freePoints = 0;
+        for (std::size_t p = 0; p < points.size(); ++p)
+            freePoints += free(p);
+        for (std::size_t p = 0; p < points.size(); ++p) {
+            if (!free(p))
+                continue;
+            const std::optional<QPointF>& place = file.nodes[points[p]].point;
+            nearest.clear();
+            for (std::size_t b = 0; b < open.size(); ++b) {
+                const double distance = place ? QLineF(*place, ends[b]).length() : 0;
+                nearest.emplace_back(
+                    place && std::isfinite(distance) ? distance : std::numeric_limits<double>::max(), b, p);
+            }
+            const auto kept = nearest.begin() + qsizetype(std::min(freePoints, nearest.size()));
+            std::partial_sort(nearest.begin(), kept, nearest.end());
+            pairs.insert(pairs.end(), nearest.begin(), kept);
+        }
+        std::sort(pairs.begin(), pairs.end());
+        std::vector<char> placed(open.size(), 0);
+        for (const auto& [distance, b, p] : pairs)
+            if (!placed[b] && free(p)) {
+                take(open[b], p);
+                placed[b] = 1;
+            }
+        std::vector<int> left;
+        for (std::size_t b = 0; b < open.size(); ++b)
+            if (!placed[b])
+                left.push_back(open[b]);
+        return left;
+    }
+
+    // The node that label node k's anchor comes to through the groups inside it drawn with their atoms; -1
+    // when there is none.
+    int anchorNode(int k) const
+    {
+        for (int depth = 0; k >= 0 && depth <= int(file.nodes.size()); ++depth) {
+            if (!file.nodes[k].label || shown[k] != Shown::Expanded)
+                return k;
+            k = attachments[k].anchor;
+        }
+        return -1;
+    }
+
+    // Whether node k keeps a valence the toolkit accepts with bonds of the given valence added to those it
+    // is drawn with: a bond to a connection point counts as the bond that takes the point, if any.
+    bool keepsValence(int k, double added) const
+    {
+        const FileNode& node = file.nodes[k];
+        if (node.label)
+            return shown[k] == Shown::Pseudo;
+        if (node.pseudo || node.z <= 0 || node.z > heaviestElement)
+            return true;
+        double valence = added;
+        for (int j : bondsAt[k]) {
+            const int other = otherEnd(j, k);
+            const FileNode* point = other >= 0 && file.nodes[other].connection ? &file.nodes[other] : nullptr;
+            const int taking = !point             ? j
+                               : point->owner < 0 ? -1
+                                                  : attachments[point->owner].bondAt.value(other, -1);
+            if (taking >= 0)
+                valence += valenceOf(file.bonds[taking].order);
+        }
+        return takesValence(node.z, node.charge, valence);
+    }
+
+    // Joins the bonds to every group drawn with its atoms to the group's connection points. A bond left
+    // without a point joins the group's anchor atom where the anchor keeps its valence; otherwise the group
+    // stays one labelled pseudo atom with all its bonds, and a warning says so.
+    void joinGroups()
+    {
+        std::vector<std::vector<int>> surplus(file.nodes.size());
+        for (int k = 0; k < int(file.nodes.size()); ++k)
+            if (file.nodes[k].label && shown[k] == Shown::Expanded)
+                surplus[k] = joinPoints(k);
+        std::vector<double> added(file.nodes.size(), 0);
+        for (int k = 0; k < int(file.nodes.size()); ++k) {
+            if (surplus[k].empty())
+                continue;
+            double valence = 0;
+            for (int j : surplus[k])
+                valence += valenceOf(file.bonds[j].order);
+            const int anchor = anchorNode(k);
+            if (anchor >= 0 && keepsValence(anchor, added[anchor] + valence)) {
+                added[anchor] += valence;
+                continue;
+            }
+            shown[k] = Shown::Pseudo;
+            const std::size_t bonds = attachments[k].pointOf.size() + surplus[k].size(),
+                              points = attachments[k].connections.size();
+            QString label = file.nodes[k].text;
+            label.replace(u'\n', u' ');
+            warnings.push_back("the label \"" + label.toStdString() + "\" could not take its " +
+                               std::to_string(bonds) + " bonds at its " + std::to_string(points) +
+                               (points == 1 ? " connection point" : " connection points") +
+                               " and stays one labelled atom");
         }
     }
 
@@ -850,12 +1163,12 @@ struct Reader {
         return -1;
     }
 
-    // The node of label node k's group that connection point c is bonded to; -1 when there is none.
-    int innerNeighbour(int k, int c) const
+    // The bond that joins connection point c to a node of label node k's group; -1 when there is none.
+    int innerBond(int k, int c) const
     {
-        for (int n : neighbours[c])
-            if (!file.nodes[n].connection && file.nodes[n].owner == k)
-                return n;
+        for (int j : bondsAt[c])
+            if (const int n = otherEnd(j, c); n >= 0 && !file.nodes[n].connection && file.nodes[n].owner == k)
+                return j;
         return -1;
     }
 
@@ -870,31 +1183,21 @@ struct Reader {
         return QPointF();
     }
 
-    // The atom a bond end at node k lands on, the bond's other end lying at `other`: a node's own atom, or
-    // for a group drawn with its atoms the atom its connection point nearest the other end is bonded to (the
-    // point lies on the atom outside), else its anchor; -1 when there is none.
-    int atomOf(int k, QPointF other) const
+    // The atom that file bond j lands on at node k: a node's own atom, or for a group drawn with its atoms
+    // the atom that the connection point the bond takes is bonded to (the point lies on the atom outside),
+    // else the group's anchor; -1 when there is none.
+    int atomOf(int k, int j) const
     {
-        // Groups nest in groups; each step goes one group deeper.
+        // Groups nest in groups; each step goes one group deeper, along the bond inside from the point.
         for (int depth = 0; k >= 0 && depth <= int(file.nodes.size()); ++depth) {
             const FileNode& node = file.nodes[k];
             if (node.atom >= 0 || !node.label || shown[k] != Shown::Expanded || !drawn[k])
                 return node.atom;
             const Attachment& attachment = attachments[k];
-            // A connection point without a point counts as farther than those with one.
-            int best = -1;
-            double bestDistance = 0;
-            for (int c : attachment.connections) {
-                const std::optional<QPointF>& at = file.nodes[c].point;
-                const double distance = at ? QLineF(*at, other).length() : std::numeric_limits<double>::max();
-                if (best < 0 || distance < bestDistance) {
-                    best = c;
-                    bestDistance = distance;
-                }
-            }
-            const int inner = best >= 0 ? innerNeighbour(k, best) : -1;
-            const int next = inner >= 0 ? inner : attachment.anchor;
-            k = next;
+            const int point = attachment.pointOf.value(j, -1);
+            const int inner = point < 0 ? -1 : innerBond(k, point);
+            k = inner < 0 ? attachment.anchor : otherEnd(inner, point);
+            j = inner;
         }
         return -1;
     }
@@ -946,12 +1249,13 @@ std::vector<int> addBonds(Reader& reader)
     Structure& file = reader.file;
     std::vector<int> aromatic;
     QSet<AtomPair> joined;
-    for (const FileBond& fileBond : file.bonds) {
+    for (int j = 0; j < int(file.bonds.size()); ++j) {
+        const FileBond& fileBond = file.bonds[std::size_t(j)];
         const int na = reader.nodeAt(fileBond.begin), nb = reader.nodeAt(fileBond.end);
         if (na < 0 || nb < 0 || file.nodes[na].connection || file.nodes[nb].connection)
             continue;
-        const int a = reader.atomOf(na, reader.placeOf(nb));
-        const int b = reader.atomOf(nb, reader.placeOf(na));
+        const int a = reader.atomOf(na, j);
+        const int b = reader.atomOf(nb, j);
         if (a < 0 || b < 0 || a == b || joined.contains(atomPair(a, b)))
             continue;
         joined.insert(atomPair(a, b));
@@ -1186,28 +1490,33 @@ void mapAtoms(Reader& reader)
     }
 }
 
-Result<Document> fromCdxml(const QByteArray& data)
+// The drawing of CDXML text, converted from CDX when cdx is set.
+Result<Document> fromCdxml(const QByteArray& data, bool cdx, std::vector<std::string>* warnings)
 {
     const Result<xml::Tree> tree = xml::parseCdxml(data);
     if (!tree)
         return tree.failure();
-    Result<std::pair<Structure, Page>> read = readTree(*tree);
+    Result<std::pair<Structure, Page>> read = readTree(*tree, cdx);
     if (!read)
         return read.failure();
     auto& [structure, page] = *read;
 
-    Reader reader{structure, Document(), {}, {}, {}, {}, {}, {}, {}, {}};
+    Reader reader{structure, Document(), {}, {}, {}, {}, {}, {}, {}, {}, {}};
     for (int i = 0; i < int(structure.nodes.size()); ++i)
         if (!reader.nodeOfId.contains(structure.nodes[i].id))
             reader.nodeOfId.insert(structure.nodes[i].id, i);
     findPartialDoubles(structure.bonds);
-    std::vector<int> bondsAtNode(structure.nodes.size(), 0);
-    for (const FileBond& bond : structure.bonds)
-        for (qint32 id : {bond.begin, bond.end})
-            if (const int k = reader.nodeAt(id); k >= 0)
-                ++bondsAtNode[std::size_t(k)];
-    reader.decide(bondsAtNode);
+    reader.bondsAt.assign(structure.nodes.size(), {});
+    for (int j = 0; j < int(structure.bonds.size()); ++j) {
+        const int a = reader.nodeAt(structure.bonds[j].begin), b = reader.nodeAt(structure.bonds[j].end);
+        for (const int k : {a, b})
+            if (k >= 0 && (k == a || b != a))
+                reader.bondsAt[std::size_t(k)].push_back(j);
+    }
+    reader.decide();
     reader.findAttachments();
+    reader.joinGroups();
+    reader.markDrawn();
     reader.addAtoms();
     const std::vector<int> aromatic = addBonds(reader);
     std::vector<int> hydrogens(reader.drawing.atoms.size(), -1);
@@ -1232,6 +1541,8 @@ Result<Document> fromCdxml(const QByteArray& data)
         return Failure{unpaintable};
     if (const std::string fault = atomsValueFault(drawing.atoms); !fault.empty())
         return Failure{fault};
+    if (warnings)
+        *warnings = std::move(reader.warnings);
     return std::move(drawing);
 }
 
@@ -1264,15 +1575,15 @@ QPointF parseCdxmlPoint(QStringView value, double scale)
     return point(value.toUtf8(), scale);
 }
 
-Result<Document> fromChemDraw(const QByteArray& data)
+Result<Document> fromChemDraw(const QByteArray& data, std::vector<std::string>* warnings)
 {
     const QByteArray text = withoutByteOrderMarks(data);
     if (looksLikeXml(text))
-        return fromCdxml(text);
+        return fromCdxml(text, false, warnings);
     const Result<QByteArray> converted = cdxToCdxml(text);
     if (!converted)
         return Failure{notChemDraw(text, converted.reason())};
-    return fromCdxml(*converted);
+    return fromCdxml(*converted, true, warnings);
 }
 
 } // namespace chem

@@ -7,12 +7,17 @@
 #include <QPointF>
 #include <QStringView>
 
+#include <string>
+#include <vector>
+
 namespace chem {
 
 // Drawing of a ChemDraw document, CDXML text or binary CDX: every fragment's atoms and bonds as drawn, label
-// nodes as abbreviations or their groups' atoms, free texts, lone pairs, arrows and shapes. Fails, saying
-// why, when the data are not a readable ChemDraw document or hold nothing to draw.
-Result<Document> fromChemDraw(const QByteArray& data);
+// nodes as abbreviations or their groups' atoms, free texts with their lines, lone pairs, arrows and shapes.
+// Fails, saying why, when the data are not a readable ChemDraw document or hold nothing to draw. What the
+// drawing keeps otherwise than the file draws it (a label whose group cannot take its bonds) goes to
+// warnings, when given, one sentence each.
+Result<Document> fromChemDraw(const QByteArray& data, std::vector<std::string>* warnings = nullptr);
 // A CDXML point attribute ("x y", further numbers ignored) times the scale; (0, 0) with fewer than two
 // numbers.
 QPointF parseCdxmlPoint(QStringView value, double scale);

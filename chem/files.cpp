@@ -112,7 +112,8 @@ Result<std::vector<NamedRecord>> readRecords(const QString& path)
     return records;
 }
 
-Result<Document> readFile(const QString& path, std::vector<NamedRecord>* skipped)
+Result<Document> readFile(const QString& path, std::vector<NamedRecord>* skipped,
+                          std::vector<std::string>* warnings)
 {
     const QString suffix = QFileInfo(path).suffix().toLower();
     if (suffix == QLatin1String("sdf") || suffix == QLatin1String("smi") || suffix == QLatin1String("inchi"))
@@ -127,7 +128,7 @@ Result<Document> readFile(const QString& path, std::vector<NamedRecord>* skipped
     if (suffix == QLatin1String("png") || suffix == QLatin1String("svg") || suffix == QLatin1String("pdf"))
         return Document::fromEmbedded(*bytes);
     if (suffix == QLatin1String("cdxml") || suffix == QLatin1String("cdx"))
-        return fromChemDraw(*bytes);
+        return fromChemDraw(*bytes, warnings);
     return fromMolBlock(bytes->toStdString());
 }
 

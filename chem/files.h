@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <string>
 #include <vector>
 
 namespace chem {
@@ -20,7 +21,9 @@ struct NamedRecord {
 // cannot be read.
 Result<std::vector<NamedRecord>> readRecords(const QString& path);
 // Opens a file by its suffix; record files become one drawing with their structures in a grid. The records
-// of a record file that gave no drawing go to skipped, when it is given.
-Result<Document> readFile(const QString& path, std::vector<NamedRecord>* skipped = nullptr);
+// of a record file that gave no drawing go to skipped, and what a ChemDraw file's drawing keeps otherwise
+// than the file draws it to warnings, when they are given.
+Result<Document> readFile(const QString& path, std::vector<NamedRecord>* skipped = nullptr,
+                          std::vector<std::string>* warnings = nullptr);
 
 } // namespace chem

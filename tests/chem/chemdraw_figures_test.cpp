@@ -1,6 +1,6 @@
-// What the reader keeps of the real ChemDraw files of the shared folder, in three figures: files with
-// molecules that lose them all, the toolkit's own molecules found in the drawing, and drawings that save and
-// read back the same.
+// What the reader keeps of the real ChemDraw files of the shared folder, in four figures: files with
+// molecules that lose them all, the toolkit's own molecules found in the drawing, the drawing's molecules
+// that are valid chemistry, and drawings that save and read back the same.
 #include "chem/cdxml_reader.h"
 
 #include "chem/cdx_codec.h"
@@ -72,6 +72,7 @@ std::multiset<int> arrows(const Document& doc)
 struct Figures {
     int files = 0, refused = 0, withMolecules = 0, lostAll = 0;
     int toolkitMolecules = 0, found = 0;
+    int molecules = 0, valid = 0;
     int read = 0, sameAfterSave = 0;
     std::vector<std::string> notes;
 };
@@ -98,6 +99,8 @@ void measure(const std::vector<PeerFile>& files, Figures& f)
         std::set_intersection(theirs.begin(), theirs.end(), ours.begin(), ours.end(),
                               std::inserter(found, found.begin()));
         f.toolkitMolecules += int(theirs.size());
+        f.molecules += int(ours.size());
+        f.valid += int(ours.size() - ours.count(""));
         f.found += int(found.size());
         for (const std::string& missing : theirs)
             if (!found.count(missing))
@@ -130,10 +133,11 @@ TEST(ChemDrawFigures, OverTheRealFiles)
     for (const std::string& note : f.notes)
         std::printf("  %s\n", note.c_str());
     std::printf("%d files, %d refused; %d with molecules, %d of them lose all; %d of the toolkit's %d "
-                "molecules found; %d of %d read the same after save\n",
-                f.files, f.refused, f.withMolecules, f.lostAll, f.found, f.toolkitMolecules, f.sameAfterSave,
-                f.read);
+                "molecules found; %d of %d molecules valid chemistry; %d of %d read the same after save\n",
+                f.files, f.refused, f.withMolecules, f.lostAll, f.found, f.toolkitMolecules, f.valid,
+                f.molecules, f.sameAfterSave, f.read);
     EXPECT_LE(f.lostAll * 100, 3 * f.withMolecules);
     EXPECT_GE(f.found * 100, 90 * f.toolkitMolecules);
+    EXPECT_GE(f.valid * 100, 95 * f.molecules);
     EXPECT_GE(f.sameAfterSave * 100, 98 * f.read);
 }

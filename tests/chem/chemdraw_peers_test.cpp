@@ -53,7 +53,7 @@ const std::vector<Gained>& gained()
          {"*[Fe]*[Fe]*", "C1CCCC1", "C1CCCC1", "C1CCCC1"},
          "the toolkit cannot sanitise its fragments"},
         {"chemdraw-more/indigo/sa-mono.cdxml",
-         {"C[C@@H](C=O)N(O)c1ccccc1"},
+         {"C[C@H](Nc1ccccc1)C(=O)O"},
          "the toolkit fails to join the superatom groups"},
     };
     return files;
