@@ -1,5 +1,7 @@
 #include "chem/cdxml_reader.h"
 
+#include "chem/cdx_codec.h"
+#include "chem/cdxml_writer.h"
 #include "chem/formats.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +12,8 @@
 #include <cmath>
 #include <map>
 #include <string>
+#include <tuple>
+#include <vector>
 
 namespace {
 
@@ -733,4 +737,212 @@ TEST(ChemDrawReader, NestedGroupsOverManyNodesOnOnePoint)
     const Document doc = read(cdxml(body));
     EXPECT_EQ(doc.atoms.size(), 19001u);
     EXPECT_EQ(doc.bonds.size(), 1u);
+}
+
+namespace {
+
+// A residue N-CH2-C(=O) under the label "Gly", its two connection points bonded to the N and to the carbonyl
+// carbon, between a chlorine and a bromine outside (and an iodine where a case adds a third bond). Each case
+// gives the attributes that say, or do not say, which point each bond takes, by the part of the file they go
+// to: "point" (the label's point), "node" (the label node), "group" (its group's fragment), "toN" and "toC"
+// (the points bonded to the N and to the carbonyl carbon), "chlorine" and "bromine" (their points), "fromCl"
+// and "toBr" (their bonds to the label node) and "third" (a third atom and its bond).
+struct JoinCase {
+    const char* name;
+    std::map<std::string, std::string> parts;
+    const char* smiles;  // what the drawing is, where the group takes its bonds
+    const char* warning; // the reader's warning, where it cannot
+};
+
+enum class Format { Cdxml, Cdx };
+
+void PrintTo(const JoinCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+void PrintTo(Format format, std::ostream* os)
+{
+    *os << (format == Format::Cdxml ? "CDXML" : "CDX");
+}
+
+// The file of a CDXML text in the format, converted to CDX for Format::Cdx.
+QByteArray inFormat(const QByteArray& text, Format format)
+{
+    return format == Format::Cdxml ? text : chem::cdxmlToCdx(text).value();
+}
+
+class ChemDrawJoins : public testing::TestWithParam<std::tuple<JoinCase, Format>> {};
+
+QByteArray residue(const JoinCase& c)
+{
+    std::map<std::string, std::string> parts{
+        {"point", "100 100"}, {"chlorine", "40 100"}, {"bromine", "160 100"}};
+    for (const auto& [part, value] : c.parts)
+        parts[part] = value;
+    QByteArray text = R"(<fragment id="1">
+        <n id="10" NodeType="Nickname" p="@point@" @node@><fragment id="11" @group@>
+          <n id="12" p="85 100" Element="7"/><n id="13" p="100 100"/><n id="14" p="115 100"/>
+          <n id="15" p="115 85" Element="8"/>
+          <n id="16" NodeType="ExternalConnectionPoint" @toN@/><n id="17" NodeType="ExternalConnectionPoint" @toC@/>
+          <b id="18" B="12" E="13"/><b id="19" B="13" E="14"/><b id="20" B="14" E="15" Order="2"/>
+          <b id="21" B="16" E="12"/><b id="22" B="17" E="14"/>
+        </fragment><t p="95 104"><s>Gly</s></t></n>
+        <n id="2" Element="17" p="@chlorine@"/><n id="3" Element="35" p="@bromine@"/>
+        <b id="4" B="2" E="10" @fromCl@/><b id="5" B="10" E="3" @toBr@/>@third@</fragment>)";
+    for (const char* part :
+         {"point", "node", "group", "toN", "toC", "chlorine", "bromine", "fromCl", "toBr", "third"})
+        text.replace("@" + QByteArray(part) + "@", QByteArray::fromStdString(parts[part]));
+    return cdxml(text);
+}
+
+std::string canonicalSmiles(const char* smiles)
+{
+    return chem::toSmiles(chem::fromSmiles(smiles).value()).value();
+}
+
+const char* const iodine = R"(<n id="6" p="100 140" Element="53"/><b id="7" B="10" E="6"/>)";
+
+} // namespace
+
+TEST_P(ChemDrawJoins, EachBondTakesThePointTheFileNames)
+{
+    const auto& [c, format] = GetParam();
+    const QByteArray text = residue(c);
+    const QByteArray data = inFormat(text, format);
+    std::vector<std::string> warnings;
+    const Result<Document> doc = chem::fromChemDraw(data, &warnings);
+    ASSERT_TRUE(doc) << doc.reason();
+    if (c.smiles) {
+        EXPECT_EQ(chem::toSmiles(*doc).value(), canonicalSmiles(c.smiles));
+        EXPECT_TRUE(warnings.empty()) << warnings.front();
+    } else {
+        // The group is one labelled atom with every bond.
+        const auto label = std::find_if(doc->atoms.begin(), doc->atoms.end(),
+                                        [](const Atom& atom) { return atom.label == "Gly"; });
+        ASSERT_NE(label, doc->atoms.end());
+        EXPECT_EQ(label->z, 0);
+        EXPECT_EQ(doc->neighbors(int(label - doc->atoms.begin())).size(), 3u);
+        EXPECT_EQ(doc->atoms.size(), 4u);
+        EXPECT_EQ(warnings, std::vector<std::string>{c.warning});
+    }
+    // Saved as CDXML or CDX, the drawing reads back with the same joins.
+    for (const auto write : {chem::toCdxml, chem::toCdx}) {
+        const Result<Document> back = chem::fromChemDraw(write(*doc).value());
+        ASSERT_TRUE(back) << back.reason();
+        EXPECT_EQ(chem::toSmiles(*back).value(), chem::toSmiles(*doc).value());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Residue, ChemDrawJoins,
+    testing::Combine(
+        testing::Values(
+            JoinCase{"NoOrderOutsideAtomsOnTheirPoints",
+                     {{"toN", R"(p="40 100")"}, {"toC", R"(p="160 100")"}},
+                     "ClNCC(=O)Br",
+                     nullptr},
+            // Both points are nearest the chlorine; the bromine takes the one left.
+            JoinCase{"NoOrderBothPointsOnOneSide",
+                     {{"toN", R"(p="60 100")"}, {"toC", R"(p="60 130")"}},
+                     "ClNCC(=O)Br",
+                     nullptr},
+            JoinCase{"NoOrderBothOutsideAtomsOnOneSide",
+                     {{"toN", R"(p="45 100")"},
+                      {"toC", R"(p="70 100")"},
+                      {"chlorine", "40 85"},
+                      {"bromine", "40 118"}},
+                     "ClNCC(=O)Br",
+                     nullptr},
+            // Points without a place, as ChemDraw keeps those of residues.
+            JoinCase{"BondOrderingAsDrawn", {{"node", R"(BondOrdering="4 5")"}}, "ClNCC(=O)Br", nullptr},
+            // The order wins over the points' places.
+            JoinCase{"BondOrderingReversed",
+                     {{"node", R"(BondOrdering="5 4")"}, {"toN", R"(p="40 100")"}, {"toC", R"(p="160 100")"}},
+                     "BrNCC(=O)Cl",
+                     nullptr},
+            JoinCase{"ConnectionOrderReversed",
+                     {{"node", R"(BondOrdering="4 5")"}, {"group", R"(ConnectionOrder="17 16")"}},
+                     "BrNCC(=O)Cl",
+                     nullptr},
+            JoinCase{"ExternalConnectionNumReversed",
+                     {{"node", R"(BondOrdering="4 5")"},
+                      {"toN", R"(ExternalConnectionNum="2")"},
+                      {"toC", R"(ExternalConnectionNum="1")"}},
+                     "BrNCC(=O)Cl",
+                     nullptr},
+            // The bond's own number wins over the order: the chlorine takes point 2, the bromine the other.
+            JoinCase{"EndExternalNum",
+                     {{"node", R"(BondOrdering="4 5")"}, {"fromCl", R"(EndExternalNum="2")"}},
+                     "BrNCC(=O)Cl",
+                     nullptr},
+            // and over the places: the bromine takes the point numbered 1, the chlorine the other.
+            JoinCase{"BeginExternalNum",
+                     {{"toN", R"(p="160 100" ExternalConnectionNum="2")"},
+                      {"toC", R"(p="40 100" ExternalConnectionNum="1")"},
+                      {"toBr", R"(BeginExternalNum="1")"}},
+                     "ClNCC(=O)Br",
+                     nullptr},
+            // A third bond joins the anchor, the CH2 on the label's point.
+            JoinCase{"ThreeBondsTwoPoints",
+                     {{"toN", R"(p="40 100")"}, {"toC", R"(p="160 100")"}, {"third", iodine}},
+                     "ClNC(I)C(=O)Br",
+                     nullptr},
+            // The anchor, the carbonyl carbon on the label's point, has no valence left for it.
+            JoinCase{"ThreeBondsTwoPointsAnchorFull",
+                     {{"point", "115 100"},
+                      {"toN", R"(p="40 100")"},
+                      {"toC", R"(p="160 100")"},
+                      {"third", iodine}},
+                     nullptr,
+                     "the label \"Gly\" could not take its 3 bonds at its 2 connection points and stays one "
+                     "labelled atom"}),
+        testing::Values(Format::Cdxml, Format::Cdx)),
+    [](const testing::TestParamInfo<std::tuple<JoinCase, Format>>& info) {
+        return std::string(std::get<0>(info.param).name) +
+               (std::get<1>(info.param) == Format::Cdxml ? "_Cdxml" : "_Cdx");
+    });
+
+TEST(ChemDrawReader, WrappedTextsKeepTheirLines)
+{
+    // LineStarts gives the end of each line: in UTF-8 bytes in CDXML, in characters in CDX (one byte each in
+    // the text's character set).
+    const struct {
+        const char* name;
+        const char* text;
+        const char* attributes;
+        Format format;
+        const char* lines;
+    } cases[] = {
+        {"OneTwoThreeAndFourBytes", "é′😀-abc", R"(WordWrapWidth="50" LineStarts="10 13")", Format::Cdxml,
+         "é′😀-\nabc"},
+        {"ABreakOfItsOwn", "ab\ncd ef", R"(WordWrapWidth="50" LineStarts="3 6 8")", Format::Cdxml,
+         "ab\ncd \nef"},
+        {"CdxCountsCharacters", "é–ab-cd", R"(WordWrapWidth="50" LineStarts="5 7")", Format::Cdx,
+         "é–ab-\ncd"},
+        // Offsets that do not fit leave the text as it is.
+        {"CdxmlOffsetsInCharacters", "é–ab-cd", R"(WordWrapWidth="50" LineStarts="5 7")", Format::Cdxml,
+         "é–ab-cd"},
+        {"CdxOffsetsInBytes", "é–ab-cd", R"(WordWrapWidth="50" LineStarts="8 10")", Format::Cdx, "é–ab-cd"},
+        {"InsideACharacter", "é′abc", R"(WordWrapWidth="50" LineStarts="3 8")", Format::Cdxml, "é′abc"},
+        {"PastTheEnd", "abcdef", R"(WordWrapWidth="50" LineStarts="3 10")", Format::Cdxml, "abcdef"},
+        {"ShortOfTheEnd", "abcdef", R"(WordWrapWidth="50" LineStarts="3 5")", Format::Cdxml, "abcdef"},
+        {"NotIncreasing", "abcdef", R"(WordWrapWidth="50" LineStarts="4 2 6")", Format::Cdxml, "abcdef"},
+        {"NoNumbers", "abcdef", R"(WordWrapWidth="50" LineStarts="three six")", Format::Cdxml, "abcdef"},
+        {"NotWrapped", "abcdef", R"(LineStarts="3 6")", Format::Cdxml, "abcdef"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray text =
+            cdxml(QByteArray(R"(<t p="10 20" )") + c.attributes + "><s>" + c.text + "</s></t>");
+        const Document doc = read(inFormat(text, c.format));
+        ASSERT_EQ(doc.texts.size(), 1u);
+        EXPECT_EQ(doc.texts[0].text, QString::fromUtf8(c.lines));
+        // Saved, the text keeps its lines.
+        for (const auto write : {chem::toCdxml, chem::toCdx}) {
+            const Document back = read(write(doc).value());
+            ASSERT_EQ(back.texts.size(), 1u);
+            EXPECT_EQ(back.texts[0].text, doc.texts[0].text);
+        }
+    }
 }

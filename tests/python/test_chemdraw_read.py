@@ -1,5 +1,6 @@
 """Opening ChemDraw files with read."""
 import json
+import warnings
 
 import pytest
 
@@ -46,6 +47,8 @@ def peer_files():
                   if p.suffix.lower() in (".cdxml", ".cdx"))
 
 
+# Some files hold labels whose groups cannot take their bonds, which read warns of.
+@pytest.mark.filterwarnings("ignore::UserWarning")
 def test_every_peer_file_opens_or_says_it_cannot():
     shared_file("ref/chemdraw-samples/README.md")
     shared_file("ref/chemdraw-more/README.md")
@@ -63,6 +66,36 @@ def test_every_peer_file_opens_or_says_it_cannot():
         opened += 1
     # The others are damaged or hold no drawing.
     assert opened == 167
+
+
+# A residue N-CH2-C(=O) with three bonds and two connection points, the carbonyl carbon on its label's point.
+RESIDUE_WITH_THREE_BONDS = b"""<?xml version="1.0" encoding="UTF-8" ?>
+<CDXML BondLength="30"><page id="1"><fragment id="1">
+<n id="10" NodeType="Nickname" p="115 100"><fragment id="11">
+<n id="12" p="85 100" Element="7"/><n id="13" p="100 100"/><n id="14" p="115 100"/><n id="15" p="115 85" Element="8"/>
+<n id="16" p="40 100" NodeType="ExternalConnectionPoint"/><n id="17" p="160 100" NodeType="ExternalConnectionPoint"/>
+<b B="12" E="13"/><b B="13" E="14"/><b B="14" E="15" Order="2"/><b B="16" E="12"/><b B="17" E="14"/>
+</fragment><t p="95 104"><s>Gly</s></t></n>
+<n id="2" p="40 100" Element="17"/><n id="3" p="160 100" Element="35"/><n id="6" p="100 140" Element="53"/>
+<b B="2" E="10"/><b B="10" E="3"/><b B="10" E="6"/></fragment></page></CDXML>"""
+
+
+def test_read_warns_of_a_label_that_cannot_take_its_bonds(tmp_path):
+    path = tmp_path / "residue.cdxml"
+    path.write_bytes(RESIDUE_WITH_THREE_BONDS)
+    with pytest.warns(UserWarning) as warned:
+        doc = _vorlane.read(str(path))
+    assert [str(w.message) for w in warned] == [
+        f'{path}: the label "Gly" could not take its 3 bonds at its 2 connection points and stays one labelled atom']
+    assert sorted(a.symbol for a in doc.atoms) == ["Br", "Cl", "Gly", "I"]
+
+
+def test_read_of_a_chemdraw_file_drawn_as_it_reads_warns_of_nothing(tmp_path):
+    path = tmp_path / "alanine.cdxml"
+    path.write_bytes(ALANINE)
+    with warnings.catch_warnings():
+        warnings.simplefilter("error")
+        assert len(_vorlane.read(str(path)).atoms) == 7
 
 
 @pytest.mark.parametrize("suffix", ["cdxml", "cdx"])
