@@ -27,8 +27,9 @@
 // The reader builds the drawing from one pass over the document's XML tree: every node of every fragment
 // becomes an atom, every bond a bond, as the file draws them (element, charge, radical, position, order,
 // display, double-bond side); label nodes collapse into the labelled atom of an abbreviation when the
-// abbreviation is the group the node holds, and are drawn as their group's atoms otherwise. The toolkit gives
-// the Kekulé form of bonds drawn aromatic, one connected molecule at a time.
+// abbreviation is the group the node holds, and are drawn as their group's atoms otherwise, each bond to the
+// node joined to one of the group's connection points, as the file orders them. The toolkit gives the Kekulé
+// form of bonds drawn aromatic, one connected molecule at a time.
 
 namespace chem {
 namespace {
@@ -893,17 +894,6 @@ struct Reader {
         }
     }
 
-    // Which nodes are drawn: those in no group and those whose groups are all drawn with their atoms.
-    void markDrawn()
-    {
-        drawn.assign(file.nodes.size(), 1);
-        // A group's nodes come after its label node.
-        for (std::size_t i = 0; i < file.nodes.size(); ++i) {
-            const int owner = file.nodes[i].owner;
-            drawn[i] = owner < 0 || (drawn[owner] && shown[owner] == Shown::Expanded);
-        }
-    }
-
     // The connection points of label node k's group in their order: as the group's ConnectionOrder lists
     // them, else by their numbers, else in document order; the first few.
     std::vector<int> orderedPoints(int k) const
@@ -918,7 +908,8 @@ struct Reader {
         if (!node.pointOrder.empty()) {
             QHash<qint32, int> listed;
             for (int r = 0; r < int(node.pointOrder.size()); ++r)
-                listed.insert(node.pointOrder[r], std::min(r, listed.value(node.pointOrder[r], r)));
+                if (!listed.contains(node.pointOrder[r]))
+                    listed.insert(node.pointOrder[r], r);
             for (std::size_t p = 0; p < points.size(); ++p)
                 rank[p] = listed.value(file.nodes[points[p]].id, unranked);
         } else {
@@ -1055,6 +1046,17 @@ struct Reader {
         for (std::size_t b = 0; b < open.size(); ++b)
             if (!placed[b])
                 left.push_back(open[b]);
+        // A point bonded to no node of the group leaves its bond to the anchor, as a bond without a point.
+        for (auto it = attachment.pointOf.begin(); it != attachment.pointOf.end();) {
+            if (innerBond(k, it.value()) >= 0) {
+                ++it;
+                continue;
+            }
+            left.push_back(it.key());
+            attachment.bondAt.remove(it.value());
+            it = attachment.pointOf.erase(it);
+        }
+        std::sort(left.begin(), left.end());
         return left;
     }
 
@@ -1094,7 +1096,8 @@ struct Reader {
 
     // Joins the bonds to every group drawn with its atoms to the group's connection points. A bond left
     // without a point joins the group's anchor atom where the anchor keeps its valence; otherwise the group
-    // stays one labelled pseudo atom with all its bonds, and a warning says so.
+    // stays one labelled pseudo atom with all its bonds, and a warning says so. Marks the nodes drawn: those
+    // in no group and those whose groups are all drawn with their atoms.
     void joinGroups()
     {
         std::vector<std::vector<int>> surplus(file.nodes.size());
@@ -1102,8 +1105,12 @@ struct Reader {
             if (file.nodes[k].label && shown[k] == Shown::Expanded)
                 surplus[k] = joinPoints(k);
         std::vector<double> added(file.nodes.size(), 0);
+        drawn.assign(file.nodes.size(), 1);
+        // A group's nodes come after its label node, whose way of being drawn is settled by then.
         for (int k = 0; k < int(file.nodes.size()); ++k) {
-            if (surplus[k].empty())
+            const int owner = file.nodes[k].owner;
+            drawn[k] = owner < 0 || (drawn[owner] && shown[owner] == Shown::Expanded);
+            if (surplus[k].empty() || !drawn[k])
                 continue;
             double valence = 0;
             for (int j : surplus[k])
@@ -1516,7 +1523,6 @@ Result<Document> fromCdxml(const QByteArray& data, bool cdx, std::vector<std::st
     reader.decide();
     reader.findAttachments();
     reader.joinGroups();
-    reader.markDrawn();
     reader.addAtoms();
     const std::vector<int> aromatic = addBonds(reader);
     std::vector<int> hydrogens(reader.drawing.atoms.size(), -1);
