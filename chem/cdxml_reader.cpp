@@ -20,6 +20,7 @@
 #include <limits>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -340,34 +341,48 @@ QPointF textStart(const Attributes& attributes, double s)
     return pos;
 }
 
-// The characters of a wrapped text with a line break at the end of each of its lines, as LineStarts gives
-// them: the offsets of the lines' ends, the last one the text's end, counted in UTF-8 bytes in CDXML and in
-// CDX in the bytes of the text's character set, one per character as the CDX conversion decodes them. A line
-// that ends in a line break of its own needs none; offsets that do not fit the text leave it as it is.
-QString withLineStarts(const QString& text, QByteArrayView lineStarts, bool cdx)
+// The characters of a text with a line break at each of the given line ends, counted in UTF-8 bytes or in
+// characters; nullopt when the offsets do not fit the text. A line that ends in a line break of its own needs
+// none.
+std::optional<QString> brokenAt(const QString& text, const std::vector<double>& ends, bool utf8)
 {
-    const std::vector<double> ends = numberParts(lineStarts);
     QString lines;
     qsizetype at = 0;
     double offset = 0;
     for (std::size_t k = 0; k < ends.size(); ++k) {
         if (!(ends[k] > offset))
-            return text;
+            return std::nullopt;
         while (offset < ends[k] && at < text.size()) {
             const QChar c = text[at];
             const bool pair = c.isHighSurrogate() && at + 1 < text.size() && text[at + 1].isLowSurrogate();
             const int length = pair ? 2 : 1;
-            offset += cdx ? length : pair ? 4 : c.unicode() < 0x80 ? 1 : c.unicode() < 0x800 ? 2 : 3;
+            offset += !utf8 ? length : pair ? 4 : c.unicode() < 0x80 ? 1 : c.unicode() < 0x800 ? 2 : 3;
             lines.append(text.mid(at, length));
             at += length;
         }
         // An offset past the text, or inside a character, does not fit.
         if (offset != ends[k])
-            return text;
+            return std::nullopt;
         if (k + 1 < ends.size() && !lines.endsWith(u'\n') && !lines.endsWith(u'\r'))
             lines.append(u'\n');
     }
-    return at == text.size() ? lines : text;
+    if (at != text.size())
+        return std::nullopt;
+    return lines;
+}
+
+// The characters of a wrapped text with a line break at the end of each of its lines, as LineStarts gives
+// them: the offsets of the lines' ends, the last one the text's end. CDXML counts them in UTF-8 bytes; CDX in
+// the bytes of the text as the file keeps it, one a character in a single-byte character set, or UTF-8 (a
+// text with a non-ASCII character has one length in each, which tells them apart). Offsets that do not fit
+// the text leave it as it is.
+QString withLineStarts(const QString& text, QByteArrayView lineStarts, bool cdx)
+{
+    const std::vector<double> ends = numberParts(lineStarts);
+    if (cdx)
+        if (std::optional<QString> lines = brokenAt(text, ends, false))
+            return *lines;
+    return brokenAt(text, ends, true).value_or(text);
 }
 
 QString cleanText(const QString& text)

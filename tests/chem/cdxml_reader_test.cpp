@@ -905,8 +905,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ChemDrawReader, WrappedTextsKeepTheirLines)
 {
-    // LineStarts gives the end of each line: in UTF-8 bytes in CDXML, in characters in CDX (one byte each in
-    // the text's character set).
+    // LineStarts gives the end of each line: in UTF-8 bytes in CDXML; in CDX in characters (one byte each in
+    // a single-byte character set) or in UTF-8 bytes, as ChemDraw keeps the text.
     const struct {
         const char* name;
         const char* text;
@@ -923,7 +923,9 @@ TEST(ChemDrawReader, WrappedTextsKeepTheirLines)
         // Offsets that do not fit leave the text as it is.
         {"CdxmlOffsetsInCharacters", "é–ab-cd", R"(WordWrapWidth="50" LineStarts="5 7")", Format::Cdxml,
          "é–ab-cd"},
-        {"CdxOffsetsInBytes", "é–ab-cd", R"(WordWrapWidth="50" LineStarts="8 10")", Format::Cdx, "é–ab-cd"},
+        {"CdxCountsUtf8Bytes", "é–ab-cd", R"(WordWrapWidth="50" LineStarts="8 10")", Format::Cdx,
+         "é–ab-\ncd"},
+        {"CdxOffsetsInNeither", "é–ab-cd", R"(WordWrapWidth="50" LineStarts="6 9")", Format::Cdx, "é–ab-cd"},
         {"InsideACharacter", "é′abc", R"(WordWrapWidth="50" LineStarts="3 8")", Format::Cdxml, "é′abc"},
         {"PastTheEnd", "abcdef", R"(WordWrapWidth="50" LineStarts="3 10")", Format::Cdxml, "abcdef"},
         {"ShortOfTheEnd", "abcdef", R"(WordWrapWidth="50" LineStarts="3 5")", Format::Cdxml, "abcdef"},

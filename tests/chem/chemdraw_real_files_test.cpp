@@ -10,6 +10,7 @@
 #include <QStringList>
 
 #include <cmath>
+#include <cstdio>
 #include <map>
 #include <set>
 #include <string>
@@ -90,28 +91,29 @@ std::map<ElementAndCharge, int> overValentNodes(const chem::xml::Tree& tree)
 }
 
 // The lines of a free text that ChemDraw wrapped, as the file's LineStarts gives them (the offsets of the
-// lines' ends: UTF-8 bytes in CDXML, characters in CDX), each without the line break it ends in; empty when
-// the offsets do not end at the text's end.
-QStringList wrappedLines(const chem::xml::Tree& tree, int t, bool cdx)
+// lines' ends, counted in UTF-8 bytes or, with utf8 false, in characters), each without the line break it
+// ends in; empty when the offsets do not end at the text's end.
+QStringList wrappedLines(const chem::xml::Tree& tree, int t, bool utf8)
 {
-    QByteArray utf8;
+    QByteArray bytes;
     for (int i = t + 1; i < tree.elements[t].end; ++i)
         if (tree.elements[i].name == "s")
-            utf8 += tree.elements[i].text;
-    const QString text = QString::fromUtf8(utf8);
+            bytes += tree.elements[i].text;
+    const QString text = QString::fromUtf8(bytes);
+    const qsizetype length = utf8 ? bytes.size() : text.size();
     QStringList lines;
     qsizetype from = 0;
     for (const QByteArray& part : attribute(tree, t, "LineStarts").split(' ')) {
         const qsizetype end = part.toLongLong();
-        if (end <= from || end > (cdx ? text.size() : utf8.size()))
+        if (end <= from || end > length)
             return {};
-        QString line = cdx ? text.mid(from, end - from) : QString::fromUtf8(utf8.mid(from, end - from));
+        QString line = utf8 ? QString::fromUtf8(bytes.mid(from, end - from)) : text.mid(from, end - from);
         while (line.endsWith(u'\n') || line.endsWith(u'\r'))
             line.chop(1);
         lines.push_back(line);
         from = end;
     }
-    return from == (cdx ? text.size() : utf8.size()) ? lines : QStringList();
+    return from == length ? lines : QStringList();
 }
 
 // Whether element i lies on a page outside every structure and object, where its texts are free texts.
@@ -158,6 +160,8 @@ TEST(ChemDrawRealFiles, NoAtomGetsMoreBondsThanTheFileDraws)
                 << " with a valence error beyond the nodes the file draws so";
         }
     }
+    std::printf("%d atoms with a valence error, of no element and charge more than the file draws so\n",
+                checked);
     EXPECT_GT(checked, 0) << "no real file has an atom with a valence error to check";
 }
 
@@ -176,7 +180,10 @@ TEST(ChemDrawRealFiles, WrappedTextsKeepTheirLines)
             if (tree.elements[t].name != "t" || !hasAttribute(tree, t, "WordWrapWidth") ||
                 !onThePage(tree, t))
                 continue;
-            const QStringList lines = wrappedLines(tree, t, !isCdxml(file));
+            // CDXML counts UTF-8 bytes; CDX characters or UTF-8 bytes, as ChemDraw keeps the text.
+            QStringList lines = isCdxml(file) ? QStringList() : wrappedLines(tree, t, false);
+            if (lines.isEmpty())
+                lines = wrappedLines(tree, t, true);
             if (lines.size() < 2)
                 continue;
             ++wrapped;
@@ -184,5 +191,6 @@ TEST(ChemDrawRealFiles, WrappedTextsKeepTheirLines)
             EXPECT_TRUE(texts.count(expected)) << file.name << ": " << expected.toStdString();
         }
     }
+    std::printf("%d wrapped texts, each read with its lines\n", wrapped);
     EXPECT_GT(wrapped, 0) << "no real file has a wrapped text";
 }
