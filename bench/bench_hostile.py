@@ -16,7 +16,7 @@ import time
 HERE = pathlib.Path(__file__).resolve().parent
 sys.path.insert(0, str(HERE.parent / "tests" / "python"))
 
-from hostile_cases import CASES, chain_block, native, separate_atoms  # noqa: E402
+from hostile_cases import CASES, GROWING, chain_block, native, separate_atoms  # noqa: E402
 
 CHILD = """
 import resource, sys, time
@@ -74,6 +74,17 @@ def report(title, cases):
         print(f"  {name:<38} {seconds:7.2f} {wall:7.2f} {peak / 2**20:9.0f}  {outcome[:90]}")
 
 
+def report_growth(title, growing, scales=(1, 8)):
+    """Times each input at both scales: the ratio of the times is the growth of its work."""
+    print(title)
+    print(f"  {'input':<38} {'x1 s':>7} {'x8 s':>7} {'ratio':>6} {'peak MiB':>9}  outcome at x8")
+    for name, make in growing:
+        (_, _, small, _), (outcome, _, large, peak) = [run(*make(scale)[:2]) for scale in scales]
+        print(f"  {name:<38} {small:7.3f} {large:7.3f} {large / max(small, 1e-3):6.1f} {peak / 2**20:9.0f}  "
+              f"{outcome[:60]}")
+
+
 if __name__ == "__main__":
     report("Hostile inputs (refused, or read within the budget):", CASES)
     report("Heaviest inputs within the budgets:", WITHIN)
+    report_growth("Inputs once quadratic, at scales 1 and 8 (the ratio at most 16):", GROWING)

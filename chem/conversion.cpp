@@ -5,6 +5,7 @@
 #include "chem/elements.h"
 #include "chem/grid.h"
 #include "chem/projections.h"
+#include "chem/smiles_text.h"
 
 #include <GraphMol/Conformer.h>
 #include <GraphMol/CoordGen.h>
@@ -236,12 +237,11 @@ bool keepsAromaticBonds(const RDKit::ROMol& mol)
 // a second of retries (0.6 s measured for 400 atoms and 6 dummies, 0.9 s for 800 atoms and 4).
 constexpr double kekulisationBudget = 1 << 24;
 
-} // namespace
-
-bool kekulisationBounded(const RDKit::ROMol& mol)
+// The work of the kekuliser's retries of mol in the units of kekulisationBudget: 0 where it makes none.
+double kekulisationWork(const RDKit::ROMol& mol)
 {
     if (!hasDummyAtom(mol))
-        return true;
+        return 0;
     // Each ring system the kekuliser treats lies within one block (biconnected component) of the bond graph,
     // so a block's atoms bound the system's. A system with aromatic atoms and d dummies whose first try fails
     // is tried 2^d - 1 times more, each try costing up to about n^2 units of some 50 ns for its n atoms (the
@@ -286,7 +286,14 @@ bool kekulisationBounded(const RDKit::ROMol& mol)
         const double n = double(block.atoms.size());
         work += (std::ldexp(1.0, dummies) - 1) * (n * n + mol.getNumBonds());
     }
-    return work <= kekulisationBudget;
+    return work;
+}
+
+} // namespace
+
+bool kekulisationBounded(const RDKit::ROMol& mol)
+{
+    return kekulisationWork(mol) <= kekulisationBudget;
 }
 
 Document documentFromMol(RDKit::RWMol& mol, double scale)
@@ -481,76 +488,204 @@ Result<Document> drawnMolecule(RDKit::RWMol& mol, double scale)
 
 namespace {
 
-// Drawing of a molecule after the standard 2D layout of each of its connected molecules on its own, set out
-// as the grid of a record file sets out its records: the toolkit's own packing of many molecules takes time
-// cubic in their number. Atoms and bonds keep the molecule's order.
-Result<Document> laidOutPieces(RDKit::RWMol& mol)
+// Connected molecules each laid out on its own: their drawings, and the index of each atom and bond of a
+// drawing in the molecule it came from.
+struct LaidOutMolecules {
+    std::vector<Document> drawings;
+    std::vector<std::vector<int>> atoms;
+    std::vector<std::vector<int>> bonds;
+};
+
+// Adds the drawings of mol's connected molecules to laid, each after the standard 2D layout on its own; the
+// first drawing that fails.
+std::optional<Failure> layOutEach(RDKit::RWMol& mol, LaidOutMolecules& laid)
 {
     std::vector<std::vector<int>> atomsOf;
     const std::vector<RDKit::ROMOL_SPTR> pieces =
         RDKit::MolOps::getMolFrags(mol, false, nullptr, &atomsOf, false);
-    if (pieces.size() <= 1) {
-        standardLayout2D(mol);
-        return drawnMolecule(mol, 0);
-    }
-    std::vector<Document> drawings;
-    drawings.reserve(pieces.size());
-    for (const RDKit::ROMOL_SPTR& piece : pieces) {
-        RDKit::RWMol laid(*piece);
-        standardLayout2D(laid);
-        Result<Document> drawn = drawnMolecule(laid, 0);
+    for (std::size_t p = 0; p < pieces.size(); ++p) {
+        RDKit::RWMol piece(*pieces[p]);
+        standardLayout2D(piece);
+        Result<Document> drawn = drawnMolecule(piece, 0);
         if (!drawn)
             return drawn.failure();
-        drawings.push_back(std::move(*drawn));
-    }
-    const Document placed = chem::gridOf(drawings);
-    // The grid appends the pieces in turn: atom first + k of it is atom k of piece p.
-    std::vector<int> original;
-    original.reserve(placed.atoms.size());
-    for (const std::vector<int>& atoms : atomsOf)
-        original.insert(original.end(), atoms.begin(), atoms.end());
-    Document out;
-    out.atoms.resize(mol.getNumAtoms());
-    out.bonds.resize(mol.getNumBonds());
-    for (std::size_t i = 0; i < placed.atoms.size(); ++i)
-        out.atoms[original[i]] = placed.atoms[i];
-    for (Bond bond : placed.bonds) {
-        bond.a = original[bond.a];
-        bond.b = original[bond.b];
-        out.bonds[mol.getBondBetweenAtoms(unsigned(bond.a), unsigned(bond.b))->getIdx()] = bond;
-    }
-    return out;
-}
-
-// The first bracket atom whose charge the toolkit's parser would wrap into a signed byte ("[Fe+999]" reads
-// as -25, "[Fe+128]" as -128), found before it parses: a sign and digits inside the brackets of the SMILES,
-// which ends at its first space or tab.
-std::optional<Failure> wrappedCharge(const std::string& smiles)
-{
-    const std::size_t end = std::min(smiles.find_first_of(" \t"), smiles.size());
-    for (std::size_t open = smiles.find('['); open < end; open = smiles.find('[', open + 1)) {
-        const std::size_t close = std::min(smiles.find(']', open), end);
-        for (std::size_t i = open + 1; i + 1 < close; ++i) {
-            if ((smiles[i] != '+' && smiles[i] != '-') || !std::isdigit((unsigned char)smiles[i + 1]))
-                continue;
-            long long value = 0;
-            std::size_t digit = i + 1;
-            for (; digit < close && std::isdigit((unsigned char)smiles[digit]); ++digit)
-                value = std::min(value * 10 + (smiles[digit] - '0'), 1000000000000LL);
-            const std::string fault = chargeFault(smiles[i] == '-' ? -value : value);
-            if (!fault.empty())
-                return Failure{"the atom " + smiles.substr(open, close + 1 - open) + " " + fault};
-            i = digit - 1;
-        }
+        const std::vector<int>& atoms = atomsOf[p];
+        std::vector<int> bonds;
+        bonds.reserve(drawn->bonds.size());
+        for (const Bond& bond : drawn->bonds)
+            bonds.push_back(int(mol.getBondBetweenAtoms(unsigned(atoms[std::size_t(bond.a)]),
+                                                        unsigned(atoms[std::size_t(bond.b)]))
+                                    ->getIdx()));
+        laid.drawings.push_back(std::move(*drawn));
+        laid.atoms.push_back(atoms);
+        laid.bonds.push_back(std::move(bonds));
     }
     return std::nullopt;
 }
 
+// The drawings set out as the grid of a record file sets out its records, each atom and bond at its index in
+// a drawing of that many: the toolkit's own packing of many molecules takes time cubic in their number.
+Document gridInPlace(const LaidOutMolecules& laid, std::size_t atoms, std::size_t bonds)
+{
+    const Document placed = chem::gridOf(laid.drawings);
+    // The grid appends the drawings in turn: its atom and bond first + k are atom and bond k of a drawing.
+    std::vector<int> atomAt, bondAt;
+    atomAt.reserve(placed.atoms.size());
+    bondAt.reserve(placed.bonds.size());
+    for (std::size_t d = 0; d < laid.drawings.size(); ++d) {
+        atomAt.insert(atomAt.end(), laid.atoms[d].begin(), laid.atoms[d].end());
+        bondAt.insert(bondAt.end(), laid.bonds[d].begin(), laid.bonds[d].end());
+    }
+    Document out;
+    out.atoms.resize(atoms);
+    out.bonds.resize(bonds);
+    for (std::size_t i = 0; i < placed.atoms.size(); ++i)
+        out.atoms[std::size_t(atomAt[i])] = placed.atoms[i];
+    for (std::size_t i = 0; i < placed.bonds.size(); ++i) {
+        Bond bond = placed.bonds[i];
+        bond.a = atomAt[std::size_t(bond.a)];
+        bond.b = atomAt[std::size_t(bond.b)];
+        out.bonds[std::size_t(bondAt[i])] = bond;
+    }
+    return out;
+}
+
+// Drawing of a molecule after the standard 2D layout of each of its connected molecules on its own, set out
+// in a grid. Atoms and bonds keep the molecule's order.
+Result<Document> laidOutPieces(RDKit::RWMol& mol)
+{
+    std::vector<int> pieceOfAtom;
+    if (RDKit::MolOps::getMolFrags(mol, pieceOfAtom) <= 1) {
+        standardLayout2D(mol);
+        return drawnMolecule(mol, 0);
+    }
+    LaidOutMolecules laid;
+    if (std::optional<Failure> failed = layOutEach(mol, laid))
+        return *failed;
+    return gridInPlace(laid, mol.getNumAtoms(), mol.getNumBonds());
+}
+
+// Whether the toolkit read a molecule of a SMILES as the text scan says: its atoms, and its ring bonds last
+// in the scan's order, none at a hydrogen (removing hydrogens would change the order).
+bool readAsScanned(const RDKit::ROMol& raw, const chem::SmilesMolecule& molecule)
+{
+    const std::size_t rings = molecule.ringBonds.size();
+    if (raw.getNumAtoms() != unsigned(molecule.atoms) || raw.getNumBonds() < rings)
+        return false;
+    const std::size_t first = raw.getNumBonds() - rings;
+    for (std::size_t r = 0; r < rings; ++r) {
+        const RDKit::Bond* bond = raw.getBondWithIdx(unsigned(first + r));
+        const chem::RingBond& ring = molecule.ringBonds[r];
+        const unsigned a = bond->getBeginAtomIdx(), b = bond->getEndAtomIdx();
+        if (std::min(a, b) != unsigned(std::min(ring.from, ring.to)) ||
+            std::max(a, b) != unsigned(std::max(ring.from, ring.to)) ||
+            bond->getBeginAtom()->getAtomicNum() == 1 || bond->getEndAtom()->getAtomicNum() == 1)
+            return false;
+    }
+    return true;
+}
+
+// Whether the toolkit's ring perception gave mol another number of rings than its smallest set has, such as
+// the symmetric sixth face of cubane. Perceiving many molecules at once, the toolkit keeps such rings for
+// some of them only, and each molecule's layout follows its rings.
+bool hasExtraRings(const RDKit::ROMol& mol)
+{
+    const RDKit::RingInfo& rings = *mol.getRingInfo();
+    std::vector<int> pieceOfAtom;
+    const long smallest = long(mol.getNumBonds()) - long(mol.getNumAtoms()) +
+                          long(RDKit::MolOps::getMolFrags(mol, pieceOfAtom));
+    return !rings.isInitialized() || long(rings.numRings()) != smallest;
+}
+
+// The index each bond of the molecules of a SMILES has in the toolkit's reading of the whole text, where it
+// adds every ring bond after all other bonds: the other bonds molecule after molecule, then the ring bonds
+// by ring number, and as written. bonds[m] is the number of bonds of molecule m, its ring bonds last.
+std::vector<std::vector<int>> wholeBondIndices(const std::vector<chem::SmilesMolecule>& molecules,
+                                               const std::vector<std::size_t>& bonds)
+{
+    std::vector<std::vector<int>> index(molecules.size());
+    int next = 0;
+    std::vector<std::pair<int, std::pair<std::size_t, std::size_t>>> rings; // number, (molecule, bond)
+    for (std::size_t m = 0; m < molecules.size(); ++m) {
+        const std::size_t others = bonds[m] - molecules[m].ringBonds.size();
+        index[m].resize(bonds[m]);
+        for (std::size_t b = 0; b < others; ++b)
+            index[m][b] = next++;
+        for (std::size_t r = 0; r < molecules[m].ringBonds.size(); ++r)
+            rings.emplace_back(molecules[m].ringBonds[r].number, std::pair(m, others + r));
+    }
+    std::stable_sort(rings.begin(), rings.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& [number, bond] : rings)
+        index[bond.first][bond.second] = next++;
+    return index;
+}
+
+// The drawing of a SMILES of several molecules, each parsed, sanitised and laid out on its own as the records
+// of a .smi file are, and set out as the toolkit's reading of the whole text would be: that reading perceives
+// the molecules together, in time that grows with their number times their size. Empty where only the whole
+// reading can tell what it gives: a molecule that does not read (the cause names the whole text and counts
+// its atoms), that the toolkit reads otherwise than the scan says, that the kekuliser would retry (its
+// work is bounded over the whole) or whose rings the whole reading perceives otherwise; paid is then the
+// weight already taken from the budget.
+std::optional<Result<Document>> laidOutOneByOne(const std::vector<chem::SmilesMolecule>& molecules,
+                                                AtomBudget& budget, long& paid)
+{
+    const ToolkitErrors errors;
+    // As written first, for what the whole reading refuses before it sanitises.
+    long weight = 0;
+    int largest = 0;
+    for (const chem::SmilesMolecule& molecule : molecules) {
+        const std::unique_ptr<RDKit::RWMol> raw = smilesAsWritten(std::string(molecule.text));
+        if (!raw || !readAsScanned(*raw, molecule) || kekulisationWork(*raw) > 0)
+            return std::nullopt;
+        largest = std::max(largest, largestMoleculeSize(*raw));
+        weight += moleculesWeight(*raw);
+    }
+    if (largest > chem::maxMoleculeAtoms)
+        return Result<Document>(Failure{chem::moleculeTooLarge(largest)});
+    if (!budget.take(weight))
+        return Result<Document>(budget.failure());
+    paid = weight;
+
+    LaidOutMolecules laid;
+    std::vector<std::size_t> moleculeOf; // of each drawing
+    std::vector<std::size_t> bonds;
+    bonds.reserve(molecules.size());
+    int atoms = 0;
+    for (const chem::SmilesMolecule& molecule : molecules) {
+        std::unique_ptr<RDKit::RWMol> mol;
+        try {
+            mol.reset(RDKit::SmilesToMol(std::string(molecule.text), RDKit::SmilesParserParams()));
+        } catch (...) {
+        }
+        const std::size_t first = laid.drawings.size();
+        if (!mol || mol->getNumBonds() < molecule.ringBonds.size() || kekulisationWork(*mol) > 0 ||
+            hasExtraRings(*mol) || layOutEach(*mol, laid))
+            return std::nullopt;
+        for (std::size_t d = first; d < laid.drawings.size(); ++d) {
+            for (int& atom : laid.atoms[d])
+                atom += atoms;
+            moleculeOf.push_back(bonds.size());
+        }
+        atoms += int(mol->getNumAtoms());
+        bonds.push_back(mol->getNumBonds());
+    }
+    const std::vector<std::vector<int>> whole = wholeBondIndices(molecules, bonds);
+    std::size_t bondCount = 0;
+    for (std::size_t count : bonds)
+        bondCount += count;
+    for (std::size_t d = 0; d < laid.drawings.size(); ++d)
+        for (int& bond : laid.bonds[d])
+            bond = whole[moleculeOf[d]][std::size_t(bond)];
+    return Result<Document>(gridInPlace(laid, std::size_t(atoms), bondCount));
+}
+
 } // namespace
 
-Result<Document> laidOutMolecule(const MoleculeParse& parse, AtomBudget& budget)
+Result<Document> laidOutMolecule(const MoleculeParse& parse, AtomBudget& budget, long prepaid)
 {
-    Result<std::unique_ptr<RDKit::RWMol>> mol = boundedMolecule(parse, ReadingRules{}, budget);
+    Result<std::unique_ptr<RDKit::RWMol>> mol = boundedMolecule(parse, ReadingRules{}, budget, prepaid);
     if (!mol)
         return mol.failure();
     return laidOutPieces(**mol);
@@ -558,15 +693,21 @@ Result<Document> laidOutMolecule(const MoleculeParse& parse, AtomBudget& budget)
 
 Result<Document> laidOutSmiles(const std::string& smiles, AtomBudget& budget)
 {
-    if (std::optional<Failure> wrapped = wrappedCharge(smiles))
+    if (std::optional<Failure> foreign = chem::nonAsciiCharacter(smiles))
+        return *foreign;
+    if (std::optional<Failure> wrapped = chem::wrappedCharge(smiles))
         return *wrapped;
+    long paid = 0;
+    if (const std::optional<std::vector<chem::SmilesMolecule>> molecules = chem::topLevelMolecules(smiles))
+        if (std::optional<Result<Document>> laid = laidOutOneByOne(*molecules, budget, paid))
+            return std::move(*laid);
     return laidOutMolecule(
         [&smiles](bool sanitize) {
             return sanitize ? std::unique_ptr<RDKit::RWMol>(
                                   RDKit::SmilesToMol(smiles, RDKit::SmilesParserParams()))
                             : smilesAsWritten(smiles);
         },
-        budget);
+        budget, paid);
 }
 
 bool drawingOnly(const Bond& bond)

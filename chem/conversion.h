@@ -65,10 +65,12 @@ Result<Document> drawnMolecule(RDKit::RWMol& mol, double scale);
 std::unique_ptr<RDKit::RWMol> smilesAsWritten(const std::string& smiles);
 
 // Drawing of the molecule that boundedMolecule gives for parse (hydrogens removed, not drawn unsanitised),
-// after the standard 2D layout.
-Result<Document> laidOutMolecule(const MoleculeParse& parse, AtomBudget& budget);
-// Drawing of a SMILES after the standard 2D layout, read through boundedMolecule; refused where a bracket
-// atom's charge lies outside what the chemistry holds, which the toolkit's parser would wrap.
+// after the standard 2D layout of each of its connected molecules on its own, set out in a grid.
+Result<Document> laidOutMolecule(const MoleculeParse& parse, AtomBudget& budget, long prepaid = 0);
+// Drawing of a SMILES after the standard 2D layout, read through boundedMolecule, its molecules one at a time
+// where the text separates them, with the drawing that reading the whole text gives; refused where the text
+// holds a character that is not ASCII, at which the toolkit's parser would stop, and where a bracket atom's
+// charge lies outside what the chemistry holds, which the parser would wrap.
 Result<Document> laidOutSmiles(const std::string& smiles, AtomBudget& budget);
 
 // Bonds that exist only in the drawing (interactions, single partial bonds) and never reach a molecule.

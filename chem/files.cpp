@@ -98,7 +98,8 @@ Result<std::vector<NamedRecord>> readRecords(const QString& path)
                 record.name = title;
             record.doc = fromMolBlock(working.toStdString(), budget);
         } else {
-            const QStringList words = working.split(QRegularExpression(QStringLiteral("\\s+")));
+            // A record's name follows an ASCII space or tab; any other space belongs to the structure.
+            const QStringList words = working.split(QRegularExpression(QStringLiteral("[ \\t]+")));
             if (words.size() > 1)
                 record.name = words[1];
             const std::string structure = words[0].toStdString();

@@ -161,7 +161,8 @@ Declared v2000(const std::vector<std::string>& lines)
 }
 
 // The charges of the "M  CHG" lines of a V2000 block, in the toolkit's columns: a count, then an atom number
-// and a charge of four characters each.
+// and a charge of four characters each, the last charge as short as the line leaves it ("M  CHG  1   1200"
+// reads 200). The toolkit refuses the block where a line ends before an entry's charge begins.
 std::optional<Failure> v2000ChargeBeyond(const std::vector<std::string>& lines)
 {
     for (std::size_t i = 4; i < lines.size() && !startsWith(lines[i], "M  END"); ++i) {
@@ -169,7 +170,7 @@ std::optional<Failure> v2000ChargeBeyond(const std::vector<std::string>& lines)
         if (!startsWith(line, "M  CHG") || line.size() < 9)
             continue;
         const int entries = toolkitInt(line.substr(6, 3)).value_or(0);
-        for (std::size_t at = 9; at + 8 <= line.size() && (at - 9) / 8 < std::size_t(std::max(entries, 0));
+        for (std::size_t at = 9; at + 4 <= line.size() && (at - 9) / 8 < std::size_t(std::max(entries, 0));
              at += 8)
             if (std::optional<Failure> beyond =
                     chargeBeyond(line.substr(at, 4), toolkitInt(line.substr(at + 4, 4))))
@@ -178,21 +179,73 @@ std::optional<Failure> v2000ChargeBeyond(const std::vector<std::string>& lines)
     return std::nullopt;
 }
 
-// The entries an array "=(n ...)" of a V3000 line holds, against the n it declares: the toolkit sets aside n
-// entries before it reads them.
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\t';
+}
+
+// The first position at or after a given one of one of some characters of a text, for positions that never
+// decrease: each search resumes where the last one ended, so all of them together pass over the text once.
+class ForwardFind {
+public:
+    ForwardFind(const std::string& text, const char* characters) : text_(text), characters_(characters) {}
+
+    std::size_t from(std::size_t at)
+    {
+        if (!searched_ || (found_ != std::string::npos && found_ < at))
+            found_ = text_.find_first_of(characters_, at);
+        searched_ = true;
+        return found_;
+    }
+
+private:
+    const std::string& text_;
+    const char* characters_;
+    bool searched_ = false;
+    std::size_t found_ = std::string::npos;
+};
+
+// The words of a text (split at spaces and tabs) that begin before a position, for positions that never
+// decrease.
+class ForwardWords {
+public:
+    explicit ForwardWords(const std::string& text) : text_(text) {}
+
+    std::size_t before(std::size_t end)
+    {
+        for (; at_ < std::min(end, text_.size()); ++at_)
+            count_ += !isBlank(text_[at_]) && (at_ == 0 || isBlank(text_[at_ - 1]));
+        return count_;
+    }
+
+private:
+    const std::string& text_;
+    std::size_t at_ = 0;
+    std::size_t count_ = 0;
+};
+
+// The entries an array "=(n ...)" of a V3000 line holds up to the next ")", against the n it declares: the
+// toolkit sets aside n entries before it reads them. One pass over the line, however many arrays it opens.
 std::optional<Failure> arrayPastItsEntries(const std::string& text)
 {
-    for (std::size_t open = text.find("=("); open != std::string::npos; open = text.find("=(", open + 2)) {
+    ForwardFind blank(text, " \t"), close(text, ")");
+    ForwardWords beforeBlank(text), beforeClose(text);
+    for (std::size_t open = text.find("=("); open != std::string::npos;) {
         const std::size_t from = open + 2;
-        const std::size_t close = text.find(')', from);
-        const std::string inside =
-            text.substr(from, close == std::string::npos ? std::string::npos : close - from);
-        const std::size_t countEnd = inside.find_first_of(" \t");
-        const std::optional<unsigned> count = toolkitUnsigned(inside.substr(0, countEnd));
-        const std::size_t entries = countEnd == std::string::npos ? 0 : words(inside.substr(countEnd)).size();
-        if (count && *count > entries)
-            return Failure{"an array declares " + std::to_string(*count) + " entries and holds " +
-                           std::to_string(entries)};
+        const std::size_t next = text.find("=(", from);
+        const std::size_t end = close.from(from);
+        const std::size_t countEnd = std::min(blank.from(from), end);
+        // A count that runs into the next array holds "=(", which the toolkit reads as no number.
+        if (next == std::string::npos || next + 2 > countEnd) {
+            const std::optional<unsigned> count = toolkitUnsigned(
+                text.substr(from, countEnd == std::string::npos ? countEnd : countEnd - from));
+            const std::size_t entries =
+                countEnd >= end ? 0 : beforeClose.before(end) - beforeBlank.before(countEnd);
+            if (count && *count > entries)
+                return Failure{"an array declares " + std::to_string(*count) + " entries and holds " +
+                               std::to_string(entries)};
+        }
+        open = next;
     }
     return std::nullopt;
 }

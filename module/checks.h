@@ -22,3 +22,11 @@ template <class T> T required(Result<T>&& result, const std::string& words = {})
 
 // Raises IndexError "no such atom: " and the index unless it names an atom of the drawing.
 void requireAtomIndex(const Document& doc, int atom);
+
+// Text as UTF-8 that Python decodes: bytes that are not UTF-8 (causes quote the input) escaped as "\xff";
+// text that is UTF-8 unchanged.
+std::string readableText(const std::string& bytes);
+
+// Raises each C++ exception of the module's calls as the binding library does, its words made readable
+// first: the library's decoding of words that are not UTF-8 fails, and the exception comes without them.
+void registerReadableErrors();

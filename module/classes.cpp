@@ -42,7 +42,7 @@ void warnOfSkippedRecords(const std::string& path, const std::vector<chem::Named
                                 " that gave no drawing, at line" + (skipped.size() == 1 ? " " : "s ") +
                                 lines + " (line " + std::to_string(skipped.front().line) + ": " +
                                 skipped.front().doc.reason() + ")";
-    if (PyErr_WarnEx(PyExc_UserWarning, message.c_str(), 1) != 0)
+    if (PyErr_WarnEx(PyExc_UserWarning, readableText(message).c_str(), 1) != 0)
         throw py::error_already_set();
 }
 

@@ -2,6 +2,7 @@
 
 #include "chem/cleanup.h"
 #include "chem/components.h"
+#include "chem/smiles_text.h"
 #include "edit/construction.h"
 #include "edit/hotkeys.h"
 #include "edit/labels.h"
@@ -20,7 +21,10 @@ int addLabelledAtom(Document& doc, const std::string& label, double x, double y)
     if (edit::applyLabel(doc, atom, QString::fromStdString(label), false))
         return atom;
     doc.atoms.pop_back();
-    throw py::value_error("not an element, abbreviation or SMILES: " + label);
+    // A label is read as SMILES last: a character that SMILES cannot hold is the cause to give.
+    const std::optional<Failure> foreign = chem::nonAsciiCharacter(label);
+    throw py::value_error("not an element, abbreviation or SMILES: " + label +
+                          (foreign ? ": " + foreign->reason : std::string()));
 }
 
 void addCheckedBond(Document& doc, int a, int b, int order)

@@ -1,4 +1,5 @@
 #include "module/bindings.h"
+#include "module/checks.h"
 
 #include <QGuiApplication>
 
@@ -35,6 +36,7 @@ void startQt()
 void populate(py::module_& m)
 {
     startQt();
+    registerReadableErrors();
     m.attr("__doc__") = "Vorlane: 2D chemical structures, drawn by the same engine as the app.";
     m.attr("__version__") = "0.9.0";
     registerClasses(m);

@@ -140,6 +140,44 @@ INSTANTIATE_TEST_SUITE_P(
             false, 2}),
     NamedCase());
 
+struct ArrayLine {
+    const char* name;
+    std::string arrays;
+    std::string reason; // "" where the block is kept
+};
+
+void PrintTo(const ArrayLine& a, std::ostream* os)
+{
+    *os << a.name;
+}
+
+class ArrayEntries : public ::testing::TestWithParam<ArrayLine> {};
+
+// Each "=(n" holds the words up to the next ")", arrays opened inside it among them: counted in one pass over
+// the line, however many arrays it opens.
+TEST_P(ArrayEntries, AreCountedUpToTheNextClosingParenthesis)
+{
+    const ArrayLine& a = GetParam();
+    const std::string block = withCollection("M  V30 BEGIN COLLECTION\nM  V30 MDLV30/STEABS " + a.arrays +
+                                             "\nM  V30 END COLLECTION");
+    EXPECT_EQ(chem::declaredAtoms(block).reason(), a.reason);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ArrayEntries,
+    ::testing::Values(ArrayLine{"Whole", "ATOMS=(2 1 2)", ""},
+                      ArrayLine{"Short", "ATOMS=(3 1 2)", "an array declares 3 entries and holds 2"},
+                      // Past the array check; the toolkit breaks on the entry "=(1".
+                      ArrayLine{"NestedArraysAreEntries", "ATOMS=(3 1 =(1 2)",
+                                "the connection table breaks the toolkit's invariants"},
+                      ArrayLine{"ArraysWithoutAClosingParenthesis", "ATOMS=(1 =(1 =(1 =(1 ",
+                                "an array declares 1 entries and holds 0"},
+                      ArrayLine{"CountRunningIntoTheNextArray", "ATOMS=(1=(2 1)",
+                                "an array declares 2 entries and holds 1"},
+                      ArrayLine{"SecondArrayShort", "ATOMS=(1 1) ATOMS=(2 1)",
+                                "an array declares 2 entries and holds 1"}),
+    NamedCase());
+
 // A V3000 block of two carbons with the given atom ids, section keywords and bond line.
 std::string twoCarbons(const std::string& bond, const std::string& first = "1",
                        const std::string& atomSection = "BEGIN ATOM",

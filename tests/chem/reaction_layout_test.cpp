@@ -201,6 +201,8 @@ INSTANTIATE_TEST_SUITE_P(
                    "molecule \" \": the text does not parse: syntax error while parsing: "},
         SmilesCase{"RingBondAcrossPieces", "C1.C1>>CC", -1, 0, 0,
                    "molecule \"C1\": the text does not parse: unclosed ring for input: 'C1'"},
+        SmilesCase{"CharacterThatIsNotAscii", "CCO>>C\u00a0C", -1, 0, 0,
+                   "molecule \"C\u00a0C\": character 2 is \"\u00a0\" (U+00A0), which is not ASCII"},
         SmilesCase{"EmptyPiecesDropped", "CCO..C>>CC", 2, 0, 1},
         SmilesCase{"SaltSplits", "[Na+].[Cl-]>O>[Na+].[Cl-]", 2, 1, 2},
         SmilesCase{"ReactantsOnly", "CCO>>", 1, 0, 0}, SmilesCase{"ProductsOnly", ">>CCO", 0, 0, 1},

@@ -116,3 +116,38 @@ CASES = [
      "d = _vorlane.read(folder + '/chain.vorl')\nprint(repr(d))\n" + refusal("d.formula"),
      "<vorlane.Document 1001 atoms>"),
 ]
+
+
+# Inputs whose work once grew with the square of their size, each made at a scale: the benchmark times scales
+# 1 and 8, where the work must grow about eightfold, and the test runs scale 8. A V3000 atom line of arrays
+# "=(1 " (8 KB at scale 1), SMILES of open brackets, and SMILES of many molecules with rings, which the
+# toolkit would perceive together.
+def v3000_arrays(scale):
+    line = "M  V30 1 C 0 0 0 0 " + "=(1 " * (2048 * scale)
+    block = "\n  test\n\n  0  0  0     0  0            999 V3000\nM  V30 BEGIN CTAB\nM  V30 COUNTS 1 0 0 0 0\n" \
+            "M  V30 BEGIN ATOM\n" + line + "\nM  V30 END ATOM\nM  V30 END CTAB\nM  END\n"
+    return ({"arrays.mol": block}, refusal("_vorlane.read(folder + '/arrays.mol')"),
+            "cannot read {folder}/arrays.mol: an array declares 1 entries and holds 0")
+
+
+def smiles_refusal(expression):
+    """A case of the SMILES that expression makes: its refusal printed with the SMILES as <smiles>."""
+    return ({}, f"smiles = {expression}\n" + refusal("_vorlane.from_smiles(smiles)").replace(
+        "print(error)", "print(str(error).replace(smiles, '<smiles>'))"),
+        "not a valid SMILES: <smiles>: the text does not parse: syntax error while parsing: <smiles>")
+
+
+def smiles_of_molecules(smiles, atoms, count):
+    """A case of count copies of a molecule of that many atoms and bonds, joined by dots."""
+    return ({}, f"d = _vorlane.from_smiles('.'.join(['{smiles}'] * {count}))\nprint(len(d.atoms), len(d.bonds))",
+            f"{atoms * count} {atoms * count}")
+
+
+GROWING = [
+    ("v3000_atom_line_of_arrays", v3000_arrays),
+    ("smiles_of_open_brackets", lambda scale: smiles_refusal(f"'[' * {12500 * scale}")),
+    ("smiles_of_charges_without_a_bracket", lambda scale: smiles_refusal(f"'[C+1' * {3125 * scale}")),
+    ("smiles_of_aspirins", lambda scale: smiles_of_molecules("CC(=O)Oc1ccccc1C(=O)O", 13, 1000 * scale)),
+    ("smiles_of_benzenes", lambda scale: smiles_of_molecules("c1ccccc1", 6, 1000 * scale)),
+]
+CASES += [(name, *make(8)) for name, make in GROWING]

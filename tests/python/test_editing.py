@@ -53,6 +53,18 @@ def test_add_atom_refuses_unknown_labels_and_leaves_the_drawing(label):
     assert len(doc.atoms) == 1
 
 
+@pytest.mark.parametrize("label, cause", [
+    ("C\u00ffC", 'character 2 is "\u00ff" (U+00FF), which is not ASCII'),
+    ("C\u00a0OH", 'character 2 is "\u00a0" (U+00A0), which is not ASCII'),
+])
+def test_add_atom_names_a_character_that_a_smiles_fragment_cannot_hold(label, cause):
+    doc = carbon()
+    with pytest.raises(ValueError) as error:
+        doc.add_atom(label)
+    assert str(error.value) == f"not an element, abbreviation or SMILES: {label}: {cause}"
+    assert len(doc.atoms) == 1
+
+
 @pytest.mark.parametrize("x, y", [(math.nan, 0), (0, math.inf), (-math.inf, 1), (math.nan, math.nan),
                                   (1e6 + 1, 0), (0, -1e7), (1e300, 1e300)])
 def test_add_atom_refuses_coordinates_that_are_not_finite_or_not_paintable(x, y):

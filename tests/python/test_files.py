@@ -99,6 +99,31 @@ def test_read_failure_names_the_path_and_the_cause(tmp_path, name, content, caus
     assert str(error.value) == f"cannot read {path}: {cause}"
 
 
+@pytest.mark.parametrize("name, content, cause", [
+    # A counts line of bytes that are not UTF-8: the cause quotes them, escaped.
+    ("c.mol", b"x\n\n\n\xff\xfe bad counts\n",
+     "the text does not parse: Cannot convert '\\xff\\xfe ' to unsigned int on line 4"),
+    ("latin.mol", b"caf\xe9\n\n\n\xe9\n", "the text does not parse: Counts line too short: '\\xe9' on line4"),
+])
+def test_read_failure_quotes_bytes_that_are_not_utf8_escaped(tmp_path, name, content, cause):
+    path = tmp_path / name
+    path.write_bytes(content)
+    with pytest.raises(ValueError) as error:
+        _vorlane.read(str(path))
+    assert error.value.args == (f"cannot read {path}: {cause}",)
+
+
+def test_smi_records_with_a_character_that_is_not_ascii_are_skipped(tmp_path):
+    path = tmp_path / "pasted.smi"
+    path.write_bytes(b"C\xffC latin1\n" + "C\u00a0C pasted\n".encode() + b"CC ethane\n")
+    with pytest.warns(UserWarning) as warned:
+        doc = _vorlane.read(str(path))
+    assert len(doc.atoms) == 2
+    assert [str(w.message) for w in warned] == [
+        f'{path}: skipped 2 records that gave no drawing, at lines 1, 2 (line 1: character 2 is "\ufffd" (U+FFFD), '
+        'which is not ASCII)']
+
+
 RXN_DATA = pathlib.Path(__file__).resolve().parents[1] / "data" / "rxn"
 
 

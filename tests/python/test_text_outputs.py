@@ -97,6 +97,18 @@ def test_outputs_leave_the_drawing_unchanged():
         ("[Xx]", "the text does not parse: syntax error while parsing: [Xx]"),
         ("C(C)(C)(C)(C)C", "the molecule does not sanitise: Explicit valence for atom # 0 C, 5, is greater than permitted"),
         ("[CH3:1000]", "atom 0 has map number 1000, above 999"),
+        # The toolkit would stop at the character and give methane.
+        ("C\u00ffC", 'character 2 is "\u00ff" (U+00FF), which is not ASCII'),
+        ("C\u00a0C", 'character 2 is "\u00a0" (U+00A0), which is not ASCII'),
+        (" C\u00ffC", 'character 3 is "\u00ff" (U+00FF), which is not ASCII'),
+        (" [Fe+999]", "the atom [Fe+999] has charge 999, outside -128 to 127"),
+        # Molecules read one at a time fail with the words of the whole text.
+        ("C.C1CC", "the text does not parse: unclosed ring for input: 'C.C1CC'"),
+        ("c1ccccc1.C(C)(C)(C)(C)C",
+         "the molecule does not sanitise: Explicit valence for atom # 6 C, 5, is greater than permitted"),
+        ("C.c1cccc1", "the molecule does not sanitise: Can't kekulize mol.  Unkekulized atoms: 1 2 3 4 5"),
+        ("C1CC1.[C:1000]", "atom 3 has map number 1000, above 999"),
+        ("C." + "C" * 1001 + ".CC", "molecule too large: 1001 atoms, the limit is 1000"),
         # fused rings with 28 dummy atoms, which the toolkit would take minutes to refuse
         ("CCC3C1CCC**************OpsCCCC1C2S1CCC3C1CCC**************OpsCCCC1CC2CS1C",
          "aromatic rings with too many dummy atoms for the kekuliser"),
@@ -106,6 +118,30 @@ def test_from_smiles_refuses_text_that_does_not_parse(text, cause):
     with pytest.raises(ValueError) as raised:
         _vorlane.from_smiles(text)
     assert str(raised.value) == f"not a valid SMILES: {text}: {cause}"
+
+
+@pytest.mark.parametrize("text, smiles", [("CC \u00ff", "CC"), ("CC\tname \u00a0", "CC"), ("C1.C1", "CC"),
+                                          ("C1.C1.O", "CC.O"), ("C1CC2.C2C1.C", "C.C1CCCC1")])
+def test_from_smiles_reads_names_and_ring_bonds_across_dots_as_the_toolkit_does(text, smiles):
+    assert _vorlane.from_smiles(text).to_smiles() == smiles
+
+
+CUBANE = "C12C3C4C1C5C2C3C45"
+
+
+@pytest.mark.parametrize("molecules", [
+    ["CC(=O)Oc1ccccc1C(=O)O"] * 3,
+    ["c1ccccc1", "c1ccncc1", "C1CC1", "[Na+]", "[Cl-]", "O"],
+    ["[H][C@]1(O)CC[C@@H](C)C1", "F/C=C/F", "C2CC1CC12", "C%10CC%10"],
+    [CUBANE, "CCO"],
+])
+def test_a_smiles_of_several_molecules_is_set_out_as_a_smi_file_of_them(tmp_path, molecules):
+    path = tmp_path / "molecules.smi"
+    path.write_text("\n".join(molecules) + "\n")
+    joined, records = _vorlane.from_smiles(".".join(molecules)), _vorlane.read(str(path))
+    assert [(a.symbol, a.x, a.y) for a in joined.atoms] == [(a.symbol, a.x, a.y) for a in records.atoms]
+    assert sorted((min(b.a, b.b), max(b.a, b.b), b.order) for b in joined.bonds) == \
+        sorted((min(b.a, b.b), max(b.a, b.b), b.order) for b in records.bonds)
 
 
 def test_empty_smiles_is_an_empty_drawing():
