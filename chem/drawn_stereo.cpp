@@ -15,10 +15,11 @@ namespace chem {
 
 namespace {
 
-// Two bond directions closer than this are one to a reader. Rounding to 0.01 pt turns a bond of a tenth of
-// the mean bond, the shortest that decides, by less than a third of it.
+// Two bond directions closer than this are one to a reader. Rounding to 0.01 pt turns a bond of a fifth of
+// the mean bond, the shortest that decides, by at most a quarter of it, so that two bonds that pass the
+// margin keep their order.
 const double sinMargin = std::sin(1.0 * M_PI / 180);
-constexpr double shortestDecidingBond = 0.1;
+constexpr double shortestDecidingBond = 0.2;
 
 double meanBondLength(const RDKit::ROMol& mol, const RDKit::Conformer& conf)
 {
