@@ -336,10 +336,28 @@ void restoreBondEnds(RDKit::ROMol& mol, const std::vector<BondEnds>& ends)
     }
 }
 
+// CoordGen's time grows steeply with the size of rings and molecules (a ring of 32 atoms takes it 0.5 s, one
+// of 38 more than a minute, 440 atoms in 80 rings more than 100 s): it lays out only molecules within these.
+constexpr unsigned coordGenAtoms = 100;
+constexpr std::size_t coordGenRingAtoms = 30;
+
+bool coordGenBounded(const RDKit::ROMol& mol)
+{
+    const RDKit::RingInfo& rings = *mol.getRingInfo();
+    if (mol.getNumAtoms() > coordGenAtoms || !rings.isInitialized())
+        return false;
+    for (const std::vector<int>& ring : rings.atomRings()) {
+        if (ring.size() > coordGenRingAtoms)
+            return false;
+    }
+    return true;
+}
+
 // Turns the layout of mol's conformer off upright crosses and wedges it; the stereo it leaves undecided.
 int wedgedLayout(RDKit::RWMol& mol)
 {
     tiltUnspecifiedCrosses(mol, mol.getConformer());
+    chem::mirrorMisdrawnDoubleBondEnds(mol);
     RDKit::WedgeMolBonds(mol, &mol.getConformer());
     int undecided = chem::undecidedStereo(mol);
     if (undecided > 0) {
@@ -356,7 +374,7 @@ void standardLayout2D(RDKit::RWMol& mol)
     const std::vector<BondEnds> unwedged = bondEnds(mol);
     RDDepict::compute2DCoords(mol, nullptr, true, true, 0, 0, 0, false, false);
     const int undecided = wedgedLayout(mol);
-    if (undecided > 0) {
+    if (undecided > 0 && coordGenBounded(mol)) {
         // The toolkit's layout draws some ring double bonds of macrocycles against their stereo and puts
         // atoms of some cages on one point; CoordGen's may not. The toolkit's layout wins a tie.
         const RDKit::Conformer first = mol.getConformer();

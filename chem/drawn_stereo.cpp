@@ -15,12 +15,6 @@ namespace chem {
 
 namespace {
 
-// Two bond directions closer than this are one to a reader. Rounding to 0.01 pt turns a bond of a fifth of
-// the mean bond, the shortest that decides, by at most a quarter of it, so that two bonds that pass the
-// margin keep their order.
-const double sinMargin = std::sin(1.0 * M_PI / 180);
-constexpr double shortestDecidingBond = 0.2;
-
 double meanBondLength(const RDKit::ROMol& mol, const RDKit::Conformer& conf)
 {
     double total = 0;
@@ -55,6 +49,35 @@ double cosine(const Spoke& a, const Spoke& b)
 {
     return a.x * b.x + a.y * b.y;
 }
+
+// What the rounding of the written formats can do to a drawing of a layout whose mean bond is 14.4 pt: move
+// each point by up to half of 0.01 pt in each coordinate. A bond shorter than a fifth of the mean bond
+// decides nothing; two bond directions are in line where rounding could turn them past each other, with room
+// to spare, or within the least angle given.
+struct Tolerance {
+    double shortest = 0;
+    // The most that rounding moves one end of a bond against the other, in layout units.
+    double play = 0;
+
+    explicit Tolerance(const RDKit::ROMol& mol, const RDKit::Conformer& conf)
+    {
+        const double mean = meanBondLength(mol, conf);
+        shortest = 0.2 * mean;
+        play = 2 * 0.005 * M_SQRT2 / 14.4 * mean;
+    }
+
+    bool inLine(double sine, const Spoke& a, const Spoke& b, double leastDegrees) const
+    {
+        const double margin = std::max(leastDegrees * M_PI / 180, 2 * (play / a.length + play / b.length));
+        return std::abs(sine) < margin;
+    }
+};
+
+// The least angle between two bonds of a centre that keeps them apart.
+constexpr double centreDegrees = 0.1;
+// The least angle of a double bond's neighbour off its line: the toolkit reads a neighbour within about 2.3
+// degrees of it as in line, and the double bond as of no configuration.
+constexpr double doubleBondDegrees = 3;
 
 bool isCentre(const RDKit::Atom* atom)
 {
@@ -97,14 +120,14 @@ std::vector<RDKit::Atom::ChiralType> configurationsOfWedges(const RDKit::ROMol& 
 // bonds in opposite directions, where the least move of an atom decides the centre either way; or whether a
 // neighbour lies on the centre.
 bool wedgeOnDegenerateBonds(const RDKit::ROMol& mol, const RDKit::Conformer& conf, const RDKit::Atom* centre,
-                            double shortest)
+                            const Tolerance& tolerance)
 {
     const unsigned c = centre->getIdx();
     std::vector<Spoke> plain;
     bool wedged = false;
     for (const RDKit::Bond* bond : mol.atomBonds(centre)) {
         const Spoke s = spoke(conf, c, bond->getOtherAtomIdx(c));
-        if (s.length < shortest)
+        if (s.length < tolerance.shortest)
             return true;
         if (wedgedFrom(bond, c) && !wedged)
             wedged = true;
@@ -114,7 +137,7 @@ bool wedgeOnDegenerateBonds(const RDKit::ROMol& mol, const RDKit::Conformer& con
     const bool threeBonds = centre->getDegree() == 3;
     for (std::size_t i = 0; i < plain.size(); ++i) {
         for (std::size_t j = i + 1; j < plain.size(); ++j) {
-            const bool inLine = std::abs(sine(plain[i], plain[j])) < sinMargin;
+            const bool inLine = tolerance.inLine(sine(plain[i], plain[j]), plain[i], plain[j], centreDegrees);
             if (inLine && (cosine(plain[i], plain[j]) > 0 || threeBonds))
                 return true;
         }
@@ -123,21 +146,21 @@ bool wedgeOnDegenerateBonds(const RDKit::ROMol& mol, const RDKit::Conformer& con
 }
 
 bool centreUndecided(const RDKit::ROMol& mol, const RDKit::Conformer& conf, const RDKit::Atom* centre,
-                     double shortest, const std::vector<RDKit::Atom::ChiralType>& read)
+                     const Tolerance& tolerance, const std::vector<RDKit::Atom::ChiralType>& read)
 {
     const unsigned c = centre->getIdx();
     return c >= read.size() || read[c] != centre->getChiralTag() ||
-           wedgeOnDegenerateBonds(mol, conf, centre, shortest);
+           wedgeOnDegenerateBonds(mol, conf, centre, tolerance);
 }
 
 // Whether a double bond with a configuration is drawn against it, or with a neighbour too short or so
 // nearly in line with it that rounding could put it on either side.
 bool doubleBondUndecided(const RDKit::ROMol& mol, const RDKit::Conformer& conf, const RDKit::Bond* bond,
-                         double shortest)
+                         const Tolerance& tolerance)
 {
     const unsigned begin = bond->getBeginAtomIdx(), end = bond->getEndAtomIdx();
     const Spoke along = spoke(conf, begin, end);
-    if (along.length < shortest)
+    if (along.length < tolerance.shortest)
         return true;
     // The side of each neighbour of an end, seen along the bond from begin to end.
     const auto side = [&](unsigned own, unsigned neighbour) {
@@ -150,10 +173,11 @@ bool doubleBondUndecided(const RDKit::ROMol& mol, const RDKit::Conformer& conf, 
             const unsigned n = neighbour->getIdx();
             if (n == other)
                 continue;
-            if (spoke(conf, own, n).length < shortest)
+            const Spoke out = spoke(conf, own, n);
+            if (out.length < tolerance.shortest)
                 return true;
             const double s = side(own, n);
-            if (std::abs(s) < sinMargin || first * s > 0)
+            if (tolerance.inLine(s, along, out, doubleBondDegrees) || first * s > 0)
                 return true;
             first = s;
         }
@@ -185,14 +209,15 @@ bool hasCentre(const RDKit::ROMol& mol)
 }
 
 // Undecided centres of mol, by index.
-std::vector<unsigned> undecidedCentres(const RDKit::ROMol& mol, const RDKit::Conformer& conf, double shortest)
+std::vector<unsigned> undecidedCentres(const RDKit::ROMol& mol, const RDKit::Conformer& conf,
+                                       const Tolerance& tolerance)
 {
     std::vector<unsigned> undecided;
     if (!hasCentre(mol))
         return undecided;
     const std::vector<RDKit::Atom::ChiralType> read = configurationsOfWedges(mol);
     for (const RDKit::Atom* atom : mol.atoms()) {
-        if (isCentre(atom) && centreUndecided(mol, conf, atom, shortest, read))
+        if (isCentre(atom) && centreUndecided(mol, conf, atom, tolerance, read))
             undecided.push_back(atom->getIdx());
     }
     return undecided;
@@ -208,6 +233,46 @@ void wedge(RDKit::Bond* bond, unsigned centre, const RDKit::Conformer& conf)
     }
 }
 
+int undecidedDoubleBonds(const RDKit::ROMol& mol, const RDKit::Conformer& conf, const Tolerance& tolerance)
+{
+    int count = 0;
+    for (const RDKit::Bond* bond : mol.bonds())
+        count += hasConfiguration(bond) && doubleBondUndecided(mol, conf, bond, tolerance);
+    return count;
+}
+
+// p mirrored in the line through a and b.
+RDGeom::Point3D mirrored(const RDGeom::Point3D& p, const RDGeom::Point3D& a, const RDGeom::Point3D& b)
+{
+    RDGeom::Point3D along = b - a;
+    along.z = 0;
+    along.normalize();
+    const RDGeom::Point3D to = p - a;
+    const double t = to.x * along.x + to.y * along.y;
+    return RDGeom::Point3D(2 * (a.x + t * along.x) - p.x, 2 * (a.y + t * along.y) - p.y, p.z);
+}
+
+// Whether every bond of the moved atoms keeps within half a mean bond of the mean, and no moved atom comes
+// within the shortest deciding bond of another atom.
+bool movesKeepTheDrawing(const RDKit::ROMol& mol, const RDKit::Conformer& conf,
+                         const std::vector<unsigned>& moved, const Tolerance& tolerance)
+{
+    const double mean = tolerance.shortest / 0.2;
+    for (const unsigned m : moved) {
+        const RDGeom::Point3D& p = conf.getAtomPos(m);
+        for (const RDKit::Atom* neighbour : mol.atomNeighbors(mol.getAtomWithIdx(m))) {
+            const double length = (conf.getAtomPos(neighbour->getIdx()) - p).length();
+            if (std::abs(length - mean) > 0.5 * mean)
+                return false;
+        }
+        for (unsigned other = 0; other < mol.getNumAtoms(); ++other) {
+            if (other != m && (conf.getAtomPos(other) - p).length() < tolerance.shortest)
+                return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 int undecidedStereo(const RDKit::ROMol& mol)
@@ -215,11 +280,43 @@ int undecidedStereo(const RDKit::ROMol& mol)
     if (mol.getNumConformers() == 0)
         return 0;
     const RDKit::Conformer& conf = mol.getConformer();
-    const double shortest = shortestDecidingBond * meanBondLength(mol, conf);
-    int count = int(undecidedCentres(mol, conf, shortest).size());
-    for (const RDKit::Bond* bond : mol.bonds())
-        count += hasConfiguration(bond) && doubleBondUndecided(mol, conf, bond, shortest);
-    return count;
+    const Tolerance tolerance(mol, conf);
+    return int(undecidedCentres(mol, conf, tolerance).size()) + undecidedDoubleBonds(mol, conf, tolerance);
+}
+
+void mirrorMisdrawnDoubleBondEnds(RDKit::ROMol& mol)
+{
+    if (mol.getNumConformers() == 0)
+        return;
+    RDKit::Conformer& conf = mol.getConformer();
+    const Tolerance tolerance(mol, conf);
+    int undecided = undecidedDoubleBonds(mol, conf, tolerance);
+    for (const RDKit::Bond* bond : mol.bonds()) {
+        if (undecided == 0)
+            return;
+        if (!hasConfiguration(bond) || !doubleBondUndecided(mol, conf, bond, tolerance))
+            continue;
+        const unsigned begin = bond->getBeginAtomIdx(), end = bond->getEndAtomIdx();
+        for (const unsigned own : {end, begin}) {
+            std::vector<unsigned> moved;
+            std::vector<RDGeom::Point3D> before;
+            for (const RDKit::Atom* neighbour : mol.atomNeighbors(mol.getAtomWithIdx(own))) {
+                const unsigned n = neighbour->getIdx();
+                if (n == begin || n == end)
+                    continue;
+                moved.push_back(n);
+                before.push_back(conf.getAtomPos(n));
+                conf.setAtomPos(n, mirrored(before.back(), conf.getAtomPos(begin), conf.getAtomPos(end)));
+            }
+            const int now = undecidedDoubleBonds(mol, conf, tolerance);
+            if (now < undecided && movesKeepTheDrawing(mol, conf, moved, tolerance)) {
+                undecided = now;
+                break;
+            }
+            for (std::size_t i = 0; i < moved.size(); ++i)
+                conf.setAtomPos(moved[i], before[i]);
+        }
+    }
 }
 
 void rewedgeUndecidedCentres(RDKit::ROMol& mol)
@@ -227,8 +324,8 @@ void rewedgeUndecidedCentres(RDKit::ROMol& mol)
     if (mol.getNumConformers() == 0)
         return;
     const RDKit::Conformer& conf = mol.getConformer();
-    const double shortest = shortestDecidingBond * meanBondLength(mol, conf);
-    for (const unsigned c : undecidedCentres(mol, conf, shortest)) {
+    const Tolerance tolerance(mol, conf);
+    for (const unsigned c : undecidedCentres(mol, conf, tolerance)) {
         const RDKit::Atom* centre = mol.getAtomWithIdx(c);
         std::vector<RDKit::Bond*> wedged, free;
         for (RDKit::Bond* bond : mol.atomBonds(centre)) {
@@ -254,7 +351,7 @@ void rewedgeUndecidedCentres(RDKit::ROMol& mol)
             const unsigned beginBefore = bond->getBeginAtomIdx(), endBefore = bond->getEndAtomIdx();
             wedge(bond, c, conf);
             const std::vector<RDKit::Atom::ChiralType> read = configurationsOfWedges(mol);
-            if (!centreUndecided(mol, conf, centre, shortest, read)) {
+            if (!centreUndecided(mol, conf, centre, tolerance, read)) {
                 decided = true;
                 break;
             }

@@ -18,6 +18,11 @@ int undecidedStereo(const RDKit::ROMol& mol);
 // another wedge decides; the others keep their wedges.
 void rewedgeUndecidedCentres(RDKit::ROMol& mol);
 
+// Mirrors in the line of each double bond that the layout of mol draws against its configuration the
+// neighbours of one of its ends, where that draws it right and keeps the bonds of the moved atoms within half
+// a mean bond of the mean: in a large ring, whose bonds run almost straight, a small move.
+void mirrorMisdrawnDoubleBondEnds(RDKit::ROMol& mol);
+
 // Marks as of unknown configuration each double bond that can carry E/Z and whose configuration mol leaves
 // open, bonds of rings of 8 or more atoms included, and gives it a wavy neighbour, or where none can take the
 // wave, a crossed double bond.

@@ -78,6 +78,8 @@ INSTANTIATE_TEST_SUITE_P(
                     StereoCase{"E C=N in a ring of 12", "C/1=N\\CCCCCCCCCC1", false},
                     StereoCase{"Z C=N in a ring of 12", "C/1=N/CCCCCCCCCC1", false},
                     StereoCase{"E C=C in a ring of 20", "C/1=C\\CCCCCCCCCCCCCCCCCC1", false},
+                    StereoCase{"E C=C in a ring of 40", "C/1=C\\CCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCC1", false},
+                    StereoCase{"Z C=C in a ring of 40", "C/1=C/CCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCC1", false},
                     StereoCase{"no E or Z in a ring of 7", "C1=CCCCCC1", false},
                     StereoCase{"given chain bond beside an open ring bond", "C/C=C/C1=CCCCCCCCC1", true},
                     StereoCase{"open chain bond beside an open ring bond", "CC=CC1=CCCCCCC1", true},
