@@ -2,6 +2,7 @@
 
 #include "chem/abbreviations.h"
 #include "chem/components.h"
+#include "chem/drawn_stereo.h"
 #include "chem/elements.h"
 #include "chem/grid.h"
 #include "chem/projections.h"
@@ -66,6 +67,7 @@ BondStereo stereoOfDirection(RDKit::Bond::BondDir dir)
     case RDKit::Bond::BEGINDASH:
         return BondStereo::Hash;
     case RDKit::Bond::UNKNOWN:
+    case RDKit::Bond::EITHERDOUBLE:
         return BondStereo::Wavy;
     default:
         return BondStereo::None;
@@ -113,29 +115,6 @@ RDKit::Bond::BondType toolkitBondType(int order)
     default:
         return RDKit::Bond::SINGLE;
     }
-}
-
-// Double bonds with a configuration whose drawn geometry in conf says the other one, or none.
-int misdrawnDoubleBonds(const RDKit::ROMol& mol, const RDKit::Conformer& conf)
-{
-    int count = 0;
-    for (const RDKit::Bond* bond : mol.bonds()) {
-        const RDKit::Bond::BondStereo stereo = bond->getStereo();
-        if (bond->getBondType() != RDKit::Bond::DOUBLE || stereo < RDKit::Bond::STEREOZ ||
-            bond->getStereoAtoms().size() != 2)
-            continue;
-        const RDGeom::Point3D begin = conf.getAtomPos(bond->getBeginAtomIdx());
-        const RDGeom::Point3D along = conf.getAtomPos(bond->getEndAtomIdx()) - begin;
-        const auto side = [&](int atom) {
-            const RDGeom::Point3D to = conf.getAtomPos(unsigned(atom)) - begin;
-            return along.x * to.y - along.y * to.x;
-        };
-        const double product = side(bond->getStereoAtoms()[0]) * side(bond->getStereoAtoms()[1]);
-        const bool cis = stereo == RDKit::Bond::STEREOZ || stereo == RDKit::Bond::STEREOCIS;
-        if (std::abs(product) < 1e-8 || (product > 0) != cis)
-            ++count;
-    }
-    return count;
 }
 
 // Atoms with four single bonds and no configuration that conf draws as an upright cross, which reads back as
@@ -337,26 +316,87 @@ Document documentFromMol(RDKit::RWMol& mol, double scale)
     return drawing;
 }
 
+namespace {
+
+// A bond's direction and ends, which wedging sets.
+struct BondEnds {
+    RDKit::Bond::BondDir dir;
+    unsigned begin, end;
+};
+
+std::vector<BondEnds> bondEnds(const RDKit::ROMol& mol)
+{
+    std::vector<BondEnds> ends;
+    ends.reserve(mol.getNumBonds());
+    for (const RDKit::Bond* bond : mol.bonds())
+        ends.push_back({bond->getBondDir(), bond->getBeginAtomIdx(), bond->getEndAtomIdx()});
+    return ends;
+}
+
+void restoreBondEnds(RDKit::ROMol& mol, const std::vector<BondEnds>& ends)
+{
+    for (RDKit::Bond* bond : mol.bonds()) {
+        const BondEnds& kept = ends[bond->getIdx()];
+        bond->setBondDir(kept.dir);
+        bond->setBeginAtomIdx(kept.begin);
+        bond->setEndAtomIdx(kept.end);
+    }
+}
+
+// CoordGen's time grows steeply with the size of rings and molecules (a ring of 32 atoms takes it 0.5 s, one
+// of 38 more than a minute, 440 atoms in 80 rings more than 100 s): it lays out only molecules within these.
+constexpr unsigned coordGenAtoms = 100;
+constexpr std::size_t coordGenRingAtoms = 30;
+
+bool coordGenBounded(const RDKit::ROMol& mol)
+{
+    const RDKit::RingInfo& rings = *mol.getRingInfo();
+    if (mol.getNumAtoms() > coordGenAtoms || !rings.isInitialized())
+        return false;
+    for (const std::vector<int>& ring : rings.atomRings()) {
+        if (ring.size() > coordGenRingAtoms)
+            return false;
+    }
+    return true;
+}
+
+// Turns the layout of mol's conformer off upright crosses and wedges it; the stereo it leaves undecided.
+int wedgedLayout(RDKit::RWMol& mol)
+{
+    tiltUnspecifiedCrosses(mol, mol.getConformer());
+    chem::mirrorMisdrawnDoubleBondEnds(mol);
+    RDKit::WedgeMolBonds(mol, &mol.getConformer());
+    int undecided = chem::undecidedStereo(mol);
+    if (undecided > 0) {
+        chem::rewedgeUndecidedCentres(mol);
+        undecided = chem::undecidedStereo(mol);
+    }
+    return undecided;
+}
+
+} // namespace
+
 void standardLayout2D(RDKit::RWMol& mol)
 {
+    const std::vector<BondEnds> unwedged = bondEnds(mol);
     RDDepict::compute2DCoords(mol, nullptr, true, true, 0, 0, 0, false, false);
-    const int misdrawn = misdrawnDoubleBonds(mol, mol.getConformer());
-    if (misdrawn > 0) {
-        // The toolkit's layout draws some ring double bonds of macrocycles against their stereo; CoordGen
-        // honours it. The toolkit's layout wins a tie.
+    const int undecided = wedgedLayout(mol);
+    if (undecided > 0 && coordGenBounded(mol)) {
+        // The toolkit's layout draws some ring double bonds of macrocycles against their stereo and puts
+        // atoms of some cages on one point; CoordGen's may not. The toolkit's layout wins a tie.
         const RDKit::Conformer first = mol.getConformer();
+        const std::vector<BondEnds> wedged = bondEnds(mol);
+        restoreBondEnds(mol, unwedged);
         RDKit::CoordGen::addCoords(mol);
-        if (misdrawnDoubleBonds(mol, mol.getConformer()) >= misdrawn) {
+        if (wedgedLayout(mol) >= undecided) {
             mol.clearConformers();
             mol.addConformer(new RDKit::Conformer(first), true);
+            restoreBondEnds(mol, wedged);
         }
     }
-    tiltUnspecifiedCrosses(mol, mol.getConformer());
-    RDKit::WedgeMolBonds(mol, &mol.getConformer());
     // A double bond drawn plainly has the geometry of its drawing; one whose E/Z the molecule leaves open
     // gets a wavy neighbour, which says so in the drawing and in the MOL block.
-    RDKit::MolOps::findPotentialStereoBonds(mol, false);
-    RDKit::addWavyBondsForStereoAny(mol);
+    chem::markOpenDoubleBonds(mol);
 }
 
 std::unique_ptr<RDKit::RWMol> smilesAsWritten(const std::string& smiles)

@@ -2,6 +2,7 @@
 
 #include "chem/components.h"
 #include "chem/projections.h"
+#include "support/positioned_molecule.h"
 #include "support/test_names.h"
 
 #include <GraphMol/Conformer.h>
@@ -20,18 +21,6 @@
 #include <memory>
 
 namespace {
-
-// Molecule of a SMILES with one conformer holding the given toolkit positions, atom by atom.
-std::unique_ptr<RDKit::RWMol> withPositions(const std::string& smiles,
-                                            const std::vector<RDGeom::Point3D>& points)
-{
-    std::unique_ptr<RDKit::RWMol> mol(RDKit::SmilesToMol(smiles));
-    auto* conf = new RDKit::Conformer(mol->getNumAtoms());
-    for (unsigned i = 0; i < points.size(); ++i)
-        conf->setAtomPos(i, points[i]);
-    mol->addConformer(conf, true);
-    return mol;
-}
 
 Document chain(int atoms)
 {
