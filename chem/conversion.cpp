@@ -625,18 +625,6 @@ bool readAsScanned(const RDKit::ROMol& raw, const chem::SmilesMolecule& molecule
     return true;
 }
 
-// Whether the toolkit's ring perception gave mol another number of rings than its smallest set has, such as
-// the symmetric sixth face of cubane. Perceiving many molecules at once, the toolkit keeps such rings for
-// some of them only, and each molecule's layout follows its rings.
-bool hasExtraRings(const RDKit::ROMol& mol)
-{
-    const RDKit::RingInfo& rings = *mol.getRingInfo();
-    std::vector<int> pieceOfAtom;
-    const long smallest = long(mol.getNumBonds()) - long(mol.getNumAtoms()) +
-                          long(RDKit::MolOps::getMolFrags(mol, pieceOfAtom));
-    return !rings.isInitialized() || long(rings.numRings()) != smallest;
-}
-
 // The index each bond of the molecules of a SMILES has in the toolkit's reading of the whole text, where it
 // adds every ring bond after all other bonds: the other bonds molecule after molecule, then the ring bonds
 // by ring number, and as written. bonds[m] is the number of bonds of molecule m, its ring bonds last.
@@ -665,9 +653,10 @@ std::vector<std::vector<int>> wholeBondIndices(const std::vector<chem::SmilesMol
 // of a .smi file are, and set out as the toolkit's reading of the whole text would be: that reading perceives
 // the molecules together, in time that grows with their number times their size. Empty where only the whole
 // reading can tell what it gives: a molecule that does not read (the cause names the whole text and counts
-// its atoms), that the toolkit reads otherwise than the scan says, that the kekuliser would retry (its
-// work is bounded over the whole) or whose rings the whole reading perceives otherwise; paid is then the
-// weight already taken from the budget.
+// its atoms), that the toolkit reads otherwise than the scan says or that the kekuliser would retry (its
+// work is bounded over the whole); paid is then the weight already taken from the budget. A cage such as
+// cubane is laid out as it is alone, as in a .smi file: the whole reading would keep its symmetric extra
+// rings for some of its molecules only.
 std::optional<Result<Document>> laidOutOneByOne(const std::vector<chem::SmilesMolecule>& molecules,
                                                 AtomBudget& budget, long& paid)
 {
@@ -701,7 +690,7 @@ std::optional<Result<Document>> laidOutOneByOne(const std::vector<chem::SmilesMo
         }
         const std::size_t first = laid.drawings.size();
         if (!mol || mol->getNumBonds() < molecule.ringBonds.size() || kekulisationWork(*mol) > 0 ||
-            hasExtraRings(*mol) || layOutEach(*mol, laid))
+            layOutEach(*mol, laid))
             return std::nullopt;
         for (std::size_t d = first; d < laid.drawings.size(); ++d) {
             for (int& atom : laid.atoms[d])
