@@ -7,7 +7,7 @@ import sys
 
 import pytest
 
-from hostile_cases import CASES
+from hostile_cases import CASES, SCALED_CASES
 
 LIMIT = 3 << 30
 
@@ -37,3 +37,10 @@ def test_hostile_input_is_refused_or_read_within_its_budget(tmp_path, name, file
     first, peak = run_case(tmp_path, files, code)
     assert first == expected.format(folder=tmp_path)
     assert peak < LIMIT
+
+
+@pytest.mark.parametrize("name, build", SCALED_CASES, ids=[case[0] for case in SCALED_CASES])
+def test_hostile_input_at_its_first_scale_is_refused_or_read_within_its_budget(tmp_path, name, build):
+    files, code, expected = build(1)
+    first, _peak = run_case(tmp_path, files, code)
+    assert first == expected.format(folder=tmp_path)
