@@ -17,8 +17,9 @@ constexpr qsizetype shortestCompressedText = 40;
 constexpr qsizetype longestKeyword = 79;
 // The longest chunk data a PNG holds: its length is a 31-bit number.
 constexpr qsizetype longestChunk = std::numeric_limits<qint32>::max();
-// Pixels are converted to RGBA in strips of about this many bytes, each filtered and deflated in turn.
-constexpr qsizetype stripBytes = qsizetype(1) << 20;
+// Pixels are converted to RGBA in strips of about this many bytes, each filtered and deflated in turn: 64 Ki
+// pixels, which Qt converts on the calling thread.
+constexpr qsizetype stripBytes = qsizetype(1) << 18;
 
 void appendUint32(QByteArray& out, quint32 value)
 {
