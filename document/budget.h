@@ -14,7 +14,8 @@ struct Document;
 // toolkit's layout and stereo perception take time cubic in a molecule's size (a drug of 30 atoms weighs 32,
 // a molecule of 1000 atoms 101000). Every record of a record file weighs at least 1.
 inline constexpr long maxCallAtoms = 500000;
-// Records of a native drawing one call reads: atoms, bonds, arrows, texts, fills and brackets.
+// Records of a native drawing one call reads: atoms, bonds, arrows, texts, fills, brackets and the like, as
+// RecordCount counts them.
 inline constexpr long maxDrawingRecords = 2 * maxCallAtoms;
 // Items one picture may paint: each atom, bond, arrow, fill and bracket, 8 more for each atom drawn with a
 // label (a symbol, its hydrogens, a charge or numbers: any atom but a bonded, plain carbon) or, for a label

@@ -383,7 +383,8 @@ TEST(BondCrossings, AreThoseOfEveryPairWhateverTheLengths)
     std::uniform_real_distribution<double> unit(0, 1);
     Document doc;
     for (int i = 0; i < 400; ++i) {
-        const QPointF from(place(random), place(random));
+        const double x = place(random);
+        const QPointF from(x, place(random));
         const double length = 1.44 * std::pow(1e6, unit(random));
         const double angle = i % 5 == 0 ? (i % 2) * 1.5707963267948966 : 6.283185307179586 * unit(random);
         const int a = i % 7 == 0 && i > 0 ? doc.bonds.back().b : doc.addAtom(from, 6);

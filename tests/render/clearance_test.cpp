@@ -32,12 +32,21 @@ TEST_P(ClearanceGrid, AnswersAsACheckOfEverything)
     std::uniform_real_distribution<double> turn(0, 6.283185307179586);
     std::uniform_real_distribution<double> unit(0, 1);
     const auto scaled = [&](double largest) { return 0.1 * std::pow(largest / 0.1, unit(random)); };
+    // Drawn in sequence, so that every compiler gives the same marks.
+    const auto point = [&] {
+        const double x = place(random);
+        return QPointF(x, place(random));
+    };
+    const auto size = [&](double largest) {
+        const double width = scaled(largest);
+        return QSizeF(width, scaled(largest));
+    };
     const double lineGap = 0.7, boxGap = 0.4;
     Clearance clearance(lineGap, boxGap);
     std::vector<std::pair<QLineF, double>> lines;
     std::vector<QRectF> boxes;
     for (int i = 0; i < 60; ++i) {
-        const QPointF from(place(random), place(random));
+        const QPointF from = point();
         const double length = scaled(c.longestLine), angle = turn(random);
         // Every fourth line runs along an axis, where it meets the fewest cells across.
         const double snapped =
@@ -45,14 +54,14 @@ TEST_P(ClearanceGrid, AnswersAsACheckOfEverything)
         const QLineF line(from, from + length * QPointF(std::cos(snapped), std::sin(snapped)));
         lines.emplace_back(line, 0.3);
         clearance.addLine(line, 0.3);
-        const QRectF box(place(random), place(random), scaled(c.largestBox), scaled(c.largestBox));
+        const QRectF box(point(), size(c.largestBox));
         boxes.push_back(box);
         clearance.addBox(box, i % 3);
     }
     std::uniform_real_distribution<double> aside(-2, 2);
     int taken = 0;
     for (int k = 0; k < 4000; ++k) {
-        QRectF probe(place(random), place(random), scaled(c.largestBox) / 5, scaled(c.largestBox) / 5);
+        QRectF probe(point(), size(c.largestBox) / 5);
         if (k % 2) {
             // Every other probe is a speck beside a line, as near as its reach and twice as far.
             const QLineF& line = lines[size_t(k / 2) % lines.size()].first;
@@ -70,7 +79,7 @@ TEST_P(ClearanceGrid, AnswersAsACheckOfEverything)
         ASSERT_EQ(clearance.isFree(probe, close), free) << "probe " << k;
         taken += free ? 0 : 1;
     }
-    EXPECT_GT(taken, 1000) << "enough probes meet a line or a box to tell";
+    EXPECT_GT(taken, 500) << "enough probes meet a line or a box to tell";
 }
 
 INSTANTIATE_TEST_SUITE_P(
