@@ -6,6 +6,7 @@ Run with the built module on the path, e.g.
     PYTHONPATH=build/python python3 bench/bench_hostile.py
 A script, not a test: it prints timings and exits 0.
 """
+import json
 import os
 import pathlib
 import subprocess
@@ -16,16 +17,20 @@ import time
 HERE = pathlib.Path(__file__).resolve().parent
 sys.path.insert(0, str(HERE.parent / "tests" / "python"))
 
-from hostile_cases import CASES, GROWING, chain_block, native, separate_atoms  # noqa: E402
+from hostile_cases import (CASES, GROWING, SCALED_CASES, chain_block, labelled_atoms, native, pdf,  # noqa: E402
+                            png, separate_atoms, zeros)
 
 CHILD = """
-import resource, sys, time
+import sys, time
 import _vorlane
 folder = sys.argv[1]
 start = time.perf_counter()
 {code}
 print("seconds", time.perf_counter() - start)
-print("peak", resource.getrusage(resource.RUSAGE_SELF).ru_maxrss * 1024)
+# The high-water mark of this interpreter's own memory: ru_maxrss would start at the benchmark's size, which the
+# child inherits across exec.
+with open("/proc/self/status") as status:
+    print("peak", next(int(line.split()[1]) for line in status if line.startswith("VmHWM:")) * 1024)
 """
 
 # The heaviest inputs within the budgets: large chains (the molecule budget's worst: four of 999 atoms and one of
@@ -48,7 +53,25 @@ WITHIN = [
     ("svg_of_16600_oxygens_on_one_point",
      {"stack.vorl": native([(0, 0)] * 16600).replace('"z": 6}', '"z": 8}')},
      "print(len(_vorlane.read(folder + '/stack.vorl').to_svg()))"),
+    # 583 labels of the longest length, 150,011 items.
+    ("svg_of_583_labels_of_256_characters", {"labels.vorl": labelled_atoms(583, 256)},
+     "print(len(_vorlane.read(folder + '/labels.vorl').to_svg()))"),
+    ("native_of_1000000_zero_records", {"zeros.vorl": zeros("atoms", 1000000)},
+     "print(len(_vorlane.read(folder + '/zeros.vorl').atoms))"),
+    ("pdf_attachment_of_1000000_zero_records", {"zeros.pdf": pdf([(zeros("atoms", 1000000).encode(), True)])},
+     "print(len(_vorlane.read(folder + '/zeros.pdf').atoms))"),
+    # A text entry that inflates to 60 MB, within the 64 MiB that pictures may inflate to.
+    ("png_text_of_60_mb", {"style.png": png(b'{"format": "vorlane", "version": 1, "style": "%s"}' % (b"x" * 60000000))},
+     "print(len(_vorlane.read(folder + '/style.png').to_json()))"),
+    # The largest picture: an A4 page at 1000 dpi, 96.7 million pixels.
+    ("png_of_an_a4_page_at_1000_dpi", {"page.vorl": json.dumps({"format": "vorlane", "version": 1,
+                                                                "page": {"name": "A4", "x": 0, "y": 0},
+                                                                "texts": [{"x": 40, "y": 40, "text": "A4"}]})},
+     "print(len(_vorlane.read(folder + '/page.vorl').to_png(1000)))"),
 ]
+# The scales at which SCALED_CASES run: each case at 8 times the size of the first should take at most 16 times
+# as long.
+SCALES = (1, 8)
 
 
 def run(files, code):
@@ -74,17 +97,24 @@ def report(title, cases):
         print(f"  {name:<38} {seconds:7.2f} {wall:7.2f} {peak / 2**20:9.0f}  {outcome[:90]}")
 
 
-def report_growth(title, growing, scales=(1, 8)):
-    """Times each input at both scales: the ratio of the times is the growth of its work."""
+def report_growth(title, cases):
+    """Times each input at every scale: the ratio of the times is the growth of its work."""
     print(title)
-    print(f"  {'input':<38} {'x1 s':>7} {'x8 s':>7} {'ratio':>6} {'peak MiB':>9}  outcome at x8")
-    for name, make in growing:
-        (_, _, small, _), (outcome, _, large, peak) = [run(*make(scale)[:2]) for scale in scales]
-        print(f"  {name:<38} {small:7.3f} {large:7.3f} {large / max(small, 1e-3):6.1f} {peak / 2**20:9.0f}  "
-              f"{outcome[:60]}")
+    print(f"  {'input':<38} " + " ".join(f"{f'{s}x s':>7}" for s in SCALES) + f" {'ratio':>6} "
+          f"{'peak MiB':>9}  outcome at {SCALES[-1]}x")
+    for name, build in cases:
+        times = []
+        for scale in SCALES:
+            files, code, _expected = build(scale)
+            outcome, _wall, seconds, peak = run(files, code)
+            times.append(seconds)
+        ratio = times[-1] / times[0] if times[0] > 0 else float("inf")
+        print(f"  {name:<38} " + " ".join(f"{t:7.3f}" for t in times) + f" {ratio:6.1f} {peak / 2**20:9.0f}  "
+              f"{outcome[:70]}")
 
 
 if __name__ == "__main__":
     report("Hostile inputs (refused, or read within the budget):", CASES)
+    report_growth(f"Inputs once unbounded or quadratic, at {' and '.join(f'{s}x' for s in SCALES)} (the ratio at most "
+                  "16):", SCALED_CASES + GROWING)
     report("Heaviest inputs within the budgets:", WITHIN)
-    report_growth("Inputs once quadratic, at scales 1 and 8 (the ratio at most 16):", GROWING)

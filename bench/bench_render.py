@@ -122,7 +122,7 @@ def hostile():
         ("bend 1e6 on 10", drawing(arrows=[{"x1": 0, "y1": 0, "x2": 10, "y2": 0, "bend": 1e6}])),
         ("atoms 1e6 apart", drawing(atoms=[{"x": 0, "y": 0, "z": 6}, {"x": 1e6, "y": 0, "z": 6}])),
         ("text scale 100", drawing(texts=[{"x": 0, "y": 0, "text": "CH3", "scale": 100}])),
-        ("label of 300 C", drawing(atoms=[{"x": 0, "y": 0, "z": 0, "label": "C" * 300}])),
+        ("label of 256 C", drawing(atoms=[{"x": 0, "y": 0, "z": 0, "label": "C" * 256}])),
         ("paracetamol", numbered),
         # Painting grows with the drawing: lattices of crossing bonds, ten times larger each.
         ("lattice 10^4 bonds", lattice(10_000)),

@@ -10,10 +10,6 @@
 
 namespace chem {
 
-// The longest label text that expands, in UTF-16 code units: a SMILES fragment of this length still lays out
-// in a fraction of a second, where the layout's time grows with about the cube of the length.
-inline constexpr int maxLabelLength = 256;
-
 // Labels of the built-in abbreviation table, in the table's (undefined) iteration order.
 QStringList abbreviations();
 // Attachment atom of an abbreviation's group; empty when the label is no abbreviation.

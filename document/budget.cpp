@@ -39,7 +39,8 @@ Failure pastBudget(const char* what, long count, long budget)
 
 long pictureItems(const Document& doc)
 {
-    // A label's glyphs cost about ten times a bond: a symbol, its hydrogens, a charge, numbers.
+    // A label's glyphs cost about ten times a bond: a symbol, its hydrogens, a charge, numbers; a longer
+    // label costs as many characters of text.
     constexpr long labelItems = 8;
     std::vector<int> degree(doc.atoms.size(), 0);
     for (const Bond& bond : doc.bonds) {
@@ -54,7 +55,7 @@ long pictureItems(const Document& doc)
         const bool labelled = everyAtomLabelled || atom.z != 6 || degree[i] == 0 || atom.charge != 0 ||
                               !atom.label.isEmpty() || atom.map != 0 || atom.radicals != 0 ||
                               atom.lonePairs != 0 || atom.partial != 0;
-        items += labelled ? labelItems : 0;
+        items += labelled ? std::max(labelItems, long(atom.label.size())) : 0;
     }
     for (const Text& text : doc.texts)
         items += text.text.size();
@@ -63,11 +64,52 @@ long pictureItems(const Document& doc)
     return items;
 }
 
+void RecordCount::add(const char* data, qsizetype size)
+{
+    for (const char* c = data; c < data + size; ++c) {
+        if (inString_) {
+            if (escaped_)
+                escaped_ = false;
+            else if (*c == '\\')
+                escaped_ = true;
+            else if (*c == '"')
+                inString_ = false;
+            continue;
+        }
+        if (*c == ' ' || *c == '\t' || *c == '\n' || *c == '\r')
+            continue;
+        if (depth_ == 2 && memberArray_ && elementNext_ && *c != ']')
+            ++records_;
+        elementNext_ = false;
+        switch (*c) {
+        case '"':
+            inString_ = true;
+            break;
+        case '{':
+        case '[':
+            if (++depth_ == 2) {
+                memberArray_ = *c == '[';
+                elementNext_ = memberArray_;
+            }
+            break;
+        case '}':
+        case ']':
+            --depth_;
+            break;
+        case ',':
+            elementNext_ = depth_ == 2 && memberArray_;
+            break;
+        default:
+            break;
+        }
+    }
+}
+
 std::optional<Failure> recordsPastBudget(const QByteArray& json)
 {
-    // The document's own object and its page's come on top of its records.
-    const long records = long(json.count('{')) - 2;
-    if (records > maxDrawingRecords)
-        return pastBudget("records", records, maxDrawingRecords);
+    RecordCount count;
+    count.add(json.constData(), json.size());
+    if (count.records() > maxDrawingRecords)
+        return pastBudget("records", count.records(), maxDrawingRecords);
     return std::nullopt;
 }

@@ -14,11 +14,12 @@ struct Document;
 // toolkit's layout and stereo perception take time cubic in a molecule's size (a drug of 30 atoms weighs 32,
 // a molecule of 1000 atoms 101000). Every record of a record file weighs at least 1.
 inline constexpr long maxCallAtoms = 500000;
-// Records of a native drawing one call reads: atoms, bonds, arrows, texts, fills and brackets.
+// Records of a native drawing one call reads: atoms, bonds, arrows, texts, fills, brackets and the like, as
+// RecordCount counts them.
 inline constexpr long maxDrawingRecords = 2 * maxCallAtoms;
 // Items one picture may paint: each atom, bond, arrow, fill and bracket, 8 more for each atom drawn with a
-// label (a symbol, its hydrogens, a charge or numbers: any atom but a bonded, plain carbon), and the
-// characters of texts and bracket labels.
+// label (a symbol, its hydrogens, a charge or numbers: any atom but a bonded, plain carbon) or, for a label
+// longer than 8 characters, one per character, and the characters of texts and bracket labels.
 inline constexpr long maxPictureItems = 150000;
 
 // The weight of a molecule of that many atoms against maxCallAtoms.
@@ -45,6 +46,24 @@ Failure pastBudget(const char* what, long count, long budget);
 // Items of a picture of the drawing, as maxPictureItems counts them.
 long pictureItems(const Document& doc);
 
-// The refusal of a native text that holds more objects (each record of a drawing is one) than a drawing one
-// call reads may hold, counted before it is parsed.
+// Counts the records of a native text as maxDrawingRecords counts them, given in pieces, before it is parsed:
+// every element, whatever its type, of every array that is a member of the top-level object (atoms, bonds,
+// arrows, texts, fills, brackets, aromatic circle overrides, or any other array the reader would parse), and
+// nothing inside a string.
+class RecordCount {
+public:
+    void add(const char* data, qsizetype size);
+    long records() const { return records_; }
+
+private:
+    long records_ = 0;
+    long depth_ = 0;           // objects and arrays open
+    bool inString_ = false;    // within a string, whose brackets and commas count for nothing
+    bool escaped_ = false;     // right after a backslash within a string
+    bool memberArray_ = false; // the open container at depth 2 is an array
+    bool elementNext_ = false; // a value that starts here is the next element of that array
+};
+
+// The refusal of a native text that holds more records than a drawing one call reads may hold, counted as
+// RecordCount counts them.
 std::optional<Failure> recordsPastBudget(const QByteArray& json);

@@ -247,6 +247,9 @@ std::string atomValueFault(const Atom& atom)
         return fault;
     if (atom.map > maxAtomMap)
         return "has map number " + std::to_string(atom.map) + ", above " + std::to_string(maxAtomMap);
+    if (atom.label.size() > maxLabelLength)
+        return "has a label of " + std::to_string(atom.label.size()) + " characters, more than the " +
+               std::to_string(maxLabelLength) + " a label holds";
     return {};
 }
 

@@ -71,6 +71,9 @@ inline constexpr int minAtomCharge = -128;
 inline constexpr int maxAtomCharge = 127;
 // Highest atom-atom map number: the three digits of MOL and RXN files.
 inline constexpr int maxAtomMap = 999;
+// Longest label an atom holds, in UTF-16 code units: a SMILES fragment of this length still lays out in a
+// fraction of a second, where the layout's time grows with about the cube of the length.
+inline constexpr int maxLabelLength = 256;
 
 struct Atom {
     QPointF pos;
@@ -84,11 +87,11 @@ struct Atom {
     int partial = 0;
 };
 
-// Why an atom's charge or map number lies outside what the chemistry holds ("has charge 200, outside -128 to
-// 127"); empty when both lie within.
+// Why an atom's charge or map number lies outside what the chemistry holds, or its label is longer than
+// maxLabelLength ("has charge 200, outside -128 to 127"); empty when all lie within.
 std::string atomValueFault(const Atom& atom);
-// Why the first atom of atoms whose charge or map number lies outside what the chemistry holds is refused
-// ("atom 3 has charge 200, outside -128 to 127"); empty when there is none.
+// Why the first atom of atoms refused by atomValueFault is refused ("atom 3 has charge 200, outside -128 to
+// 127"); empty when there is none.
 std::string atomsValueFault(const std::vector<Atom>& atoms);
 // Why a formal charge lies outside what the chemistry holds, in the words of atomValueFault; empty when it
 // lies within.

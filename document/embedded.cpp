@@ -1,9 +1,7 @@
 #include "document/budget.h"
 #include "document/document.h"
 
-#include <QBuffer>
-#include <QImage>
-#include <QImageReader>
+#include <QByteArrayView>
 #include <QRegularExpression>
 #include <QSet>
 #include <QtEndian>
@@ -17,46 +15,41 @@
 
 namespace {
 
-// What a PDF's attachments may hand to the native reader, all of them together: at most 64 MiB of inflated
-// data, some forty times the native text of a 20000-atom drawing, as much again of data stored as it is (the
-// spans of many entries may overlap), and no more objects (each record of a native drawing is one) than a
+// What the attachments of a PDF, or the text entries of a PNG, may hand to the native reader, all of them
+// together: at most 64 MiB of inflated data, some forty times the native text of a 20000-atom drawing, as
+// much again of data stored as it is (the spans of many entries may overlap), and no more records than a
 // drawing one call reads may hold. Counted while inflating, before the reader builds anything.
 struct AttachmentBudget {
     qsizetype inflated = qsizetype(64) << 20;
     qsizetype stored = qsizetype(64) << 20;
-    long objects = maxDrawingRecords + 2; // and the document's and its page's
+    long records = maxDrawingRecords;
 };
 
-// Takes a piece of attachment data from bytes and the objects of the budget; false, leaving none of what it
-// passes, when it passes either.
-bool charge(AttachmentBudget& budget, qsizetype& bytes, const char* data, qsizetype size)
+// Takes a piece of one attachment's data, whose records so far count holds, from bytes and the records of the
+// budget; false, leaving none of what it passes, when it passes either.
+bool charge(AttachmentBudget& budget, qsizetype& bytes, RecordCount& count, const char* data, qsizetype size)
 {
     if (size > bytes) {
         bytes = 0;
         return false;
     }
-    const long objects = long(std::count(data, data + size, '{'));
-    if (objects > budget.objects) {
-        budget.objects = 0;
+    const long before = count.records();
+    count.add(data, size);
+    const long records = count.records() - before;
+    if (records > budget.records) {
+        budget.records = 0;
         return false;
     }
     bytes -= size;
-    budget.objects -= objects;
+    budget.records -= records;
     return true;
 }
 
-// The PNG up to the first chunk whose stated length runs past the end of the bytes: the PNG library would
-// allocate that length, up to 2 GiB, before it found the data missing.
-QByteArray wholeChunks(const QByteArray& png)
+// Data stored as it is, taken from the budget; empty when it passes the budget.
+QByteArray stored(const QByteArray& data, AttachmentBudget& budget)
 {
-    qsizetype p = 8; // past the signature
-    while (p + 12 <= png.size()) {
-        const quint32 length = qFromBigEndian<quint32>(png.constData() + p);
-        if (length > quint64(png.size() - p - 12))
-            break;
-        p += 12 + qsizetype(length); // length, type, data and CRC
-    }
-    return png.left(p);
+    RecordCount count;
+    return charge(budget, budget.stored, count, data.constData(), data.size()) ? data : QByteArray();
 }
 
 // The drawing of a native text found in a picture; a failure says where the text was.
@@ -66,23 +59,6 @@ Result<Document> embeddedDrawing(const QByteArray& json, const char* where)
     if (!doc)
         return Failure{std::string("the drawing in ") + where + " is not a .vorl document: " + doc.reason()};
     return doc;
-}
-
-// The native text of a PNG's "vorlane" text entry.
-Result<Document> fromPng(const QByteArray& bytes)
-{
-    QBuffer buffer;
-    buffer.setData(wholeChunks(bytes));
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer, "png");
-    // Text entries come before the pixels, so a picture too large to decode still gives its text, though with
-    // its runs of white space collapsed; a picture that decodes gives the text exactly.
-    const QString header = reader.text("vorlane");
-    const QImage image = reader.read();
-    const QString text = image.isNull() ? header : image.text("vorlane");
-    if (text.isEmpty())
-        return Failure{"the PNG has no \"vorlane\" text entry"};
-    return embeddedDrawing(text.toUtf8(), "the PNG's \"vorlane\" text entry");
 }
 
 // The zlib stream inflated, or empty when it does not decode or would inflate past the budget; what it
@@ -97,6 +73,7 @@ QByteArray inflated(const QByteArray& data, AttachmentBudget& budget)
     stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.constData()));
     stream.avail_in = uInt(data.size());
     QByteArray out;
+    RecordCount count;
     char piece[1 << 16];
     int status = Z_OK;
     while (status == Z_OK) {
@@ -104,7 +81,7 @@ QByteArray inflated(const QByteArray& data, AttachmentBudget& budget)
         stream.avail_out = sizeof piece;
         status = inflate(&stream, Z_NO_FLUSH);
         const qsizetype produced = qsizetype(sizeof piece - stream.avail_out);
-        if (!charge(budget, budget.inflated, piece, produced)) {
+        if (!charge(budget, budget.inflated, count, piece, produced)) {
             status = Z_BUF_ERROR;
             break;
         }
@@ -112,6 +89,68 @@ QByteArray inflated(const QByteArray& data, AttachmentBudget& budget)
     }
     inflateEnd(&stream);
     return status == Z_STREAM_END ? out : QByteArray();
+}
+
+// The text of a PNG text chunk (tEXt, zTXt or iTXt) of that type whose keyword is key, inflated within the
+// budget, as the PNG library reads it but without its limit on compressed text; empty for another chunk, or
+// one that does not decode.
+QString chunkText(QByteArrayView type, const QByteArray& data, QByteArrayView key, AttachmentBudget& budget)
+{
+    // Where the field after the one that starts at from begins, past its terminating zero.
+    const auto next = [&data](qsizetype from) {
+        const qsizetype end = data.indexOf('\0', from);
+        return end < 0 ? data.size() + 1 : end + 1;
+    };
+    const auto rest = [&data](qsizetype from) {
+        return QByteArray::fromRawData(data.constData() + from, data.size() - from);
+    };
+    const qsizetype text = next(0);
+    if (text > data.size() || QByteArrayView(data).first(text - 1) != key)
+        return {};
+    if (type == "tEXt")
+        return QString::fromLatin1(stored(rest(text), budget));
+    if (type == "zTXt")
+        return text < data.size() && data[text] == 0 ? QString::fromLatin1(inflated(rest(text + 1), budget))
+                                                     : QString();
+    if (type != "iTXt" || text + 2 > data.size())
+        return {};
+    // A compression flag and method, then a language tag and a translated keyword, each ended by a zero.
+    const bool compressed = data[text] != 0;
+    const qsizetype start = next(next(text + 2));
+    if (start > data.size() || (compressed && data[text + 1] != 0))
+        return {};
+    return QString::fromUtf8(compressed ? inflated(rest(start), budget) : stored(rest(start), budget));
+}
+
+// The native text of a PNG's first "vorlane" text entry, read from its chunks up to IEND. A chunk whose CRC
+// does not hold is damaged and passed over, as the PNG library passes over damaged ancillary chunks; the
+// chunks stop at one whose stated length runs past the end of the bytes.
+Result<Document> fromPng(const QByteArray& bytes)
+{
+    AttachmentBudget budget;
+    const qsizetype longestChunk = std::numeric_limits<qint32>::max();
+    qsizetype p = bytes.startsWith("\x89PNG\r\n\x1a\n") ? 8 : bytes.size();
+    while (p + 12 <= bytes.size()) {
+        const qsizetype length = qFromBigEndian<quint32>(bytes.constData() + p);
+        if (length > longestChunk || length > bytes.size() - p - 12)
+            break;
+        const char* const type = bytes.constData() + p + 4;
+        const quint32 crc = qFromBigEndian<quint32>(type + 4 + length);
+        p += 12 + length;
+        if (QByteArrayView(type, 4) == "IEND")
+            break;
+        if (quint32(crc32(0, reinterpret_cast<const Bytef*>(type), uInt(4 + length))) != crc)
+            continue;
+        const QString text =
+            chunkText(QByteArrayView(type, 4), QByteArray::fromRawData(type + 4, length), "vorlane", budget);
+        if (!text.isEmpty())
+            return embeddedDrawing(text.toUtf8(), "the PNG's \"vorlane\" text entry");
+    }
+    if (budget.records == 0)
+        return pastBudget("records", 0, maxDrawingRecords);
+    if (budget.inflated == 0)
+        return pastBudget("inflated bytes", 0, AttachmentBudget().inflated);
+    return Failure{"the PNG has no \"vorlane\" text entry"};
 }
 
 // Where the data of the stream object that an embedded-file entry at p refers to lies.
@@ -212,9 +251,7 @@ Result<Document> fromPdf(const QByteArray& bytes)
         tried.insert(span->start);
         const QByteArray raw =
             QByteArray::fromRawData(bytes.constData() + span->start, span->end - span->start);
-        const QByteArray data = span->flate ? inflated(raw, budget)
-                                : charge(budget, budget.stored, raw.constData(), raw.size()) ? raw
-                                                                                             : QByteArray();
+        const QByteArray data = span->flate ? inflated(raw, budget) : stored(raw, budget);
         if (data.isEmpty())
             continue;
         Result<Document> doc = embeddedDrawing(data, "the PDF's attachment");
@@ -223,7 +260,7 @@ Result<Document> fromPdf(const QByteArray& bytes)
         if (!first)
             first = doc.failure();
     }
-    if (!first && budget.objects == 0)
+    if (!first && budget.records == 0)
         return pastBudget("records", 0, maxDrawingRecords);
     return first.value_or(Failure{"the PDF has no attachment that holds a drawing"});
 }

@@ -38,7 +38,7 @@ QString labelHotkey(const QString& key)
 
 bool applyLabel(Document& doc, int atom, const QString& text, bool freeText)
 {
-    if (atom < 0 || atom >= int(doc.atoms.size()) || text.size() > chem::maxLabelLength)
+    if (atom < 0 || atom >= int(doc.atoms.size()) || text.size() > maxLabelLength)
         return false;
     Atom& target = doc.atoms[atom];
     if (const std::optional<Atom> head = chem::abbreviationHead(text)) {

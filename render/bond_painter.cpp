@@ -36,11 +36,6 @@ static_assert(glyphGap >= lineClearance, "a bond stops no nearer to a glyph than
 static_assert(leastInkedFraction > 0.1 && leastInkedFraction < 0.5,
               "a bond shows, and leaves room for labels");
 
-// Bonds are filed for the crossing search on cells of this size; one that covers more cells is compared with
-// every bond.
-constexpr double crossingCell = internalBondLength;
-constexpr double mostCrossingCells = 64;
-
 double length(QPointF v)
 {
     return std::hypot(v.x(), v.y());
@@ -245,9 +240,13 @@ std::vector<std::vector<QPointF>> bondCrossings(const Document& doc)
     const int count = int(doc.bonds.size());
     std::vector<std::vector<QPointF>> crossings(count);
     std::vector<QRectF> boxes;
+    std::vector<QLineF> lines;
     boxes.reserve(count);
-    for (const Bond& bond : doc.bonds)
+    lines.reserve(count);
+    for (const Bond& bond : doc.bonds) {
         boxes.push_back(bondBox(doc, bond));
+        lines.emplace_back(doc.atoms[bond.a].pos, doc.atoms[bond.b].pos);
+    }
 
     const auto test = [&](int i, int j) {
         const int lo = std::min(i, j);
@@ -262,43 +261,36 @@ std::vector<std::vector<QPointF>> bondCrossings(const Document& doc)
         const Bond& h = doc.bonds[hi];
         if (l.a == h.a || l.a == h.b || l.b == h.a || l.b == h.b)
             return;
-        const QLineF loLine(doc.atoms[l.a].pos, doc.atoms[l.b].pos);
-        const QLineF hiLine(doc.atoms[h.a].pos, doc.atoms[h.b].pos);
         QPointF at;
-        if (loLine.intersects(hiLine, &at) == QLineF::BoundedIntersection)
+        if (lines[size_t(lo)].intersects(lines[size_t(hi)], &at) == QLineF::BoundedIntersection)
             crossings[lo].push_back(at);
     };
-    // Bonds filed on a grid of cells one bond long, each compared with those filed before it in its cells; a
-    // bond that covers too many cells is compared with every other one instead.
-    std::vector<std::optional<CellRange>> ranges(count);
-    CellFile cells;
-    std::vector<int> wide;
+    // Bonds filed on levelled grids, each compared with the bonds it meets in its cells on its own grid and
+    // the coarser ones; a bond that no grid holds is compared with every other one instead.
+    LevelledGrid grid;
+    for (int i = 0; i < count; ++i)
+        grid.addLine(lines[size_t(i)], 0, i);
+    std::vector<int> metBy(size_t(count), -1);
     for (int i = 0; i < count; ++i) {
-        ranges[i] = cellRange(boxes[i], crossingCell);
-        if (!ranges[i] || ranges[i]->count() > mostCrossingCells) {
-            ranges[i].reset();
-            wide.push_back(i);
+        const int level = grid.level(i);
+        if (level < 0)
             continue;
-        }
-        const CellRange& range = *ranges[i];
-        for (std::int64_t x = range.x0; x <= range.x1; ++x) {
-            for (std::int64_t y = range.y0; y <= range.y1; ++y) {
-                const std::uint64_t key = cellKey(x, y);
-                cells.anyIn(key, [&](int j) {
-                    // A pair that shares several cells is compared in the first of them only.
-                    const CellRange& other = *ranges[j];
-                    if (cellKey(std::max(range.x0, other.x0), std::max(range.y0, other.y0)) == key)
-                        test(j, i);
-                    return false; // on to every bond filed there
-                });
-                cells.add(key, i);
-            }
-        }
+        grid.eachAlong(lines[size_t(i)], 0, level, [&](int j) {
+            if (metBy[size_t(j)] == i)
+                return;
+            metBy[size_t(j)] = i;
+            // Each pair once: from the bond on the finer grid, or from the later of two on one grid.
+            const int other = grid.level(j);
+            if (other > level || (other == level && j < i))
+                test(j, i);
+        });
     }
-    for (int i : wide) {
+    for (int i = 0; i < count; ++i) {
+        if (grid.level(i) >= 0)
+            continue;
         for (int j = 0; j < count; ++j) {
-            // A pair of two wide bonds once, from the lower index.
-            if (ranges[j] || j > i)
+            // A pair of two such bonds once, from the lower index.
+            if (grid.level(j) >= 0 || j > i)
                 test(i, j);
         }
     }

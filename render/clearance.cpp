@@ -6,10 +6,10 @@
 
 namespace {
 
-// A grid cell is one bond long: a mark looks at the few cells around it.
-constexpr double cellSize = internalBondLength;
-// Lines and boxes that would cover more cells than this are checked against every look-up instead.
+// Items are filed on the finest grid where they cover at most this many cells.
 constexpr double mostCells = 64;
+// Grids up to cells of 2^63 bonds: any coordinate a picture holds fits the coarsest.
+constexpr int levelCount = 64;
 
 double distanceToPoint(const QLineF& line, QPointF p)
 {
@@ -106,63 +106,76 @@ void CellFile::add(std::uint64_t cell, int item)
     head = int(entries_.size()) - 1;
 }
 
-Clearance::Clearance(double lineGap, double boxGap) : lineGap(lineGap), boxGap(boxGap) {}
-
-namespace {
-
-// The cells of a rectangle on the grid; none when it covers too many of them or is not finite.
-std::optional<CellRange> filedCells(const QRectF& rect)
+double LevelledGrid::cellSizeAt(int level)
 {
-    const std::optional<CellRange> range = cellRange(rect, cellSize);
-    if (!range || range->count() > mostCells)
-        return std::nullopt;
-    return range;
+    // A cell of the finest grid is one bond long: a mark looks at the few cells around it.
+    return std::ldexp(internalBondLength, level);
 }
 
-} // namespace
-
-void Clearance::file(const QRectF& reach, int index, CellFile& grid, std::vector<int>& wide)
+double LevelledGrid::alongBound(const QLineF& line, double reach, double cellSize)
 {
-    const std::optional<CellRange> range = filedCells(reach);
-    if (!range) {
-        wide.push_back(index);
+    const double r = sweepReach(reach, cellSize);
+    const double farthest =
+        std::max({std::abs(line.x1()), std::abs(line.y1()), std::abs(line.x2()), std::abs(line.y2())}) + r +
+        cellSize;
+    if (!(farthest < cellSize * double(std::numeric_limits<std::int32_t>::max())))
+        return std::numeric_limits<double>::infinity();
+    // Columns along the longer axis, and the rows that the segment crosses within one of them, its slope at
+    // most 1.
+    const double along = std::max(std::abs(line.dx()), std::abs(line.dy()));
+    return ((along + 2 * r) / cellSize + 2) * ((cellSize + 4 * r) / cellSize + 2);
+}
+
+CellFile& LevelledGrid::gridAt(int level, int item)
+{
+    if (levels_.size() <= size_t(item))
+        levels_.resize(size_t(item) + 1, -1);
+    levels_[size_t(item)] = static_cast<signed char>(level);
+    if (grids_.size() <= size_t(level))
+        grids_.resize(size_t(level) + 1);
+    return grids_[size_t(level)];
+}
+
+void LevelledGrid::addBox(const QRectF& rect, int item)
+{
+    for (int k = 0; k < levelCount; ++k) {
+        const std::optional<CellRange> range = cellRange(rect, cellSizeAt(k));
+        if (!range || range->count() > mostCells)
+            continue;
+        CellFile& grid = gridAt(k, item);
+        for (std::int64_t x = range->x0; x <= range->x1; ++x)
+            for (std::int64_t y = range->y0; y <= range->y1; ++y)
+                grid.add(cellKey(x, y), item);
         return;
     }
-    for (std::int64_t x = range->x0; x <= range->x1; ++x)
-        for (std::int64_t y = range->y0; y <= range->y1; ++y)
-            grid.add(cellKey(x, y), index);
+    everywhere_.push_back(item);
 }
 
-template <typename Test>
-bool Clearance::anyNear(const QRectF& reach, const CellFile& grid, const std::vector<int>& wide,
-                        Test test) const
+void LevelledGrid::addLine(const QLineF& line, double reach, int item)
 {
-    if (std::any_of(wide.begin(), wide.end(), test))
-        return true;
-    const std::optional<CellRange> range = filedCells(reach);
-    // A mark too large for the grid is checked against everything.
-    if (!range)
-        return grid.anyAtAll(test);
-    for (std::int64_t x = range->x0; x <= range->x1; ++x)
-        for (std::int64_t y = range->y0; y <= range->y1; ++y)
-            if (grid.anyIn(cellKey(x, y), test))
-                return true;
-    return false;
+    for (int k = 0; k < levelCount; ++k) {
+        if (!(alongBound(line, reach, cellSizeAt(k)) <= mostCells))
+            continue;
+        CellFile& grid = gridAt(k, item);
+        cellsAlong(line, reach, cellSizeAt(k), [&](std::uint64_t cell) { grid.add(cell, item); });
+        return;
+    }
+    everywhere_.push_back(item);
 }
+
+Clearance::Clearance(double lineGap, double boxGap) : lineGap(lineGap), boxGap(boxGap) {}
 
 void Clearance::addLine(const QLineF& line, double halfWidth)
 {
     lines.push_back({line, halfWidth});
-    const double reach = halfWidth + lineGap;
-    file(QRectF(line.p1(), line.p2()).normalized().adjusted(-reach, -reach, reach, reach),
-         int(lines.size()) - 1, lineCells, wideLines);
+    lineCells.addLine(line, halfWidth + lineGap, int(lines.size()) - 1);
 }
 
 void Clearance::addBox(const QRectF& box, int owner)
 {
     boxes.push_back(box);
     owners.push_back(owner);
-    file(box.adjusted(-boxGap, -boxGap, boxGap, boxGap), int(boxes.size()) - 1, boxCells, wideBoxes);
+    boxCells.addBox(box.adjusted(-boxGap, -boxGap, boxGap, boxGap), int(boxes.size()) - 1);
 }
 
 bool Clearance::isFree(const QRectF& box, int closeOwner) const
@@ -174,5 +187,5 @@ bool Clearance::isFree(const QRectF& box, int closeOwner) const
         const double gap = closeOwner >= 0 && owners[i] == closeOwner ? 0 : boxGap;
         return boxes[i].adjusted(-gap, -gap, gap, gap).intersects(box);
     };
-    return !anyNear(box, lineCells, wideLines, hitsLine) && !anyNear(box, boxCells, wideBoxes, hitsBox);
+    return !lineCells.anyIn(box, hitsLine) && !boxCells.anyIn(box, hitsBox);
 }

@@ -212,9 +212,9 @@ Result<QByteArray> renderPng(const Document& doc, const ExportOptions& options)
     const Result<QImage> image = rasterImage(doc, options, true);
     if (!image)
         return image.failure();
-    QByteArray bytes = encodePng(*image);
-    if (bytes.isEmpty())
-        return Failure{"the PNG encoder refused the " + pictureOf(image->size())};
+    Result<QByteArray> bytes = encodePng(*image);
+    if (!bytes)
+        return Failure{"the PNG encoder refused the " + pictureOf(image->size()) + ": " + bytes.reason()};
     return bytes;
 }
 

@@ -14,6 +14,7 @@
 namespace {
 
 constexpr double shortestArcChord = 1e-6;
+constexpr double flattestArc = 1e-9;
 constexpr double arcSegmentLength = 1.5;
 constexpr int fewestArcSegments = 8;
 constexpr double roundedBoxRadius = 5.04;
@@ -78,37 +79,31 @@ std::vector<QPointF> arrowPolyline(const Arrow& arrow)
 {
     const QPointF chord = arrow.end - arrow.start;
     const double c = std::hypot(chord.x(), chord.y());
-    if (arrow.bend == 0 || c < shortestArcChord)
+    const double bend = std::abs(arrow.bend);
+    // A bend this small against its chord is far below a pixel of any picture that holds the chord.
+    if (bend <= flattestArc * c || c < shortestArcChord)
         return {arrow.start, arrow.end};
 
+    // The arc is measured from the chord: each point is its distance along the chord from the middle and its
+    // height above it, both exact to the digits of the chord and the bend, however large the radius. The arc
+    // spans twice the angle whose tangent is the bend over the half chord.
+    const double a = c / 2;
     const QPointF u = chord / c;
-    const QPointF v(u.y(), -u.x());
+    const QPointF v = (arrow.bend > 0 ? 1 : -1) * QPointF(u.y(), -u.x());
     const QPointF mid = (arrow.start + arrow.end) / 2;
-    const double sigma = arrow.bend > 0 ? 1 : -1;
-    const QPointF apex = mid + arrow.bend * v;
-    const double radius = ((c / 2) * (c / 2) + arrow.bend * arrow.bend) / (2 * std::abs(arrow.bend));
-    const QPointF centre = apex - radius * sigma * v;
+    const double radius = (a * a + bend * bend) / (2 * bend);
+    const double halfAngle = 2 * std::atan2(bend, a);
 
-    auto angleOf = [&](QPointF p) { return std::atan2(p.y() - centre.y(), p.x() - centre.x()); };
-    const double theta1 = angleOf(arrow.start);
-    const double thetaMid = angleOf(apex);
-    const double theta2 = angleOf(arrow.end);
-    const double offset = std::remainder(thetaMid - theta1, 2 * M_PI);
-    double sweep = theta2 - theta1;
-    if (sweep < 0 && offset > 0)
-        sweep += 2 * M_PI;
-    if (sweep > 0 && offset < 0)
-        sweep -= 2 * M_PI;
-
-    const double wanted = radius * std::abs(sweep) / arcSegmentLength;
+    const double wanted = radius * 2 * halfAngle / arcSegmentLength;
     int n = fewestArcSegments;
     if (wanted > fewestArcSegments)
         n = wanted < mostSamples ? int(wanted) : mostSamples;
     std::vector<QPointF> points;
     points.reserve(n + 1);
     for (int i = 0; i <= n; ++i) {
-        const double theta = theta1 + (sweep * i) / n;
-        points.emplace_back(centre.x() + radius * std::cos(theta), centre.y() + radius * std::sin(theta));
+        const double phi = halfAngle * (1 - 2.0 * i / n);
+        const double s = std::sin(phi / 2);
+        points.push_back(mid - radius * std::sin(phi) * u + (bend - 2 * radius * s * s) * v);
     }
     points.front() = arrow.start;
     points.back() = arrow.end;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "document/result.h"
+
 #include <QByteArray>
 
 class QImage;
@@ -7,5 +9,7 @@ class QImage;
 // PNG bytes of a raster picture: 8-bit RGBA rows, each filtered by its left neighbour and deflated at zlib's
 // fastest level, with the image's resolution (pHYs) and its text entries (tEXt, zTXt or, beyond Latin-1,
 // iTXt). Pictures of drawings are mostly blank, so this stays small while taking a fraction of the time of
-// a general encoder's filter search. Empty for a null image or one too large for the format.
-QByteArray encodePng(const QImage& image);
+// a general encoder's filter search. The rows are converted and filtered a strip at a time, so that the
+// encoding needs little memory beside the image and the PNG. Refused with the cause for a null image, or one
+// whose text entries or pixels cannot be compressed or do not fit a PNG chunk.
+Result<QByteArray> encodePng(const QImage& image);

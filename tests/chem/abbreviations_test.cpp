@@ -215,8 +215,8 @@ TEST(Attach, TextWithoutStructureChangesNothing)
 TEST(Attach, LabelsLongerThanTheLimitAreRefused)
 {
     Document doc = methylWithLabel("C");
-    EXPECT_TRUE(chem::attach(doc, 1, std::string(chem::maxLabelLength, 'C')));
-    EXPECT_EQ(doc.atoms.size(), 1u + chem::maxLabelLength);
+    EXPECT_TRUE(chem::attach(doc, 1, std::string(maxLabelLength, 'C')));
+    EXPECT_EQ(doc.atoms.size(), 1u + maxLabelLength);
 
     Document longer = methylWithLabel(QString(100000, 'C'));
     EXPECT_FALSE(chem::attach(longer, 1, longer.atoms[1].label.toStdString()));

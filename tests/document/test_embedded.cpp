@@ -29,7 +29,20 @@ QByteArray readBack(const QByteArray& bytes)
     return doc ? doc->toJson() : QByteArray("none");
 }
 
+// A picture's bytes and the text of the drawing read from them, or "none".
+struct ReadCase {
+    const char* name;
+    QByteArray bytes;
+    QByteArray expected;
+};
+
 // ---- PNG ----
+
+// The zlib stream of data.
+QByteArray zlibOf(const QByteArray& data)
+{
+    return qCompress(data).mid(4);
+}
 
 QByteArray png(const QByteArray* json)
 {
@@ -89,6 +102,93 @@ TEST(EmbeddedPng, PicturesTooLargeToDecodeGiveTheirTextEntry)
     EXPECT_EQ(readBack(tooLargeToDecode(png(nullptr))), "none");
 }
 
+// A chunk of a PNG: length, type, data and its CRC, or a CRC one off when damaged.
+QByteArray chunk(const char* type, const QByteArray& data, bool damaged = false)
+{
+    QByteArray out(4, '\0');
+    qToBigEndian<quint32>(quint32(data.size()), out.data());
+    out += QByteArray(type, 4) + data;
+    const quint32 crc =
+        quint32(crc32(0, reinterpret_cast<const Bytef*>(out.constData() + 4), uInt(out.size() - 4)));
+    out += QByteArray(4, '\0');
+    qToBigEndian<quint32>(crc + (damaged ? 1 : 0), out.data() + out.size() - 4);
+    return out;
+}
+
+// A one-pixel PNG with these chunks between its header and its pixels, and those after its pixels.
+QByteArray pngWith(const QByteArray& before, const QByteArray& after = "")
+{
+    QByteArray header(13, '\0');
+    qToBigEndian<quint32>(1, header.data());
+    qToBigEndian<quint32>(1, header.data() + 4);
+    header[8] = 8; // 8-bit grey
+    return "\x89PNG\r\n\x1a\n" + chunk("IHDR", header) + before + chunk("IDAT", zlibOf(QByteArray(2, '\0'))) +
+           after + chunk("IEND", "");
+}
+
+// The zTXt chunk of a "vorlane" entry holding Latin-1 text.
+QByteArray compressedEntry(const QByteArray& latin1)
+{
+    return chunk("zTXt", QByteArray("vorlane\0\0", 9) + zlibOf(latin1));
+}
+
+TEST(EmbeddedPng, ReadsTheTextChunksAsWrittenWhateverTheWriter)
+{
+    // White space of every kind, which Qt's reader collapses when it cannot decode the picture.
+    Document spaced = sample(2, QStringLiteral(" R  1\u00a0\u00a0"));
+    spaced.texts[0].text = QStringLiteral(" a  b\u00a0\u00a0c\t\td\n\n e ");
+    const QByteArray latin1 = spaced.toJson();
+    spaced.texts[0].text = QStringLiteral(" a  b\u2028\u2028c\u3000\u3000d ");
+    const QByteArray unicode = spaced.toJson();
+    const QByteArray other = sample(2).toJson();
+    const QByteArray key = "vorlane";
+    // tEXt and zTXt hold Latin-1 text, iTXt UTF-8.
+    const auto latin = [](const QByteArray& utf8) { return QString::fromUtf8(utf8).toLatin1(); };
+    const auto tEXt = [&](const QByteArray& text) { return chunk("tEXt", key + '\0' + latin(text)); };
+    const auto zTXt = [&](const QByteArray& text) { return compressedEntry(latin(text)); };
+    const auto iTXt = [&](const QByteArray& text, bool compressed) {
+        return chunk("iTXt", key + '\0' + (compressed ? '\1' : '\0') + '\0' + "de" + '\0' + "zeichnung" +
+                                 '\0' + (compressed ? zlibOf(text) : text));
+    };
+    const ReadCase cases[] = {
+        {"plain", pngWith(tEXt(latin1)), latin1},
+        {"compressed", pngWith(zTXt(latin1)), latin1},
+        {"international", pngWith(iTXt(unicode, true)), unicode},
+        {"internationalUncompressed", pngWith(iTXt(unicode, false)), unicode},
+        {"afterThePixels", pngWith("", zTXt(latin1)), latin1},
+        {"firstOfTwo", pngWith(tEXt(other) + tEXt(latin1)), other},
+        {"afterAnotherKeyword", pngWith(chunk("tEXt", "vorlanes\0" + other) + tEXt(latin1)), latin1},
+        {"damagedPassedOver", pngWith(chunk("zTXt", key + '\0' + '\0' + zlibOf(other), true) + tEXt(latin1)),
+         latin1},
+        {"unknownCompression", pngWith(chunk("zTXt", key + '\0' + '\1' + zlibOf(other)) + tEXt(latin1)),
+         latin1},
+        {"brokenStream", pngWith(chunk("zTXt", key + '\0' + '\0' + zlibOf(other).left(20)) + tEXt(latin1)),
+         latin1},
+        {"afterTheEnd", pngWith("") + tEXt(latin1), "none"},
+        {"cutShort", pngWith(tEXt(latin1)).left(60), "none"},
+        {"noSignature", pngWith(tEXt(latin1)).mid(1), "none"},
+    };
+    for (const ReadCase& c : cases)
+        EXPECT_EQ(readBack(c.bytes), c.expected) << c.name;
+}
+
+TEST(EmbeddedPng, TextEntriesInflateWithinTheBudget)
+{
+    // Past 8,000,000 bytes, which the PNG library refuses, and within 64 MiB.
+    Document styled = sample(2);
+    styled.style = QString(9000000, u'x');
+    const QByteArray long9MB = styled.toJson();
+    EXPECT_EQ(readBack(pngWith(compressedEntry(long9MB))), long9MB);
+    const QByteArray bomb = compressedEntry(QByteArray((qsizetype(64) << 20) + 1, ' '));
+    EXPECT_EQ(Document::fromEmbedded(pngWith(bomb)).reason(),
+              "past the budget of one call: more than 67108864 inflated bytes");
+    QByteArray records = "{\"format\": \"vorlane\", \"version\": 1, \"atoms\": [0";
+    for (long i = 0; i < maxDrawingRecords; ++i)
+        records += ",0";
+    EXPECT_EQ(Document::fromEmbedded(pngWith(compressedEntry(records + "]}"))).reason(),
+              "past the budget of one call: more than 1000000 records");
+}
+
 // ---- SVG ----
 
 QByteArray svgWith(const QByteArray& element)
@@ -107,12 +207,7 @@ TEST(EmbeddedSvg, ReadsTheFirstMetadataElementExactlyAsWritten)
     const QByteArray json = sample(3).toJson();
     const QByteArray base64 = json.toBase64();
     const QByteArray other = sample(2, "Ar").toJson();
-    struct Case {
-        const char* name;
-        QByteArray bytes;
-        QByteArray expected;
-    };
-    const Case cases[] = {
+    const ReadCase cases[] = {
         {"asWritten", svgWith(metadata(json)), json},
         {"inComment", svgWith("<!-- <metadata id=\"vorlane\">" + base64 + "</metadata> -->"), json},
         {"notSvgAtAll", "just some text <metadata id=\"vorlane\">" + base64 + "</metadata> trailing", json},
@@ -129,7 +224,7 @@ TEST(EmbeddedSvg, ReadsTheFirstMetadataElementExactlyAsWritten)
         {"nativeText", json, "none"},
         {"empty", "", "none"},
     };
-    for (const Case& c : cases)
+    for (const ReadCase& c : cases)
         EXPECT_EQ(readBack(c.bytes), c.expected) << c.name;
 }
 
@@ -142,11 +237,6 @@ struct Attachment {
     QByteArray reference = "/EF << /F %1 0 R >>"; // %1 is the stream's object number
 };
 
-QByteArray zlibStream(const QByteArray& content)
-{
-    return qCompress(content).mid(4);
-}
-
 // A minimal PDF holding each attachment as a file specification followed by its stream object.
 QByteArray pdf(const std::vector<Attachment>& attachments, const QByteArray& extra = "")
 {
@@ -154,7 +244,7 @@ QByteArray pdf(const std::vector<Attachment>& attachments, const QByteArray& ext
     int object = 2;
     for (const Attachment& a : attachments) {
         const int stream = object + 1;
-        const QByteArray data = a.flate ? zlibStream(a.content) : a.content;
+        const QByteArray data = a.flate ? zlibOf(a.content) : a.content;
         out += QByteArray::number(object) + " 0 obj\n<< /Type /Filespec /F (file) " +
                QString::fromLatin1(a.reference).arg(stream).toLatin1() + " >>\nendobj\n";
         out += QByteArray::number(stream) + " 0 obj\n<< /Type /EmbeddedFile /Length " +
@@ -179,12 +269,7 @@ TEST(EmbeddedPdf, FindsTheFirstAttachmentThatIsADrawing)
     const QByteArray other = sample(2, "Ar").toJson();
     const QByteArray mol = "\n  Vorlane\n\n  0  0  0  0  0  0  0  0  0  0999 V2000\nM  END\n";
     const QByteArray cutShort = sample(2, "endstream").toJson();
-    struct Case {
-        const char* name;
-        QByteArray bytes;
-        QByteArray expected;
-    };
-    const Case cases[] = {
+    const ReadCase cases[] = {
         {"plainLineFeed", pdf({{json}}), json},
         {"flateCarriageReturn", pdf({{json, true, "\r\n"}}), json},
         {"flateLineFeed", pdf({{json, true}}), json},
@@ -205,7 +290,7 @@ TEST(EmbeddedPdf, FindsTheFirstAttachmentThatIsADrawing)
         {"svgElementIgnored", pdf({{mol}}, "%<metadata id=\"vorlane\">" + json.toBase64() + "</metadata>\n"),
          "none"},
     };
-    for (const Case& c : cases)
+    for (const ReadCase& c : cases)
         EXPECT_EQ(readBack(c.bytes), c.expected) << c.name;
 }
 
@@ -228,18 +313,24 @@ TEST(EmbeddedPdf, AttachmentsInflateToAtMost64MiBTogether)
     EXPECT_EQ(readBack(pdf({{bomb, true}, {json}})), json);
 }
 
-// Objects are counted while the data inflates: more than a drawing one call reads may hold is refused before
-// the native reader builds them (4.4 million atoms from a 120 kB file, 1.9 GB).
-TEST(EmbeddedPdf, AttachmentsHoldAtMostTheObjectsOfOneDrawing)
+// Records are counted while the data inflates: more than a drawing one call reads may hold is refused before
+// the native reader builds them (4.4 million atoms from a 120 kB file, 1.9 GB), whatever the elements are.
+TEST(EmbeddedPdf, AttachmentsHoldAtMostTheRecordsOfOneDrawing)
 {
     const QByteArray json = sample(3).toJson();
-    QByteArray atoms = "{\"format\": \"vorlane\", \"version\": 1, \"atoms\": [{}";
-    for (long i = 0; i <= maxDrawingRecords; ++i)
-        atoms += ",{}";
-    atoms += "]}";
-    EXPECT_EQ(readBack(pdf({{atoms, true}})), "none");
-    EXPECT_EQ(readBack(pdf({{atoms, true}, {json, true}})), "none") << "one budget for all attachments";
-    EXPECT_EQ(readBack(pdf({{json, true}, {atoms, true}})), json);
+    for (const QByteArray element : {"{}", "0", "\"{\""}) {
+        QByteArray atoms = "{\"format\": \"vorlane\", \"version\": 1, \"atoms\": [" + element;
+        for (long i = 0; i < maxDrawingRecords; ++i)
+            atoms += "," + element;
+        atoms += "]}";
+        EXPECT_EQ(readBack(pdf({{atoms, true}})), "none") << element.toStdString();
+        EXPECT_EQ(readBack(pdf({{atoms, true}, {json, true}})), "none") << "one budget for all attachments";
+        EXPECT_EQ(readBack(pdf({{json, true}, {atoms, true}})), json);
+    }
+    // Braces inside strings are no records.
+    Document braced = sample(3);
+    braced.texts[0].text = QString(maxDrawingRecords + 1, u'{');
+    EXPECT_EQ(readBack(pdf({{braced.toJson(), true}})), braced.toJson());
 }
 
 // Every entry is resolved from one index of the file's objects, found in one pass: entries that name missing

@@ -1,9 +1,11 @@
+#include "document/budget.h"
 #include "document/document.h"
 #include "document_samples.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
 
 namespace {
 
@@ -246,6 +248,8 @@ TEST_P(ReaderRejects, WholeDocumentSayingWhy)
 
 #define ATOMS3 R"("atoms": [{}, {}, {}], )"
 
+const std::string labelPastTheLongest = R"("atoms": [{"label": ")" + std::string(257, 'x') + R"("}])";
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, ReaderRejects,
     testing::Values(
@@ -320,8 +324,49 @@ INSTANTIATE_TEST_SUITE_P(
                    "atom 1 has charge 128, outside -128 to 127"},
         RejectCase{"chargeBelow", R"("atoms": [{"charge": -2147483648}])",
                    "atom 0 has charge -2147483648, outside -128 to 127"},
-        RejectCase{"mapAbove", R"("atoms": [{"map": 1000}])", "atom 0 has map number 1000, above 999"}),
+        RejectCase{"mapAbove", R"("atoms": [{"map": 1000}])", "atom 0 has map number 1000, above 999"},
+        RejectCase{"labelPastTheLongest", labelPastTheLongest.c_str(),
+                   "atom 0 has a label of 257 characters, more than the 256 a label holds"}),
     [](const testing::TestParamInfo<RejectCase>& info) { return info.param.name; });
+
+// ---- record budget ----
+
+struct RecordCase {
+    const char* name;
+    const char* text;
+    long records;
+};
+
+class RecordBudget : public testing::TestWithParam<RecordCase> {};
+
+// Every element of every array of the top-level object is a record, whatever its type; what lies inside a
+// string or deeper down is none. Given in pieces, the text counts the same.
+TEST_P(RecordBudget, CountsTheElementsOfTheTopLevelArrays)
+{
+    const QByteArray text = GetParam().text;
+    RecordCount whole;
+    whole.add(text.constData(), text.size());
+    EXPECT_EQ(whole.records(), GetParam().records);
+    RecordCount pieces;
+    for (const char& c : text)
+        pieces.add(&c, 1);
+    EXPECT_EQ(pieces.records(), GetParam().records);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RecordBudget,
+    testing::Values(RecordCase{"objects", R"({"atoms": [{}, {"x": 1}], "bonds": [{"a": 0, "b": 1}]})", 3},
+                    RecordCase{"anyType", R"({"atoms": [0, "a", null, true, -1.5e3, [1, 2], {}]})", 7},
+                    RecordCase{"empty", R"({"atoms": [], "bonds": [ ], "texts": [
+]})",
+                               0},
+                    RecordCase{"nested", R"({"fills": [{"atoms": [0, 1, 2]}], "page": {"name": "A4"}})", 1},
+                    RecordCase{"bracesInStrings", R"({"texts": [{"text": "{[,]}"}], "style": "[{,"})", 1},
+                    RecordCase{"escapes", R"({"texts": [{"text": "\"{\\"}, {"text": "\\\"["}, "]"]})", 3},
+                    RecordCase{"whiteSpace", "{\"atoms\" :\n[ 0 ,\t0\r\n, 0 ]}", 3},
+                    RecordCase{"anyName", R"({"future": [0, 0], "atoms": [0]})", 3},
+                    RecordCase{"rings", R"({"aromaticCircleOverrides": [[0, 1, 2], [3, 4, 5]]})", 2}),
+    [](const testing::TestParamInfo<RecordCase>& info) { return info.param.name; });
 
 // Numbers past the double range can only be given as text the JSON parser turns down; nothing is read then.
 TEST(Reader, OutOfRangeNumbersRejectTheText)

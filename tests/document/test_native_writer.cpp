@@ -258,10 +258,10 @@ TEST(NativeWriter, TextIsTheIndentedFormOfQtJson)
                                   QString(QChar(0xdfff)), QString(QChar(0xdc00)) + QChar(0xd800)};
     Document strings;
     strings.addAtom(QPointF(-0.0, 1e-300), 6);
-    strings.atoms[0].label = every + QStringLiteral("\u2212\u03b4\uffff");
+    strings.atoms[0].label = every; // as long as a label may be
     for (const QString& s : surrogates)
         strings.texts.push_back(Text{{0, 0}, "a" + s + "b", 1, QColor()});
-    strings.style = every;
+    strings.style = every + QStringLiteral("\u2212\u03b4\uffff");
     docs.push_back(strings);
     for (const Document& d : docs) {
         const QByteArray text = d.toJson();
@@ -294,7 +294,7 @@ TEST(NativeWriter, TextIsTheIndentedFormOfQtJson)
     const Result<Document> back = Document::fromJson(strings.toJson());
     ASSERT_TRUE(back);
     EXPECT_EQ(back->atoms[0].label, strings.atoms[0].label);
-    EXPECT_EQ(back->style, every);
+    EXPECT_EQ(back->style, strings.style);
     for (size_t i = 0; i < strings.texts.size(); ++i)
         EXPECT_EQ(back->texts[i].text, strings.texts[i].text) << i;
 }

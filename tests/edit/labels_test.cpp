@@ -89,13 +89,13 @@ TEST(ApplyLabel, TextsLongerThanTheLimitDoNotApply)
 {
     // A SMILES chain of the longest length still grafts; one character more is refused before any parsing.
     Document doc = labelTarget();
-    ASSERT_TRUE(edit::applyLabel(doc, 0, QString(chem::maxLabelLength, 'C'), false));
-    EXPECT_EQ(doc.atoms.size(), 1u + chem::maxLabelLength);
+    ASSERT_TRUE(edit::applyLabel(doc, 0, QString(maxLabelLength, 'C'), false));
+    EXPECT_EQ(doc.atoms.size(), 1u + maxLabelLength);
     for (bool freeText : {false, true}) {
         Document other = labelTarget();
         const QByteArray before = other.toJson();
-        EXPECT_FALSE(edit::applyLabel(other, 0, QString(chem::maxLabelLength + 1, 'C'), freeText));
-        EXPECT_FALSE(edit::applyLabel(other, 0, "Xx" + QString(chem::maxLabelLength, ' '), freeText));
+        EXPECT_FALSE(edit::applyLabel(other, 0, QString(maxLabelLength + 1, 'C'), freeText));
+        EXPECT_FALSE(edit::applyLabel(other, 0, "Xx" + QString(maxLabelLength, ' '), freeText));
         EXPECT_EQ(other.toJson(), before);
     }
 }

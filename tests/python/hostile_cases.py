@@ -3,6 +3,7 @@ them. Shared by the test that runs each under an address-space limit (test_bound
 that times them (bench/bench_hostile.py)."""
 import base64
 import json
+import struct
 import zlib
 
 # A 170-byte MOL block whose V3000 counts line, in mixed case, declares 100 million atoms: 3.1 GB once.
@@ -106,7 +107,7 @@ CASES = [
      {"bomb.pdf": pdf([(b'{"format": "vorlane", "version": 1, "atoms": [' + b"{}," * 4400000 + b"{}]}", True)])},
      refusal("_vorlane.read(folder + '/bomb.pdf')"),
      "cannot read {folder}/bomb.pdf: past the budget of one call: more than 1000000 records"),
-    ("native_records_past_the_budget", {}, refusal("_vorlane.from_json('{\"atoms\": [' + '{},' * 1000001 + '{}]}')"),
+    ("native_records_past_the_budget", {}, refusal("_vorlane.from_json('{\"atoms\": [' + '{},' * 1000000 + '{}]}')"),
      "not a .vorl document: past the budget of one call: 1000001 records, at most 1000000"),
     ("picture_of_200000_atoms", {"big.vorl": separate_atoms(200000)},
      "d = _vorlane.read(folder + '/big.vorl')\n" + refusal("d.to_svg()"),
@@ -154,3 +155,76 @@ GROWING = [
     ("smiles_of_benzenes", lambda scale: smiles_of_molecules("c1ccccc1", 6, 1000 * scale)),
 ]
 CASES += [(name, *make(8)) for name, make in GROWING]
+
+
+# ---- Painting, labels, records and pictures, each built at a scale: 1 in the test, 1 and 8 in the benchmark,
+# which prints how the time grows. Each case: a name and a function of the scale that gives the files (name ->
+# text or bytes), the code, and the first line it prints, as in CASES.
+
+def labelled_atoms(count, length):
+    """The .vorl text of separate pseudo atoms, each labelled with `length` letters."""
+    return json.dumps({"format": "vorlane", "version": 1, "bonds": [],
+                       "atoms": [{"x": 30.0 * (i % 500), "y": 30.0 * (i // 500), "z": 0, "label": "X" * length}
+                                 for i in range(count)]})
+
+
+def long_bonds(count):
+    """`count` vertical bonds 5000 points long between nitrogens, 30 points apart, crossed by two horizontal
+    bonds of lower index: each horizontal is cut at every vertical, so `3 * count + 2` lines are drawn."""
+    atoms = [{"x": x, "y": y, "z": 6} for x in (-10.0, 30.0 * count + 10) for y in (1000.0, 3000.0)]
+    bonds = [{"a": 0, "b": 2}, {"a": 1, "b": 3}]
+    for i in range(count):
+        atoms += [{"x": 30.0 * i, "y": 0, "z": 7}, {"x": 30.0 * i, "y": 5000.0, "z": 7}]
+        bonds.append({"a": len(atoms) - 2, "b": len(atoms) - 1})
+    return json.dumps({"format": "vorlane", "version": 1, "atoms": atoms, "bonds": bonds})
+
+
+def zeros(key, count):
+    """A .vorl text whose `key` array holds `count` zeros, each read as a record."""
+    return '{"format": "vorlane", "version": 1, "%s": [%s]}' % (key, ",".join("0" * count))
+
+
+def png(text):
+    """A one-pixel PNG whose "vorlane" text entry is the compressed text."""
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", 1, 1, 8, 0, 0, 0, 0)) +
+            chunk(b"zTXt", b"vorlane\0\0" + zlib.compress(text)) + chunk(b"IDAT", zlib.compress(b"\0\0")) +
+            chunk(b"IEND", b""))
+
+
+def items(count):
+    return f"past the budget of one call: {count} items, at most 150000"
+
+
+SCALED_CASES = [
+    ("svg_of_atoms_with_256_character_labels",
+     lambda s: ({"labels.vorl": labelled_atoms(2000 * s, 256)},
+                "d = _vorlane.read(folder + '/labels.vorl')\n" + refusal("d.to_svg()"), items(257 * 2000 * s))),
+    ("labels_of_100000_characters",
+     lambda s: ({"labels.vorl": labelled_atoms(5 * s, 100000)}, refusal("_vorlane.read(folder + '/labels.vorl')"),
+                "cannot read {folder}/labels.vorl: atom 0 has a label of 100000 characters, more than the 256 a "
+                "label holds")),
+    ("svg_of_bonds_5000_points_long",
+     lambda s: ({"bonds.vorl": long_bonds(900 * s)},
+                "print(_vorlane.read(folder + '/bonds.vorl').to_svg().count('<polyline'))", str(3 * 900 * s + 2))),
+] + [
+    (f"native_{key}_of_zeros",
+     lambda s, key=key: ({f"{key}.vorl": zeros(key, 3000000 * s)}, refusal(f"_vorlane.read(folder + '/{key}.vorl')"),
+                         f"cannot read {{folder}}/{key}.vorl: past the budget of one call: {3000000 * s} records, "
+                         "at most 1000000"))
+    for key in ("atoms", "arrows", "texts")
+] + [
+    ("native_braces_in_a_text",
+     lambda s: ({"braces.vorl": '{"format": "vorlane", "version": 1, "texts": [{"text": "%s"}]}' % ("{" * 2000000 * s)},
+                "import json\nprint(len(json.loads(_vorlane.read(folder + '/braces.vorl').to_json())['texts'][0]['text']))",
+                str(2000000 * s))),
+    # 4 million zeros at 1, 32 million (64 MB) at 8: within the 64 MiB that attachments may inflate to.
+    ("pdf_attachment_inflating_to_zeros",
+     lambda s: ({"zeros.pdf": pdf([(zeros("atoms", 4000000 * s).encode(), True)])},
+                refusal("_vorlane.read(folder + '/zeros.pdf')"),
+                "cannot read {folder}/zeros.pdf: past the budget of one call: more than 1000000 records")),
+    ("png_text_inflating_to_zeros",
+     lambda s: ({"zeros.png": png(zeros("atoms", 4000000 * s).encode())}, refusal("_vorlane.read(folder + '/zeros.png')"),
+                "cannot read {folder}/zeros.png: past the budget of one call: more than 1000000 records")),
+]

@@ -1,4 +1,6 @@
 """Opening files with read."""
+import base64
+import json
 import math
 import pathlib
 import warnings
@@ -190,3 +192,36 @@ def test_mol_files_keep_aromatic_rings_and_their_hydrogens(tmp_path, smiles):
     lines = doc.to_molblock().split("\n")
     atoms, bonds = int(lines[3][0:3]), int(lines[3][3:6])
     assert {int(line[6:9]) for line in lines[4 + atoms : 4 + atoms + bonds]} == {1, 2}
+
+
+def labelled_files(label):
+    """A file for every reader that gives an atom a label, each labelling atom 0 with label."""
+    def cdxml(node):
+        return ('<?xml version="1.0"?><CDXML><page id="1"><fragment id="2">' + node +
+                '<n id="4" p="130 100"/><b B="3" E="4"/></fragment></page></CDXML>')
+    vorl = json.dumps({"format": "vorlane", "version": 1, "atoms": [{"z": 0, "label": label}, {"x": 14.4}],
+                       "bonds": [{"a": 0, "b": 1}]})
+    return {
+        "nickname.cdxml": cdxml(f'<n id="3" p="100 100" NodeType="GenericNickname" GenericNickname="{label}"/>'),
+        "label.cdxml": cdxml(f'<n id="3" p="100 100" NodeType="Unspecified"><t p="100 100"><s>{label}</s></t></n>'),
+        "alias.mol": "\n  alias\n\n  2  1  0  0  0  0  0  0  0  0999 V2000\n    0.0000    0.0000    0.0000 R   0  0\n"
+                     "    1.5000    0.0000    0.0000 C   0  0\n  1  2  1  0\nA    1\n" + label + "\nM  END\n",
+        "drawing.vorl": vorl,
+        "picture.svg": '<svg xmlns="http://www.w3.org/2000/svg"><metadata id="vorlane">' +
+                       base64.b64encode(vorl.encode()).decode() + "</metadata></svg>",
+    }
+
+
+@pytest.mark.parametrize("name, where", [
+    ("nickname.cdxml", ""), ("label.cdxml", ""), ("alias.mol", ""), ("drawing.vorl", ""),
+    ("picture.svg", "the drawing in the SVG metadata is not a .vorl document: "),
+])
+def test_every_reader_keeps_labels_of_256_characters_and_refuses_longer_ones(tmp_path, name, where):
+    path = tmp_path / name
+    path.write_text(labelled_files("Q" * 256)[name])
+    assert json.loads(_vorlane.read(str(path)).to_json())["atoms"][0]["label"] == "Q" * 256
+    path.write_text(labelled_files("Q" * 257)[name])
+    with pytest.raises(ValueError) as error:
+        _vorlane.read(str(path))
+    assert str(error.value) == (f"cannot read {path}: {where}atom 0 has a label of 257 characters, more than the "
+                                "256 a label holds")

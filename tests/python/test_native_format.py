@@ -75,10 +75,22 @@ def test_from_json_takes_its_argument_by_name():
         ('{"format": "vorlane", "version": "1"}', '"version" is not 1'),
         ('{"format": "vorlane", "version": 1, "atoms": [{}], "bonds": [{"a": 0, "b": 0}]}',
          "bond 0 joins atom 0 to itself"),
+        ('{"format": "vorlane", "version": 1, "atoms": [{}, {"label": "%s"}]}' % ("\u00e9" * 257),
+         "atom 1 has a label of 257 characters, more than the 256 a label holds"),
     ],
 )
 def test_from_json_rejects_what_is_not_a_native_document(text, cause):
     with pytest.raises(ValueError) as raised:
         _vorlane.from_json(text)
     assert str(raised.value) == "not a .vorl document: " + cause
+
+
+def test_the_record_budget_counts_every_element_and_nothing_inside_strings():
+    # Braces inside a string are no records; elements that are no objects are records all the same.
+    braces = '{"format": "vorlane", "version": 1, "texts": [{"text": "%s"}]}' % ("{" * 1000001)
+    assert json.loads(_vorlane.from_json(braces).to_json())["texts"][0]["text"] == "{" * 1000001
+    zeros = '{"format": "vorlane", "version": 1, "texts": [{"text": "{"}], "atoms": [%s]}' % ",".join("0" * 1000000)
+    with pytest.raises(ValueError) as raised:
+        _vorlane.from_json(zeros)
+    assert str(raised.value) == "not a .vorl document: past the budget of one call: 1000001 records, at most 1000000"
 

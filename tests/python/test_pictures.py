@@ -424,3 +424,85 @@ def test_edits_keep_the_drawing_within_the_paintable_range():
     doc.hotkeys(0, "+")
     assert doc.atoms[0].charge == 1
     doc.to_svg()
+
+
+# --- pictures that reopen whole ------------------------------------------------------------------------
+
+# Runs of every kind of white space a text holds: spaces, no-break spaces, line and ideographic separators,
+# tabs and line feeds, leading and trailing.
+WHITESPACE = "  a  b\u00a0\u00a0c\u2028\u2028d\u3000\u3000e\t\tf\n\n g  "
+
+
+def whitespace_drawing(**extra):
+    """An A4 page whose label, text and style are full of white space."""
+    return drawing(atoms=[{"x": 40, "y": 40, "z": 0, "label": "R" + WHITESPACE}, {"x": 54.4, "y": 40, "z": 6}],
+                   bonds=[{"a": 0, "b": 1}], texts=[{"x": 40, "y": 80, "text": WHITESPACE}],
+                   page={"name": "A4", "x": 0, "y": 0}, **extra)
+
+
+@pytest.mark.parametrize("dpi, megapixels", [(300, 8.7), (600, 34.8)])
+def test_png_reopens_as_the_same_drawing_at_any_size(tmp_path, dpi, megapixels):
+    # Past 33.5 million pixels Qt's image reader no longer decodes the picture, and its text entries come back
+    # with their white space collapsed; the engine reads the entries from the chunks.
+    doc = whitespace_drawing()
+    data = doc.to_png(dpi)
+    width, height = png_size_and_density(data)[:2]
+    assert round(width * height / 1e6, 1) == megapixels
+    path = tmp_path / "page.png"
+    path.write_bytes(data)
+    assert _vorlane.read(str(path)).to_json() == doc.to_json()
+
+
+def test_png_of_a_drawing_text_past_8_mb_reopens(tmp_path):
+    # The PNG library refuses a compressed text entry that inflates past 8,000,000 bytes.
+    doc = whitespace_drawing(style=WHITESPACE * 300000)
+    assert len(doc.to_json().encode()) > 9_000_000
+    path = tmp_path / "long.png"
+    path.write_bytes(doc.to_png(10))
+    assert _vorlane.read(str(path)).to_json() == doc.to_json()
+
+
+# --- arcs ----------------------------------------------------------------------------------------------
+
+def view_box(svg):
+    return [float(v) for v in ET.fromstring(svg.encode()).attrib["viewBox"].split()]
+
+
+def pdf_page_size(path):
+    done = subprocess.run(["qpdf", "--check", str(path)], capture_output=True, text=True)
+    assert done.returncode == 0, done.stdout + done.stderr
+    box = re.search(rb"/MediaBox \[([^\]]*)\]", path.read_bytes()).group(1).split()
+    return [float(v) for v in box]
+
+
+@pytest.mark.parametrize("kind", ["reaction", "fishhook", "resonance", "line"])
+@pytest.mark.parametrize("start, end, bend", [
+    ((0, 0), (123456.7, 0), 4.7e-89),
+    ((0, 0), (123456.7, 0), -4.7e-89),
+    ((0, 0), (100, 0), 1e-20),
+    ((0, 0), (100, 0), -1e-20),
+    ((0, 0), (100, 0), 5e-324),
+    ((0, 0), (70000, 70000), -1e-30),
+    ((-1e6, -1e6), (1e6, 1e6), 1e-6),
+    ((-1e6, 3), (1e6, 3), 0.02),
+    ((-1e6, 3), (1e6, 3), -0.02),
+], ids=["huge chord", "huge chord, other side", "tiny", "tiny, other side", "least double", "diagonal",
+        "longest chord", "flat arc on the longest chord", "flat arc, other side"])
+def test_a_bend_too_small_to_show_gives_the_straight_arrow_picture(tmp_path, kind, start, end, bend):
+    # A bend adds at most itself to the frame: the arc lies within the bend of its chord, its points are all
+    # finite and inside the frame, and the PDF's content parses.
+    arrow = {"x1": start[0], "y1": start[1], "x2": end[0], "y2": end[1], "kind": kind}
+    straight, bent = drawing(arrows=[arrow]), drawing(arrows=[dict(arrow, bend=bend)])
+    box = view_box(bent.to_svg())
+    assert box == pytest.approx(view_box(straight.to_svg()), abs=abs(bend) + 1e-9 * max(box))
+    root = ET.fromstring(bent.to_svg().encode())
+    for line in root.iter(SVG_NS + "polyline"):
+        for point in line.attrib["points"].split():
+            x, y = (float(v) for v in point.split(","))
+            assert math.isfinite(x) and math.isfinite(y)
+    dpi = 72 * 2000 / max(box)
+    assert png_size_and_density(bent.to_png(dpi))[:2] == png_size_and_density(straight.to_png(dpi))[:2]
+    bent.export(str(tmp_path / "bent.pdf"))
+    straight.export(str(tmp_path / "straight.pdf"))
+    assert pdf_page_size(tmp_path / "bent.pdf") == pytest.approx(pdf_page_size(tmp_path / "straight.pdf"),
+                                                               abs=abs(bend) + 1e-9 * max(box))

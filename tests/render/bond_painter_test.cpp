@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <random>
 
 namespace {
 
@@ -352,6 +353,57 @@ TEST(BondCrossings, SharedAtomsAndCrossingsBeyondTheSegmentsGiveNoGap)
         EXPECT_TRUE(list.empty());
     doc.atoms[c].pos = QPointF(16, -5); // now it crosses bond 0 at x 14
     EXPECT_EQ(bondCrossings(doc)[0], std::vector<QPointF>({QPointF(14, 0)}));
+}
+
+// Every crossing of two bonds that share no atom, on the bond of lower index, found by a check of every pair.
+std::vector<std::vector<QPointF>> everyPairCrossing(const Document& doc)
+{
+    std::vector<std::vector<QPointF>> crossings(doc.bonds.size());
+    for (size_t i = 0; i < doc.bonds.size(); ++i) {
+        for (size_t j = i + 1; j < doc.bonds.size(); ++j) {
+            const Bond& l = doc.bonds[i];
+            const Bond& h = doc.bonds[j];
+            QPointF at;
+            if (l.a != h.a && l.a != h.b && l.b != h.a && l.b != h.b &&
+                QLineF(doc.atoms[l.a].pos, doc.atoms[l.b].pos)
+                        .intersects(QLineF(doc.atoms[h.a].pos, doc.atoms[h.b].pos), &at) ==
+                    QLineF::BoundedIntersection)
+                crossings[i].push_back(at);
+        }
+    }
+    return crossings;
+}
+
+// Bonds of every length, from a tenth of a bond to a thousand times the drawing's width, some along the axes
+// and some sharing atoms, are found crossing as a check of every pair finds them.
+TEST(BondCrossings, AreThoseOfEveryPairWhateverTheLengths)
+{
+    std::mt19937 random(7);
+    std::uniform_real_distribution<double> place(-300, 300);
+    std::uniform_real_distribution<double> unit(0, 1);
+    Document doc;
+    for (int i = 0; i < 400; ++i) {
+        const double x = place(random);
+        const QPointF from(x, place(random));
+        const double length = 1.44 * std::pow(1e6, unit(random));
+        const double angle = i % 5 == 0 ? (i % 2) * 1.5707963267948966 : 6.283185307179586 * unit(random);
+        const int a = i % 7 == 0 && i > 0 ? doc.bonds.back().b : doc.addAtom(from, 6);
+        addBond(doc, a,
+                doc.addAtom(doc.atoms[a].pos + length * QPointF(std::cos(angle), std::sin(angle)), 6));
+    }
+    std::vector<std::vector<QPointF>> got = bondCrossings(doc);
+    std::vector<std::vector<QPointF>> want = everyPairCrossing(doc);
+    const auto byPlace = [](QPointF p, QPointF q) {
+        return std::pair(p.x(), p.y()) < std::pair(q.x(), q.y());
+    };
+    size_t crossings = 0;
+    for (size_t i = 0; i < doc.bonds.size(); ++i) {
+        std::sort(got[i].begin(), got[i].end(), byPlace);
+        std::sort(want[i].begin(), want[i].end(), byPlace);
+        EXPECT_EQ(got[i], want[i]) << "bond " << i;
+        crossings += want[i].size();
+    }
+    EXPECT_GT(crossings, 1000u) << "the bonds cross often enough to tell";
 }
 
 struct GapCase {

@@ -621,9 +621,10 @@ TEST_P(PngWriter, KeepsPixelsResolutionAndText)
     image.setDotsPerMeterX(11811);
     image.setDotsPerMeterY(5906);
     image.setText("vorlane", GetParam().text);
-    const QByteArray png = encodePng(image);
+    const Result<QByteArray> png = encodePng(image);
+    ASSERT_TRUE(png) << png.reason();
     QImage back;
-    ASSERT_TRUE(back.loadFromData(png, "PNG"));
+    ASSERT_TRUE(back.loadFromData(*png, "PNG"));
     EXPECT_EQ(back.size(), image.size());
     EXPECT_EQ(back.dotsPerMeterX(), 11811);
     EXPECT_EQ(back.dotsPerMeterY(), 5906);
@@ -633,7 +634,7 @@ TEST_P(PngWriter, KeepsPixelsResolutionAndText)
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x)
             EXPECT_EQ(got.pixelColor(x, y), want.pixelColor(x, y)) << x << ", " << y;
-    EXPECT_TRUE(encodePng(QImage()).isEmpty());
+    EXPECT_EQ(encodePng(QImage()).reason(), "there is no image to encode");
 }
 
 INSTANTIATE_TEST_SUITE_P(
