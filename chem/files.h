@@ -22,5 +22,9 @@ Result<std::vector<NamedRecord>> readRecords(const QString& path);
 // Opens a file by its suffix; record files become one drawing with their structures in a grid. The records
 // of a record file that gave no drawing go to skipped, when it is given.
 Result<Document> readFile(const QString& path, std::vector<NamedRecord>* skipped = nullptr);
+// The bytes save writes at path, by its suffix: the native document for .vorl, ChemDraw CDXML or CDX for
+// .cdxml and .cdx, a MOL block for any other; or why the drawing has none. The chemistry formats are written
+// within the budget of one call.
+Result<QByteArray> savedBytes(const Document& drawing, const QString& path);
 
 } // namespace chem
