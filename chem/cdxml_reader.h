@@ -13,6 +13,9 @@ namespace chem {
 // nodes as abbreviations or their groups' atoms, free texts, lone pairs, arrows and shapes. Fails, saying
 // why, when the data are not a readable ChemDraw document or hold nothing to draw.
 Result<Document> fromChemDraw(const QByteArray& data);
+// Removes every pseudo atom with neither label nor bond, which the reader passes over: ChemDraw's files hold
+// such nodes, and they carry nothing.
+void removeBarePseudoAtoms(Document& drawing);
 // A CDXML point attribute ("x y", further numbers ignored) times the scale; (0, 0) with fewer than two
 // numbers.
 QPointF parseCdxmlPoint(QStringView value, double scale);

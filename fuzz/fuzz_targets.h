@@ -190,10 +190,18 @@ inline bool atSamePoints(const std::vector<Atom>& atoms, const std::vector<Atom>
     return true;
 }
 
+// Clears every atom's map number.
+inline void withoutMapNumbers(Document& doc)
+{
+    for (Atom& atom : doc.atoms)
+        atom.map = 0;
+}
+
 // What a saved file holds: the whole drawing, or its molecules: the atoms of the drawing with its labels
-// expanded, as the chemistry formats write them, and the same canonical SMILES; a MOL file also with every
-// atom at its point (up to the reader's scale).
-enum class Holds { Drawing, Molecules, MoleculesInPlace };
+// expanded, as the chemistry formats write them, and the same canonical SMILES. A ChemDraw file holds no
+// pseudo atom with neither label nor bond, which the reader passes over as it does in ChemDraw's own files; a
+// MOL file holds every atom at its point (up to the reader's scale).
+enum class Holds { Drawing, ChemDrawMolecules, MolMolecules };
 
 struct SavedFormat {
     const char* suffix;
@@ -208,8 +216,8 @@ inline void saveAndReopen(const QByteArray& data)
     static constexpr SavedFormat formats[] = {
         {"vorl", false, Holds::Drawing},         {"svg", true, Holds::Drawing},
         {"png", true, Holds::Drawing},           {"pdf", true, Holds::Drawing},
-        {"mol", false, Holds::MoleculesInPlace}, {"cdxml", false, Holds::Molecules},
-        {"cdx", false, Holds::Molecules}};
+        {"mol", false, Holds::MolMolecules},     {"cdxml", false, Holds::ChemDrawMolecules},
+        {"cdx", false, Holds::ChemDrawMolecules}};
     const auto doc = Document::fromJson(data);
     if (!doc || !chem::withinPictureBudget(*doc))
         return;
@@ -218,7 +226,6 @@ inline void saveAndReopen(const QByteArray& data)
     options.background = QColor(Qt::transparent);
     options.scale = 1;
     options.margin = 0;
-    const Document molecules = chem::expanded(*doc);
     for (const SavedFormat& format : formats) {
         const QString path = folder.filePath(QStringLiteral("drawing.") + format.suffix);
         QFile::remove(path);
@@ -237,19 +244,32 @@ inline void saveAndReopen(const QByteArray& data)
         if (!written)
             continue;
         const Result<Document> back = chem::readFile(path);
-        require(bool(back), path, back ? std::string() : back.reason());
         if (format.holds == Holds::Drawing) {
-            require(back->toJson() == doc->toJson(), path, "another drawing");
+            require(back && back->toJson() == doc->toJson(), path, back ? "another drawing" : back.reason());
             continue;
         }
-        require(elementsAndCharges(*back) == elementsAndCharges(molecules), path, "other atoms");
-        const Result<std::string> smiles = chem::toSmiles(*doc), smilesBack = chem::toSmiles(*back);
+        Document held = *doc;
+        if (format.holds == Holds::ChemDrawMolecules)
+            chem::removeBarePseudoAtoms(held);
+        // A file that holds nothing to draw is refused, as it would be from any other program.
+        const bool nothing = held.atoms.empty() && (format.holds == Holds::MolMolecules ||
+                                                    (held.arrows.empty() && held.texts.empty()));
+        if (!back && nothing)
+            continue;
+        require(bool(back), path, back ? std::string() : back.reason());
+        Document read = *back;
+        if (format.holds == Holds::ChemDrawMolecules) {
+            withoutMapNumbers(held);
+            withoutMapNumbers(read);
+        }
+        const Document molecules = chem::expanded(held);
+        require(elementsAndCharges(read) == elementsAndCharges(molecules), path, "other atoms");
+        const Result<std::string> smiles = chem::toSmiles(held), smilesBack = chem::toSmiles(read);
         require(smiles == smilesBack, path,
                 "the SMILES " + (smilesBack ? *smilesBack : smilesBack.reason()) + " instead of " +
                     (smiles ? *smiles : smiles.reason()));
-        if (format.holds != Holds::MoleculesInPlace)
-            continue;
-        require(atSamePoints(back->atoms, molecules.atoms), path, "an atom moved");
+        if (format.holds == Holds::MolMolecules)
+            require(atSamePoints(read.atoms, molecules.atoms), path, "an atom moved");
     }
 }
 
