@@ -394,6 +394,21 @@ TEST(FromMolBlock, RefusesTablesThatNameMissingAtoms)
     EXPECT_TRUE(chem::fromMolBlock(molBlock(two, {{1, 2, 1, 0}}, "M  CHG  1   2   1\n")));
 }
 
+// Blocks the toolkit's connection-table reader refuses after the check before parsing has had it set aside
+// the coordinates of every atom, V2000 and V3000: each is refused, and the check frees those coordinates
+// (LeakSanitizer checks that nothing is left behind, and no suppression covers them).
+TEST(FromMolBlock, RefusesTablesTheToolkitCannotReadAndFreesTheirCoordinates)
+{
+    std::string coordinates = molBlock({{"C", 0, 0}}, {});
+    coordinates.replace(coordinates.find("    0.0000"), 10, "      x.yz");
+    EXPECT_FALSE(chem::fromMolBlock(coordinates)) << coordinates;
+    const std::string v3000 =
+        "\n  test\n\n  0  0  0  0  0  0  0  0  0  0999 V3000\nM  V30 BEGIN CTAB\n"
+        "M  V30 COUNTS 1 0 0 0 0\nM  V30 BEGIN ATOM\nM  V30 1 C 0 0\nM  V30 END ATOM\n"
+        "M  V30 END CTAB\nM  END\n";
+    EXPECT_FALSE(chem::fromMolBlock(v3000));
+}
+
 TEST(FromMolBlock, ReadsPseudoAtomsRadicalsAndExplicitHydrogens)
 {
     const std::string block = molBlock({{"R#", 0, 0}, {"C", 1, 0}, {"*", 2, 0}, {"C", 3, 0}, {"H", 4, 0}},
