@@ -1,6 +1,6 @@
-// What LeakSanitizer passes over in every fuzz driver and in the tests of scripts/sanitize.sh: the leaks inside
-// the toolkits, named by the toolkit functions that allocate what they drop, so that a molecule the engine
-// forgets to free is still reported.
+// What LeakSanitizer passes over in every fuzz driver and in the tests of scripts/sanitize.sh: the leaks
+// inside the toolkits, named by the toolkit functions that allocate what they drop, so that a molecule the
+// engine forgets to free is still reported.
 
 // The toolkits' libraries are built without frame pointers: the fast unwinder stops at their first frame, so
 // a leak inside them could be told only by its library. Stacks are taken in full instead.
