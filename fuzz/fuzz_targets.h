@@ -128,6 +128,17 @@ inline void readAnyFile(const QByteArray& data)
     QFile::remove(path);
 }
 
+// The drivers' picture options: the module's, at 72 dpi instead of 300 to keep each input quick.
+inline ExportOptions pictureOptions()
+{
+    ExportOptions options;
+    options.dpi = 72;
+    options.background = QColor(Qt::transparent);
+    options.scale = 1;
+    options.margin = 0;
+    return options;
+}
+
 // A native drawing as the module serves it: within the budget of one call, painted into every picture and
 // written into every format that save writes.
 inline void paintDrawing(const QByteArray& data)
@@ -135,11 +146,7 @@ inline void paintDrawing(const QByteArray& data)
     const auto doc = Document::fromJson(data);
     if (!doc || !chem::withinPictureBudget(*doc))
         return;
-    ExportOptions options;
-    options.dpi = 72;
-    options.background = QColor(Qt::transparent);
-    options.scale = 1;
-    options.margin = 0;
+    const ExportOptions options = pictureOptions();
     (void)renderSvg(*doc, options);
     (void)renderPdf(*doc, options);
     try {
@@ -221,11 +228,7 @@ inline void saveAndReopen(const QByteArray& data)
     const auto doc = Document::fromJson(data);
     if (!doc || !chem::withinPictureBudget(*doc))
         return;
-    ExportOptions options;
-    options.dpi = 72;
-    options.background = QColor(Qt::transparent);
-    options.scale = 1;
-    options.margin = 0;
+    const ExportOptions options = pictureOptions();
     for (const SavedFormat& format : formats) {
         const QString path = folder.filePath(QStringLiteral("drawing.") + format.suffix);
         QFile::remove(path);
