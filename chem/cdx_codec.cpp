@@ -215,28 +215,16 @@ bool encodeText(QByteArray& out, QStringView text, Charset charset)
 // The text without the characters XML cannot hold.
 QString xmlCharacters(QString text)
 {
-    const auto invalid = [&](qsizetype i) {
-        const char16_t u = text.at(i).unicode();
-        if (u < 0x20)
-            return u != 0x09 && u != 0x0A && u != 0x0D;
-        if (u == 0xFFFE || u == 0xFFFF)
-            return true;
-        if (QChar::isHighSurrogate(u))
-            return i + 1 >= text.size() || !text.at(i + 1).isLowSurrogate();
-        if (QChar::isLowSurrogate(u))
-            return i == 0 || !text.at(i - 1).isHighSurrogate();
-        return false;
-    };
     qsizetype kept = 0;
     for (qsizetype i = 0; i < text.size(); ++i)
-        if (!invalid(i))
+        if (xml::holdsXmlCharacter(text, i))
             kept++;
     if (kept == text.size())
         return text;
     QString out;
     out.reserve(kept);
     for (qsizetype i = 0; i < text.size(); ++i)
-        if (!invalid(i))
+        if (xml::holdsXmlCharacter(text, i))
             out.append(text.at(i));
     return out;
 }

@@ -1482,18 +1482,6 @@ void applyLonePairs(Document& drawing, const std::vector<QPointF>& points)
     }
 }
 
-void removeBarePseudoAtoms(Document& drawing)
-{
-    const std::vector<std::vector<int>> table = drawing.bondsAt();
-    std::vector<int> bare;
-    for (int i = 0; i < int(drawing.atoms.size()); ++i) {
-        const Atom& atom = drawing.atoms[i];
-        if (atom.z == 0 && atom.label.isEmpty() && table[i].empty())
-            bare.push_back(i);
-    }
-    drawing.removeAtoms(bare);
-}
-
 // Each pair of nodes a reaction step maps onto each other takes the next map number, unless one of them has
 // one already.
 void mapAtoms(Reader& reader)
@@ -1590,6 +1578,18 @@ std::string notChemDraw(const QByteArray& data, const std::string& reason)
 }
 
 } // namespace
+
+void removeBarePseudoAtoms(Document& drawing)
+{
+    const std::vector<std::vector<int>> table = drawing.bondsAt();
+    std::vector<int> bare;
+    for (int i = 0; i < int(drawing.atoms.size()); ++i) {
+        const Atom& atom = drawing.atoms[i];
+        if (atom.z == 0 && atom.label.isEmpty() && table[i].empty())
+            bare.push_back(i);
+    }
+    drawing.removeAtoms(bare);
+}
 
 QPointF parseCdxmlPoint(QStringView value, double scale)
 {

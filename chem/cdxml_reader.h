@@ -18,6 +18,9 @@ namespace chem {
 // drawing keeps otherwise than the file draws it (a label whose group cannot take its bonds) goes to
 // warnings, when given, one sentence each.
 Result<Document> fromChemDraw(const QByteArray& data, std::vector<std::string>* warnings = nullptr);
+// Removes every pseudo atom with neither label nor bond, which the reader passes over: ChemDraw's files hold
+// such nodes, and they carry nothing.
+void removeBarePseudoAtoms(Document& drawing);
 // A CDXML point attribute ("x y", further numbers ignored) times the scale; (0, 0) with fewer than two
 // numbers.
 QPointF parseCdxmlPoint(QStringView value, double scale);

@@ -474,4 +474,18 @@ void appendEscaped(QByteArray& out, QByteArrayView utf8, bool attribute)
     out.append(utf8.sliced(start));
 }
 
+bool holdsXmlCharacter(const QString& text, qsizetype i)
+{
+    const char16_t u = text.at(i).unicode();
+    if (u < 0x20)
+        return u == 0x09 || u == 0x0A || u == 0x0D;
+    if (u == 0xFFFE || u == 0xFFFF)
+        return false;
+    if (QChar::isHighSurrogate(u))
+        return i + 1 < text.size() && text.at(i + 1).isLowSurrogate();
+    if (QChar::isLowSurrogate(u))
+        return i > 0 && text.at(i - 1).isHighSurrogate();
+    return true;
+}
+
 } // namespace chem::xml

@@ -48,5 +48,8 @@ Result<Tree> parseCdxml(const QByteArray& text);
 
 // The text as XML character data or attribute value: markup characters and line ends as references.
 void appendEscaped(QByteArray& out, QByteArrayView utf8, bool attribute);
+// Whether the UTF-16 unit at i belongs to a character XML 1.0 holds: neither a C0 control but tab, line feed
+// and carriage return, nor U+FFFE or U+FFFF, nor half of a surrogate pair without its other half.
+bool holdsXmlCharacter(const QString& text, qsizetype i);
 
 } // namespace chem::xml

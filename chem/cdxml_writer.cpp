@@ -2,6 +2,7 @@
 
 #include "chem/abbreviations.h"
 #include "chem/cdx_codec.h"
+#include "chem/cdxml_tree.h"
 #include "chem/components.h"
 
 #include <QRectF>
@@ -17,6 +18,17 @@
 
 namespace chem {
 namespace {
+
+// The text with each character that XML cannot hold (a lone surrogate, a control character) as U+FFFD, which
+// QXmlStreamWriter would otherwise refuse, writing broken markup from there on.
+QString xmlText(const QString& text)
+{
+    QString held = text;
+    for (qsizetype i = 0; i < held.size(); ++i)
+        if (!xml::holdsXmlCharacter(text, i))
+            held[i] = QChar::ReplacementCharacter;
+    return held;
+}
 
 QString point(QPointF p)
 {
@@ -113,7 +125,7 @@ void writeNode(QXmlStreamWriter& xml, const Document& drawing, const Document& e
     const QString nickname = nicknameOf(drawing, expandedDrawing, i);
     if (!nickname.isEmpty() && bonded) {
         xml.writeAttribute(QStringLiteral("NodeType"), QStringLiteral("GenericNickname"));
-        xml.writeAttribute(QStringLiteral("GenericNickname"), nickname);
+        xml.writeAttribute(QStringLiteral("GenericNickname"), xmlText(nickname));
     } else if (atom.z != 6) {
         xml.writeAttribute(QStringLiteral("Element"), QString::number(atom.z));
     }
@@ -126,7 +138,7 @@ void writeNode(QXmlStreamWriter& xml, const Document& drawing, const Document& e
     if (!nickname.isEmpty()) {
         xml.writeStartElement(QStringLiteral("t"));
         xml.writeAttribute(QStringLiteral("p"), point(nicknamePosition(atom.pos)));
-        xml.writeTextElement(QStringLiteral("s"), nickname);
+        xml.writeTextElement(QStringLiteral("s"), xmlText(nickname));
         xml.writeEndElement();
     }
     xml.writeEndElement();
@@ -151,7 +163,7 @@ void writeText(QXmlStreamWriter& xml, const Text& text, int id)
     xml.writeAttribute(QStringLiteral("p"), point(text.pos));
     xml.writeStartElement(QStringLiteral("s"));
     xml.writeAttribute(QStringLiteral("size"), QString::number(text.scale * 10, 'g', 6));
-    QString characters = text.text;
+    QString characters = xmlText(text.text);
     characters.replace(QLatin1Char('\n'), QLatin1Char('\r'));
     xml.writeCharacters(characters);
     xml.writeEndElement();
@@ -363,7 +375,7 @@ void writeAtomMap(QXmlStreamWriter& xml, const Document& e, int id)
     xml.writeEndElement();
 }
 
-QByteArray writeCdxml(const Document& drawing, const Document& e)
+Result<QByteArray> writeCdxml(const Document& drawing, const Document& e)
 {
     QByteArray out;
     QXmlStreamWriter xml(&out);
@@ -412,6 +424,8 @@ QByteArray writeCdxml(const Document& drawing, const Document& e)
     }
     writeAtomMap(xml, e, fragmentId);
     xml.writeEndDocument();
+    if (xml.hasError())
+        return Failure{"the CDXML writer failed"};
     return out;
 }
 
@@ -441,7 +455,10 @@ Result<QByteArray> toCdx(const Document& drawing)
         return *outside;
     if (std::optional<Failure> outside = nodeOutside(e))
         return *outside;
-    return cdxmlToCdx(writeCdxml(drawing, e));
+    const Result<QByteArray> cdxml = writeCdxml(drawing, e);
+    if (!cdxml)
+        return cdxml;
+    return cdxmlToCdx(*cdxml);
 }
 
 } // namespace chem

@@ -1,6 +1,8 @@
 #include "chem/files.h"
 
 #include "chem/cdxml_reader.h"
+#include "chem/cdxml_writer.h"
+#include "chem/components.h"
 #include "chem/formats.h"
 #include "chem/grid.h"
 #include "chem/reaction_layout.h"
@@ -131,6 +133,23 @@ Result<Document> readFile(const QString& path, std::vector<NamedRecord>* skipped
     if (suffix == QLatin1String("cdxml") || suffix == QLatin1String("cdx"))
         return fromChemDraw(*bytes, warnings);
     return fromMolBlock(bytes->toStdString());
+}
+
+Result<QByteArray> savedBytes(const Document& drawing, const QString& path)
+{
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    if (suffix == u"vorl")
+        return drawing.toJson();
+    if (const Result<Done> within = withinChemistryBudget(drawing); !within)
+        return within.failure();
+    if (suffix == u"cdxml")
+        return toCdxml(drawing);
+    if (suffix == u"cdx")
+        return toCdx(drawing);
+    const Result<std::string> mol = toMolBlock(drawing, false);
+    if (!mol)
+        return mol.failure();
+    return QByteArray::fromStdString(*mol);
 }
 
 } // namespace chem

@@ -25,5 +25,9 @@ Result<std::vector<NamedRecord>> readRecords(const QString& path);
 // than the file draws it to warnings, when they are given.
 Result<Document> readFile(const QString& path, std::vector<NamedRecord>* skipped = nullptr,
                           std::vector<std::string>* warnings = nullptr);
+// The bytes save writes at path, by its suffix: the native document for .vorl, ChemDraw CDXML or CDX for
+// .cdxml and .cdx, a MOL block for any other; or why the drawing has none. The chemistry formats are written
+// within the budget of one call.
+Result<QByteArray> savedBytes(const Document& drawing, const QString& path);
 
 } // namespace chem

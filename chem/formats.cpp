@@ -5,11 +5,13 @@
 #include "chem/inchi_text.h"
 #include "chem/molblock_checks.h"
 
+#include <GraphMol/Conformer.h>
 #include <GraphMol/FileParsers/FileParsers.h>
 #include <GraphMol/FileParsers/MolFileStereochem.h>
 #include <GraphMol/MolOps.h>
 #include <GraphMol/SmilesParse/SmilesParse.h>
 
+#include <cstdio>
 #include <memory>
 #include <sstream>
 #include <stdexcept>
@@ -36,6 +38,22 @@ bool parsesBack(const std::string& smiles)
             return false;
         }
     }
+    return true;
+}
+
+// Whether each coordinate of the molecule fits the ten characters of a V2000 column, four decimals: from
+// -9999.9999 to 99999.9999 Angstrom, about -96,000 to 960,000 drawing points. The toolkit writes counts past
+// V2000's three digits as V3000 itself.
+bool coordinatesFitV2000(const RDKit::ROMol& mol)
+{
+    if (mol.getNumConformers() == 0)
+        return true;
+    for (const RDGeom::Point3D& p : mol.getConformer().getPositions())
+        for (const double v : {p.x, p.y, p.z}) {
+            char column[64];
+            if (std::snprintf(column, sizeof column, "%10.4f", v) > 10)
+                return false;
+        }
     return true;
 }
 
@@ -158,12 +176,14 @@ Result<std::string> toMolBlock(const Document& drawing, bool forceV3000)
     RDKit::RWMol& mol = **prepared;
     prepareMolecule(mol, true);
     RDKit::reapplyMolBlockWedging(mol);
+    // A block whose coordinates V2000's columns cannot hold would not read back.
+    const bool v3000 = forceV3000 || !coordinatesFitV2000(mol);
     // Kekulé bonds, so that every reader rebuilds the same rings and their N-H hydrogens; the aromatic bond
     // type only for a molecule that has no Kekulé form.
     try {
-        return RDKit::MolToMolBlock(mol, true, -1, true, forceV3000);
+        return RDKit::MolToMolBlock(mol, true, -1, true, v3000);
     } catch (...) {
-        return RDKit::MolToMolBlock(mol, true, -1, false, forceV3000);
+        return RDKit::MolToMolBlock(mol, true, -1, false, v3000);
     }
 }
 

@@ -28,7 +28,8 @@ Result<Document> fromMolBlock(const std::string& molBlock);
 // what the chemistry holds (atomValueFault), or a molecule larger than maxMoleculeAtoms.
 // Canonical isomeric SMILES; "" when the drawing is not valid chemistry.
 Result<std::string> toSmiles(const Document& drawing);
-// MDL MOL block with the drawing's wedges and Kekulé bonds, V2000 unless forceV3000.
+// MDL MOL block with the drawing's wedges and Kekulé bonds: V2000 unless forceV3000 or the block has counts
+// or coordinates that V2000's columns cannot hold.
 Result<std::string> toMolBlock(const Document& drawing, bool forceV3000);
 // Standard InChI; "" for an empty drawing, one that is not valid chemistry or one beyond the InChI library.
 Result<std::string> toInchi(const Document& drawing);

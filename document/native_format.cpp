@@ -71,9 +71,10 @@ void appendNumber(std::string& out, double v)
 }
 
 // Writes JSON text as QJsonDocument writes an indented document: four spaces a level, strings escaped as it
-// escapes them, numbers in their shortest round-trip form, non-finite numbers as null. The caller gives the
-// members of each object in key order, as QJsonObject sorts them. Pictures carry the native text, and
-// building a JSON tree for it took longer than painting the picture.
+// escapes them (and U+FEFF too, which it writes raw and its parser may drop), numbers in their shortest
+// round-trip form, non-finite numbers as null. The caller gives the members of each object in key order, as
+// QJsonObject sorts them. Pictures carry the native text, and building a JSON tree for it took longer than
+// painting the picture.
 class JsonWriter {
 public:
     std::string text;
@@ -188,14 +189,12 @@ void JsonWriter::value(const QString& v)
                                          : nullptr;
         if (escape) {
             text += escape;
-        } else if (u < 0x80) {
-            text += "\\u";
-            appendHex4(text, u);
         } else if (QChar::isHighSurrogate(u) && i + 1 < n && QChar::isLowSurrogate(v[i + 1].unicode())) {
             appendUtf8(text, QChar::surrogateToUcs4(u, v[i + 1].unicode()));
             ++i;
-        } else if (QChar::isSurrogate(u)) {
-            // A lone surrogate has no UTF-8 form.
+        } else if (u < 0x80 || QChar::isSurrogate(u) || u == 0xfeff) {
+            // A lone surrogate has no UTF-8 form, and Qt's parser drops a raw U+FEFF that starts a string,
+            // taking it for a byte order mark.
             text += "\\u";
             appendHex4(text, u);
         } else {

@@ -3,6 +3,7 @@
 // What each fuzz driver does with one input. The drivers and the replay of kept inputs under ctest share
 // these, so an input that once failed goes through exactly the same calls again.
 
+#include "chem/abbreviations.h"
 #include "chem/cdxml_reader.h"
 #include "chem/cdxml_writer.h"
 #include "chem/components.h"
@@ -22,7 +23,12 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace fuzz {
 
@@ -122,6 +128,17 @@ inline void readAnyFile(const QByteArray& data)
     QFile::remove(path);
 }
 
+// The drivers' picture options: the module's, at 72 dpi instead of 300 to keep each input quick.
+inline ExportOptions pictureOptions()
+{
+    ExportOptions options;
+    options.dpi = 72;
+    options.background = QColor(Qt::transparent);
+    options.scale = 1;
+    options.margin = 0;
+    return options;
+}
+
 // A native drawing as the module serves it: within the budget of one call, painted into every picture and
 // written into every format that save writes.
 inline void paintDrawing(const QByteArray& data)
@@ -129,11 +146,7 @@ inline void paintDrawing(const QByteArray& data)
     const auto doc = Document::fromJson(data);
     if (!doc || !chem::withinPictureBudget(*doc))
         return;
-    ExportOptions options;
-    options.dpi = 72;
-    options.background = QColor(Qt::transparent);
-    options.scale = 1;
-    options.margin = 0;
+    const ExportOptions options = pictureOptions();
     (void)renderSvg(*doc, options);
     (void)renderPdf(*doc, options);
     try {
@@ -144,6 +157,123 @@ inline void paintDrawing(const QByteArray& data)
     (void)chem::toMolBlock(*doc, false);
     (void)chem::toCdxml(*doc);
     (void)chem::toCdx(*doc);
+}
+
+// Stops the run, saying what a reopened file lost, when it did.
+inline void require(bool held, const QString& path, const std::string& what)
+{
+    if (held)
+        return;
+    std::fprintf(stderr, "%s does not open again as what it holds: %s\n", qPrintable(path), what.c_str());
+    std::abort();
+}
+
+// The element and charge of every atom, sorted.
+inline std::vector<std::pair<int, int>> elementsAndCharges(const Document& doc)
+{
+    std::vector<std::pair<int, int>> atoms;
+    for (const Atom& atom : doc.atoms)
+        atoms.emplace_back(atom.z, atom.charge);
+    std::sort(atoms.begin(), atoms.end());
+    return atoms;
+}
+
+// Whether the atoms lie where held has them, up to one scale about the origin: the MOL reader scales a block
+// so that its mean bond is as long as a drawing's.
+inline bool atSamePoints(const std::vector<Atom>& atoms, const std::vector<Atom>& held)
+{
+    double length = 0, heldLength = 0, far = 0;
+    for (std::size_t i = 0; i < held.size(); ++i) {
+        length += std::hypot(atoms[i].pos.x(), atoms[i].pos.y());
+        heldLength += std::hypot(held[i].pos.x(), held[i].pos.y());
+        far = std::max({far, std::abs(atoms[i].pos.x()), std::abs(atoms[i].pos.y())});
+    }
+    const double scale = heldLength > 0 ? length / heldLength : 1;
+    for (std::size_t i = 0; i < held.size(); ++i) {
+        const QPointF d = atoms[i].pos - scale * held[i].pos;
+        if (std::hypot(d.x(), d.y()) > 0.01 + 1e-6 * far)
+            return false;
+    }
+    return true;
+}
+
+// Clears every atom's map number.
+inline void withoutMapNumbers(Document& doc)
+{
+    for (Atom& atom : doc.atoms)
+        atom.map = 0;
+}
+
+// What a saved file holds: the whole drawing, or its molecules: the atoms of the drawing with its labels
+// expanded, as the chemistry formats write them, and the same canonical SMILES. A ChemDraw file holds no
+// pseudo atom with neither label nor bond, which the reader passes over as it does in ChemDraw's own files; a
+// MOL file holds every atom at its point (up to the reader's scale).
+enum class Holds { Drawing, ChemDrawMolecules, MolMolecules };
+
+struct SavedFormat {
+    const char* suffix;
+    bool picture; // written by export, else by save
+    Holds holds;
+};
+
+// A native drawing saved in every format that save and export write, each file opened again as what it holds.
+inline void saveAndReopen(const QByteArray& data)
+{
+    static const QTemporaryDir folder;
+    static constexpr SavedFormat formats[] = {
+        {"vorl", false, Holds::Drawing},         {"svg", true, Holds::Drawing},
+        {"png", true, Holds::Drawing},           {"pdf", true, Holds::Drawing},
+        {"mol", false, Holds::MolMolecules},     {"cdxml", false, Holds::ChemDrawMolecules},
+        {"cdx", false, Holds::ChemDrawMolecules}};
+    const auto doc = Document::fromJson(data);
+    if (!doc || !chem::withinPictureBudget(*doc))
+        return;
+    const ExportOptions options = pictureOptions();
+    for (const SavedFormat& format : formats) {
+        const QString path = folder.filePath(QStringLiteral("drawing.") + format.suffix);
+        QFile::remove(path);
+        Result<Done> written = Failure{};
+        if (format.picture) {
+            try {
+                written = exportDocument(*doc, path, options);
+            } catch (const PictureAllocationError&) {
+                // A picture within the pixel budget that this machine cannot hold is the caller's
+                // MemoryError.
+            }
+        } else {
+            const Result<QByteArray> bytes = chem::savedBytes(*doc, path);
+            written = bytes ? writeWholeFile(path, *bytes) : bytes.failure();
+        }
+        if (!written)
+            continue;
+        const Result<Document> back = chem::readFile(path);
+        if (format.holds == Holds::Drawing) {
+            require(back && back->toJson() == doc->toJson(), path, back ? "another drawing" : back.reason());
+            continue;
+        }
+        Document held = *doc;
+        if (format.holds == Holds::ChemDrawMolecules)
+            chem::removeBarePseudoAtoms(held);
+        // A file that holds nothing to draw is refused, as it would be from any other program.
+        const bool nothing = held.atoms.empty() && (format.holds == Holds::MolMolecules ||
+                                                    (held.arrows.empty() && held.texts.empty()));
+        if (!back && nothing)
+            continue;
+        require(bool(back), path, back ? std::string() : back.reason());
+        Document read = *back;
+        if (format.holds == Holds::ChemDrawMolecules) {
+            withoutMapNumbers(held);
+            withoutMapNumbers(read);
+        }
+        const Document molecules = chem::expanded(held);
+        require(elementsAndCharges(read) == elementsAndCharges(molecules), path, "other atoms");
+        const Result<std::string> smiles = chem::toSmiles(held), smilesBack = chem::toSmiles(read);
+        require(smiles == smilesBack, path,
+                "the SMILES " + (smilesBack ? *smilesBack : smilesBack.reason()) + " instead of " +
+                    (smiles ? *smiles : smiles.reason()));
+        if (format.holds == Holds::MolMolecules)
+            require(atSamePoints(read.atoms, molecules.atoms), path, "an atom moved");
+    }
 }
 
 // The one Qt application that painting needs, on the off-screen platform.

@@ -139,7 +139,9 @@ void registerClasses(py::module_& m)
         .def("clean", &cleanLayout, py::arg("atoms") = std::vector<int>{},
              "Lay out afresh with RDKit; with atoms, only the molecules containing them.")
         .def("to_smiles", &documentSmiles, "Canonical SMILES (\"\" if the drawing isn't valid chemistry).")
-        .def("to_molblock", &documentMolBlock, "MDL MOL (V2000), with the drawing's wedges.")
+        .def("to_molblock", &documentMolBlock,
+             "MDL MOL (V2000, or V3000 where V2000's columns cannot hold the drawing), with the drawing's "
+             "wedges.")
         .def("to_inchi", &documentInchi, "Standard InChI.")
         .def("to_inchikey", &documentInchiKey, "Standard InChIKey.")
         .def(

@@ -30,8 +30,10 @@ int addLabelledAtom(Document& doc, const std::string& label, double x, double y)
 void addCheckedBond(Document& doc, int a, int b, int order)
 {
     const int count = int(doc.atoms.size());
-    if (a == b || a < 0 || b < 0 || a >= count || b >= count)
+    if (a < 0 || b < 0 || a >= count || b >= count)
         throw py::index_error("no such atoms");
+    if (a == b)
+        throw py::index_error("an atom cannot be bonded to itself");
     if (order < 1 || order > 3)
         throw py::value_error("order must be 1, 2 or 3");
     edit::link(doc, a, b, order, BondStereo::None);

@@ -1,14 +1,11 @@
 #include "module/pictures.h"
 
-#include "chem/cdxml_writer.h"
 #include "chem/components.h"
-#include "chem/formats.h"
+#include "chem/files.h"
 #include "document/document.h"
 #include "module/checks.h"
 #include "render/drawing_style.h"
 #include "render/export.h"
-
-#include <QFileInfo>
 
 #include <sys/stat.h>
 
@@ -34,25 +31,6 @@ ExportOptions exportOptions(double dpi)
 {
     PyErr_SetString(PyExc_MemoryError, (words.empty() ? error.what() : words + ": " + error.what()).c_str());
     throw py::error_already_set();
-}
-
-// The bytes save writes for the path's suffix, or why the drawing has none. A native document is written as
-// it is; every other format goes through the chemistry, within the budget of one call.
-Result<QByteArray> savedBytes(const Document& doc, const QString& path)
-{
-    const QString suffix = QFileInfo(path).suffix().toLower();
-    if (suffix == u"vorl")
-        return doc.toJson();
-    if (const Result<Done> within = chem::withinChemistryBudget(doc); !within)
-        return within.failure();
-    if (suffix == u"cdxml")
-        return chem::toCdxml(doc);
-    if (suffix == u"cdx")
-        return chem::toCdx(doc);
-    const Result<std::string> mol = chem::toMolBlock(doc, false);
-    if (!mol)
-        return mol.failure();
-    return QByteArray::fromStdString(*mol);
 }
 
 // Whether a file written at path may take the place of what is there: nothing yet, or a regular file with no
@@ -108,7 +86,7 @@ py::bytes documentPng(const Document& doc, double dpi)
 void saveDocument(const Document& doc, const std::string& path)
 {
     const std::string words = "cannot write " + path;
-    const QByteArray bytes = required(savedBytes(doc, QString::fromStdString(path)), words);
+    const QByteArray bytes = required(chem::savedBytes(doc, QString::fromStdString(path)), words);
     required(writeReplacing(path, bytes), words);
 }
 

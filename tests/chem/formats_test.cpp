@@ -394,6 +394,21 @@ TEST(FromMolBlock, RefusesTablesThatNameMissingAtoms)
     EXPECT_TRUE(chem::fromMolBlock(molBlock(two, {{1, 2, 1, 0}}, "M  CHG  1   2   1\n")));
 }
 
+// Blocks the toolkit's connection-table reader refuses after the check before parsing has had it set aside
+// the coordinates of every atom, V2000 and V3000: each is refused, and the check frees those coordinates
+// (LeakSanitizer checks that nothing is left behind, and no suppression covers them).
+TEST(FromMolBlock, RefusesTablesTheToolkitCannotReadAndFreesTheirCoordinates)
+{
+    std::string coordinates = molBlock({{"C", 0, 0}}, {});
+    coordinates.replace(coordinates.find("    0.0000"), 10, "      x.yz");
+    EXPECT_FALSE(chem::fromMolBlock(coordinates)) << coordinates;
+    const std::string v3000 =
+        "\n  test\n\n  0  0  0  0  0  0  0  0  0  0999 V3000\nM  V30 BEGIN CTAB\n"
+        "M  V30 COUNTS 1 0 0 0 0\nM  V30 BEGIN ATOM\nM  V30 1 C 0 0\nM  V30 END ATOM\n"
+        "M  V30 END CTAB\nM  END\n";
+    EXPECT_FALSE(chem::fromMolBlock(v3000));
+}
+
 TEST(FromMolBlock, ReadsPseudoAtomsRadicalsAndExplicitHydrogens)
 {
     const std::string block = molBlock({{"R#", 0, 0}, {"C", 1, 0}, {"*", 2, 0}, {"C", 3, 0}, {"H", 4, 0}},
@@ -497,6 +512,59 @@ TEST(TextWriters, WriteV3000OnRequest)
     EXPECT_NE(v3.find("V3000"), std::string::npos);
     EXPECT_NE(v3.find("M  V30 COUNTS 6 6"), std::string::npos);
     EXPECT_EQ(chem::toMolBlock(benzene(), false).value().find("V3000"), std::string::npos);
+}
+
+// A point at the edge of what V2000's coordinate columns hold ("%10.4f": -9999.9999 to 99999.9999 Angstrom,
+// 9.6 points each, y pointing up) and whether the block is V3000; the block reads back with the atom at its
+// point. A block past them was written with its columns run together and did not read back.
+struct ColumnCase {
+    const char* name;
+    QPointF point;
+    bool v3000;
+};
+
+void PrintTo(const ColumnCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class MolColumns : public ::testing::TestWithParam<ColumnCase> {};
+
+TEST_P(MolColumns, WriteV3000WherePointsPassV2000sColumns)
+{
+    Document d;
+    d.addAtom(GetParam().point, 8);
+    const std::string block = chem::toMolBlock(d, false).value();
+    EXPECT_EQ(block.find("V3000") != std::string::npos, GetParam().v3000) << block;
+    const Result<Document> back = chem::fromMolBlock(block);
+    ASSERT_TRUE(back) << block;
+    EXPECT_NEAR(back->atoms[0].pos.x(), GetParam().point.x(), 1e-3);
+    EXPECT_NEAR(back->atoms[0].pos.y(), GetParam().point.y(), 1e-3);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, MolColumns,
+                         ::testing::Values(ColumnCase{"LargestX", {959999.99, 0}, false},
+                                           ColumnCase{"PastTheLargestX", {960000, 0}, true},
+                                           ColumnCase{"SmallestX", {-95999.99, 0}, false},
+                                           ColumnCase{"PastTheSmallestX", {-96000, 0}, true},
+                                           ColumnCase{"LargestY", {0, 95999.99}, false},
+                                           ColumnCase{"PastTheLargestY", {0, 96000}, true},
+                                           ColumnCase{"SmallestY", {0, -959999.99}, false},
+                                           ColumnCase{"PastTheSmallestY", {0, -1e6}, true}),
+                         NamedCase());
+
+// More atoms than V2000's counts line holds, in molecules within the size limit: V3000 too.
+TEST(TextWriters, WriteV3000PastV2000sCounts)
+{
+    Document d;
+    for (int i = 0; i < 1200; ++i) {
+        d.addAtom(QPointF(internalBondLength * (i % 600), 30.0 * (i / 600)), 6);
+        if (i % 600 != 0)
+            d.bonds.push_back(Bond{i - 1, i});
+    }
+    const std::string block = chem::toMolBlock(d, false).value();
+    EXPECT_NE(block.find("M  V30 COUNTS 1200 1198"), std::string::npos);
+    EXPECT_EQ(chem::fromMolBlock(block).value().atoms.size(), 1200u);
 }
 
 TEST(TextWriters, WriteTheDrawnWedgeInTheMolBlock)

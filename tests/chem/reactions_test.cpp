@@ -1,6 +1,7 @@
 #include "chem/reactions.h"
 
 #include "chem/formats.h"
+#include "chem/reaction_layout.h"
 #include "support/drawings.h"
 #include "support/reaction_groups.h"
 #include "support/records.h"
@@ -225,6 +226,28 @@ TEST(Rxn, HeaderCountsAndOneMolBlockPerReactantAndProduct)
     EXPECT_EQ(parsed->getNumAgentTemplates(), 0u);
     EXPECT_EQ(templateSmiles(parsed->getReactants()), smilesOf(reaction.reactants));
     EXPECT_EQ(templateSmiles(parsed->getProducts()), smilesOf(reaction.products));
+}
+
+// A molecule whose points V2000's columns cannot hold goes into the RXN file as a V3000 block, which the
+// toolkit's reader and ours read back.
+TEST(Rxn, WritesAMoleculePastV2000sColumnsAsV3000)
+{
+    chem::Reaction reaction;
+    reaction.reactants = molecules({"CCO"});
+    reaction.products = molecules({"CC=O"});
+    for (Atom& atom : reaction.products[0].atoms)
+        atom.pos += QPointF(0, -970000);
+    const std::string rxn = chem::toRxn(reaction).value();
+    const QStringList blocks = QString::fromStdString(rxn).split(QStringLiteral("$MOL\n"));
+    ASSERT_EQ(blocks.size(), 3);
+    EXPECT_FALSE(blocks[1].contains("V3000"));
+    EXPECT_TRUE(blocks[2].contains("V3000"));
+    const std::unique_ptr<RDKit::ChemicalReaction> parsed(RDKit::RxnBlockToChemicalReaction(rxn));
+    ASSERT_TRUE(parsed);
+    EXPECT_EQ(templateSmiles(parsed->getProducts()), smilesOf(reaction.products));
+    const Result<Document> back = chem::fromRxn(rxn);
+    ASSERT_TRUE(back) << back.reason();
+    EXPECT_EQ(back->atoms.size(), reaction.reactants[0].atoms.size() + reaction.products[0].atoms.size());
 }
 
 // Past 999 molecules a group no longer fits its three-digit count field; a molecule without a MOL block would

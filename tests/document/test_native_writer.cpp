@@ -300,3 +300,33 @@ TEST(NativeWriter, TextIsTheIndentedFormOfQtJson)
 }
 
 } // namespace
+
+// Every string reads back as written: each UTF-16 unit alone, starting and ending a string and inside one,
+// and characters of every plane past the first, in texts, and U+FEFF in the other strings too. Qt's parser
+// dropped a raw U+FEFF that starts a string, and a label that was only U+FEFF vanished.
+TEST(NativeWriter, EveryStringReadsBackAsWritten)
+{
+    Document d;
+    for (char32_t c = 0; c <= 0xffff; ++c) {
+        const QString unit = QChar(char16_t(c));
+        for (const QString& s : {unit, unit + u'a', u'a' + unit, u'a' + unit + u'b'})
+            d.texts.push_back(Text{{0, 0}, s, 1, QColor()});
+    }
+    for (char32_t c = 0x10000; c <= 0x10ffff; c += 61)
+        d.texts.push_back(Text{{0, 0}, QString::fromUcs4(&c, 1), 1, QColor()});
+    const QString bom(QChar(0xfeff));
+    d.addAtom(QPointF(0, 0), 0);
+    d.atoms[0].label = bom;
+    d.style = bom + u'x';
+    d.page.name = bom + bom;
+    d.brackets.push_back(Bracket{{0}, true, u'n' + bom});
+    const Result<Document> back = Document::fromJson(d.toJson());
+    ASSERT_TRUE(back);
+    ASSERT_EQ(back->texts.size(), d.texts.size());
+    for (std::size_t i = 0; i < d.texts.size(); ++i)
+        ASSERT_EQ(back->texts[i].text, d.texts[i].text) << "text " << i;
+    EXPECT_EQ(back->atoms[0].label, bom);
+    EXPECT_EQ(back->style, d.style);
+    EXPECT_EQ(back->page.name, d.page.name);
+    EXPECT_EQ(back->brackets[0].label, d.brackets[0].label);
+}

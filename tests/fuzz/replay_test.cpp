@@ -43,7 +43,7 @@ INSTANTIATE_TEST_SUITE_P(
                     Driver{"fuzz_molblock", fuzz::readMolBlock}, Driver{"fuzz_sdf", fuzz::readSdRecords},
                     Driver{"fuzz_chemdraw_reader", fuzz::readChemDraw}, Driver{"fuzz_inchi", fuzz::readInchi},
                     Driver{"fuzz_rxn", fuzz::readReactions}, Driver{"fuzz_read_file", fuzz::readAnyFile},
-                    Driver{"fuzz_paint", fuzz::paintDrawing}),
+                    Driver{"fuzz_paint", fuzz::paintDrawing}, Driver{"fuzz_save", fuzz::saveAndReopen}),
     [](const testing::TestParamInfo<Driver>& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -70,7 +70,7 @@ except ValueError as error:
 
 
 # Each case: a name, the files it writes (name -> text or bytes), the code run in a fresh interpreter with the
-# module imported as _vorlane and `folder` the path of the files, and the first line that code prints.
+# module imported as _vorlane and `folder` the path of the files, and what that code prints.
 CASES = [
     ("mol_counts_in_mixed_case", {"bomb.mol": MIXED_CASE_COUNTS},
      refusal("_vorlane.read(folder + '/bomb.mol')"),
@@ -118,7 +118,7 @@ CASES = [
     ("analyses_of_a_1001_atom_molecule",
      {"chain.vorl": native([(14.4 * i, 0) for i in range(1001)], [(i - 1, i) for i in range(1, 1001)])},
      "d = _vorlane.read(folder + '/chain.vorl')\nprint(repr(d))\n" + refusal("d.formula"),
-     "<vorlane.Document 1001 atoms>"),
+     "<vorlane.Document 1001 atoms>\nmolecule too large: 1001 atoms, the limit is 1000"),
 ]
 
 

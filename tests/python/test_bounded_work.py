@@ -35,19 +35,19 @@ def run_case(folder, files, code):
                           capture_output=True, text=True, timeout=300)
     assert done.returncode == 0, done.stderr[-2000:]
     lines = done.stdout.strip().splitlines()
-    return lines[0], int(lines[-1].split()[1])
+    return "\n".join(lines[:-1]), int(lines[-1].split()[1])
 
 
 @pytest.mark.parametrize("name, files, code, expected", CASES, ids=[case[0] for case in CASES])
 def test_hostile_input_is_refused_or_read_within_its_budget(tmp_path, name, files, code, expected):
-    first, peak = run_case(tmp_path, files, code)
-    assert first == expected.format(folder=tmp_path)
+    printed, peak = run_case(tmp_path, files, code)
+    assert printed == expected.format(folder=tmp_path)
     assert peak < PEAK
 
 
 @pytest.mark.parametrize("name, build", SCALED_CASES, ids=[case[0] for case in SCALED_CASES])
 def test_hostile_input_at_its_first_scale_is_refused_or_read_within_its_budget(tmp_path, name, build):
     files, code, expected = build(1)
-    first, peak = run_case(tmp_path, files, code)
-    assert first == expected.format(folder=tmp_path)
+    printed, peak = run_case(tmp_path, files, code)
+    assert printed == expected.format(folder=tmp_path)
     assert peak < PEAK

@@ -96,10 +96,12 @@ def test_add_bond_keeps_the_given_direction_and_never_doubles_a_bond():
 @pytest.mark.parametrize(
     "args, kind, message",
     [
-        ((0, 0), IndexError, "no such atoms"),
+        ((0, 0), IndexError, "an atom cannot be bonded to itself"),
+        ((2, 2), IndexError, "no such atoms"),
         ((0, 2), IndexError, "no such atoms"),
         ((-1, 1), IndexError, "no such atoms"),
         ((0, 5, 4), IndexError, "no such atoms"),  # indices are checked before the order
+        ((1, 1, 4), IndexError, "an atom cannot be bonded to itself"),
         ((0, 1, 4), ValueError, "order must be 1, 2 or 3"),
         ((0, 1, 0), ValueError, "order must be 1, 2 or 3"),
     ],

@@ -25,6 +25,90 @@ def test_read_gives_back_what_was_written(tmp_path, suffix):
         assert back.to_json() == doc.to_json()
 
 
+def native(**records):
+    """A .vorl document of the given records."""
+    return json.dumps({"format": "vorlane", "version": 1, "atoms": [], "bonds": [], **records})
+
+
+def saved(tmp_path, drawing, suffix):
+    """The native drawing saved as a file of the suffix and read again."""
+    path = str(tmp_path / f"drawing.{suffix}")
+    _vorlane.from_json(drawing).save(path)
+    return _vorlane.read(path)
+
+
+def records(doc, kind, member):
+    return [record.get(member) for record in json.loads(doc.to_json()).get(kind, [])]
+
+
+def refusal(call):
+    try:
+        call()
+    except (IndexError, ValueError) as error:
+        return f"{type(error).__name__}: {error}"
+    return "no error"
+
+
+CARBON = {"x": 0, "y": 0, "z": 6}
+SURROGATE_TEXT = native(texts=[{"text": "a\ud800b", "x": 0, "y": 0}, {"text": "\udc00", "x": 0, "y": 9}])
+SURROGATE_LABEL = native(atoms=[CARBON, {"x": 14.4, "y": 0, "z": 0, "label": "R\udfff"}],
+                         bonds=[{"a": 0, "b": 1, "order": 1}])
+# XML 1.0 holds no C0 control but tab, line feed and carriage return, and neither U+FFFE nor U+FFFF.
+CONTROL_TEXT = native(texts=[{"text": "\x01\x1f\ufffe\uffffz", "x": 0, "y": 0}])
+# V2000's coordinate columns hold -9999.9999 to 99999.9999 Angstrom, about -96,000 to 960,000 points.
+FAR = native(atoms=[{"x": 0, "y": -961000, "z": 8}, {"x": -97000, "y": 12.5, "z": 6}, {"x": 1e6, "y": 1e6, "z": 7}])
+BOM = "\ufeff"
+BOMS = native(atoms=[{"x": 0, "y": 0, "z": 0, "label": BOM}],
+              texts=[{"text": text, "x": 0, "y": 0} for text in (BOM, BOM + "a", "a" + BOM + "b", BOM + BOM)],
+              style=BOM + "RSC")
+# Two chains of 600 atoms: more atoms than V2000's counts line holds.
+TWO_CHAINS = native(atoms=[{"x": 14.4 * (i % 600), "y": 30.0 * (i // 600), "z": 6} for i in range(1200)],
+                    bonds=[{"a": i, "b": i + 1, "order": 1} for i in range(1200) if i % 600 != 599])
+
+
+def two_carbons():
+    return _vorlane.from_json(native(atoms=[CARBON, {"x": 14.4, "y": 0, "z": 6}]))
+
+
+# Each case: a name, what is done with the input, and the value that must come back (the error's type and text
+# for a refusal).
+KEPT = [
+    ("surrogate_text_as_cdxml", lambda tmp: records(saved(tmp, SURROGATE_TEXT, "cdxml"), "texts", "text"),
+     ["a\ufffdb", "\ufffd"]),
+    ("surrogate_text_as_cdx", lambda tmp: records(saved(tmp, SURROGATE_TEXT, "cdx"), "texts", "text"),
+     ["a\ufffdb", "\ufffd"]),
+    ("surrogate_label_as_cdxml", lambda tmp: records(saved(tmp, SURROGATE_LABEL, "cdxml"), "atoms", "label"),
+     [None, "R\ufffd"]),
+    ("surrogate_label_as_cdx", lambda tmp: records(saved(tmp, SURROGATE_LABEL, "cdx"), "atoms", "label"),
+     [None, "R\ufffd"]),
+    ("control_characters_as_cdxml", lambda tmp: records(saved(tmp, CONTROL_TEXT, "cdxml"), "texts", "text"),
+     ["\ufffd\ufffd\ufffd\ufffdz"]),
+    ("far_coordinates_as_mol",
+     lambda tmp: [(round(a.x, 3), round(a.y, 3)) for a in saved(tmp, FAR, "mol").atoms],
+     [(0, -961000), (-97000, 12.5), (1e6, 1e6)]),
+    ("far_coordinates_in_to_molblock", lambda tmp: _vorlane.from_json(FAR).to_molblock().splitlines()[3][-5:],
+     "V3000"),
+    ("near_coordinates_in_to_molblock",
+     lambda tmp: _vorlane.from_json(native(atoms=[{"x": 959000, "y": -95000, "z": 6}])).to_molblock()
+     .splitlines()[3][-5:], "V2000"),
+    ("atoms_past_v2000_counts_as_mol",
+     lambda tmp: (_vorlane.from_json(TWO_CHAINS).to_molblock().splitlines()[3][-5:],
+                  len(saved(tmp, TWO_CHAINS, "mol").atoms)), ("V3000", 1200)),
+    ("bom_strings_through_from_json",
+     lambda tmp: json.loads(_vorlane.from_json(_vorlane.from_json(BOMS).to_json()).to_json()),
+     json.loads(BOMS) | {"bonds": []}),
+    ("bond_of_an_atom_to_itself", lambda tmp: refusal(lambda: two_carbons().add_bond(0, 0)),
+     "IndexError: an atom cannot be bonded to itself"),
+    ("bond_of_a_missing_atom_to_itself", lambda tmp: refusal(lambda: two_carbons().add_bond(2, 2)),
+     "IndexError: no such atoms"),
+]
+
+
+@pytest.mark.parametrize("name, call, expected", KEPT, ids=[case[0] for case in KEPT])
+def test_saved_and_read_again(tmp_path, name, call, expected):
+    assert call(tmp_path) == expected
+
+
 def test_read_keeps_an_sd_record_with_a_blank_title(tmp_path):
     # save writes MOL text, whose title line is blank.
     path = str(tmp_path / "b.sdf")
