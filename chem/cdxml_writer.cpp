@@ -183,11 +183,12 @@ struct Arc {
     double angle;
 };
 
-// The arc of an arrow; none when it is written straight: no bend, an equilibrium arrow, or ends that
-// coincide.
+// The arc of an arrow; none when it is written straight: a bend below half the 0.01 pt that points are
+// written in, which a file cannot tell from none (and whose centre lies further away than CDX holds), an
+// equilibrium arrow, or ends that coincide.
 std::optional<Arc> arcOf(const Arrow& arrow)
 {
-    if (std::abs(arrow.bend) <= 1e-6 || arrow.kind == ArrowKind::Equilibrium || isShape(arrow.kind))
+    if (std::abs(arrow.bend) < 0.005 || arrow.kind == ArrowKind::Equilibrium || isShape(arrow.kind))
         return std::nullopt;
     const double x1 = arrow.start.x(), y1 = arrow.start.y();
     const double x2 = arrow.end.x(), y2 = arrow.end.y();

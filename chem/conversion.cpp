@@ -518,12 +518,41 @@ Result<std::unique_ptr<RDKit::RWMol>> boundedMolecule(const MoleculeParse& parse
     return settled;
 }
 
+namespace {
+
+// Brings back onto the paintable range each coordinate that the rounding of a text format carried just past
+// it: a drawing saved at 1e6 points is 104166.6667 Angstrom in a MOL block, which reads as 1000000.0003.
+void pullInRounding(Document& drawing)
+{
+    constexpr double rounding = 0.01;
+    for (Atom& atom : drawing.atoms) {
+        for (qreal* v : {&atom.pos.rx(), &atom.pos.ry()}) {
+            if (std::abs(*v) > maxPaintableCoordinate && std::abs(*v) <= maxPaintableCoordinate + rounding)
+                *v = std::copysign(maxPaintableCoordinate, *v);
+        }
+    }
+}
+
+} // namespace
+
 Result<Document> drawnMolecule(RDKit::RWMol& mol, double scale)
 {
     Document drawing = documentFromMol(mol, scale);
     if (keepsAromaticBonds(mol))
         return Failure{"aromatic bonds without a Kekulé form"};
-    return drawing;
+    if (scale != 0)
+        return drawing;
+    pullInRounding(drawing);
+    if (drawing.unpaintableReason().empty())
+        return drawing;
+    // Bonds far shorter than the molecule is wide, made 14.4 points long, carry its atoms past the paintable
+    // range (a saved drawing of 1-point bonds beside an atom 90,000 points away); such a molecule keeps the
+    // size its coordinates give, a saved drawing's own.
+    Document own = documentFromMol(mol, pointsPerUnit);
+    pullInRounding(own);
+    if (std::string reason = own.unpaintableReason(); !reason.empty())
+        return Failure{reason};
+    return own;
 }
 
 namespace {

@@ -69,6 +69,28 @@ TWO_CHAINS = native(atoms=[{"x": 14.4 * (i % 600), "y": 30.0 * (i // 600), "z": 
 def two_carbons():
     return _vorlane.from_json(native(atoms=[CARBON, {"x": 14.4, "y": 0, "z": 6}]))
 
+# Bonds of one point beside an atom far away: made 14.4 points long, the atom would lie past the paintable range.
+SHORT_BONDS = native(atoms=[CARBON, {"x": 1, "y": 0, "z": 6}, {"x": 90000, "y": 0, "z": 8}],
+                     bonds=[{"a": 0, "b": 1, "order": 1}])
+FAR_V3000 = "\n  far\n\n  0  0  0     0  0            999 V3000\nM  V30 BEGIN CTAB\nM  V30 COUNTS 3 1 0 0 0\n" \
+            "M  V30 BEGIN ATOM\nM  V30 1 C 0 0 0 0\nM  V30 2 C 1 0 0 0\nM  V30 3 O 200000 0 0 0\nM  V30 END ATOM\n" \
+            "M  V30 BEGIN BOND\nM  V30 1 1 1 2\nM  V30 END BOND\nM  V30 END CTAB\nM  END\n"
+# A bend far below the 0.01 pt a ChemDraw file holds, whose arc's centre lies further away than CDX holds, and
+# a bend of a point.
+TINY_BEND = native(arrows=[{"x1": 0, "y1": 0, "x2": 100, "y2": 0, "bend": 1e-3},
+                           {"x1": 0, "y1": 0, "x2": 100, "y2": 0, "bend": 1}])
+
+
+def read_text(tmp_path, name, text):
+    path = tmp_path / name
+    path.write_text(text)
+    return _vorlane.read(str(path))
+
+
+def arrows_of(doc):
+    return [tuple(round(arrow.get(key, 0), 2) for key in ("x1", "y1", "x2", "y2", "bend"))
+            for arrow in json.loads(doc.to_json()).get("arrows", [])]
+
 
 # Each case: a name, what is done with the input, and the value that must come back (the error's type and text
 # for a refusal).
@@ -97,6 +119,14 @@ KEPT = [
     ("bom_strings_through_from_json",
      lambda tmp: json.loads(_vorlane.from_json(_vorlane.from_json(BOMS).to_json()).to_json()),
      json.loads(BOMS) | {"bonds": []}),
+    ("short_bonds_far_apart_as_mol",
+     lambda tmp: [(round(a.x, 3), round(a.y, 3)) for a in saved(tmp, SHORT_BONDS, "mol").atoms],
+     [(0, 0), (1, 0), (90000, 0)]),
+    ("v3000_block_past_the_paintable_range", lambda tmp: refusal(lambda: read_text(tmp, "far.mol", FAR_V3000)),
+     "ValueError: cannot read {folder}/far.mol: point (1.92e+06, 0) lies outside the paintable range of +-1e+06"),
+    ("tiny_bend_as_cdx", lambda tmp: arrows_of(saved(tmp, TINY_BEND, "cdx")), [(0, 0, 100, 0, 0), (0, 0, 100, 0, 1)]),
+    ("tiny_bend_as_cdxml", lambda tmp: arrows_of(saved(tmp, TINY_BEND, "cdxml")),
+     [(0, 0, 100, 0, 0), (0, 0, 100, 0, 1)]),
     ("bond_of_an_atom_to_itself", lambda tmp: refusal(lambda: two_carbons().add_bond(0, 0)),
      "IndexError: an atom cannot be bonded to itself"),
     ("bond_of_a_missing_atom_to_itself", lambda tmp: refusal(lambda: two_carbons().add_bond(2, 2)),
@@ -106,7 +136,7 @@ KEPT = [
 
 @pytest.mark.parametrize("name, call, expected", KEPT, ids=[case[0] for case in KEPT])
 def test_saved_and_read_again(tmp_path, name, call, expected):
-    assert call(tmp_path) == expected
+    assert call(tmp_path) == (expected.format(folder=tmp_path) if isinstance(expected, str) else expected)
 
 
 def test_read_keeps_an_sd_record_with_a_blank_title(tmp_path):
