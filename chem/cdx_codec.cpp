@@ -176,7 +176,7 @@ char16_t highChar(Charset charset, std::uint8_t byte)
 QString decodeText(QByteArrayView bytes, Charset charset)
 {
     if (charset == Charset::Utf8)
-        return QString::fromUtf8(bytes);
+        return xml::utf8Text(bytes);
     QString out(bytes.size(), Qt::Uninitialized);
     QChar* p = out.data();
     for (const char c : bytes) {
@@ -915,7 +915,7 @@ bool encodeValue(Type type, const PropertyInfo& info, QByteArrayView text, const
                 put16(values, std::uint16_t(v));
             } else {
                 QByteArray item;
-                encodeText(item, QString::fromUtf8(token), Charset::Windows1252);
+                encodeText(item, xml::utf8Text(token), Charset::Windows1252);
                 if (item.size() > 0xFFFF)
                     return false;
                 put16(values, std::uint16_t(item.size()));
@@ -957,10 +957,10 @@ bool encodeValue(Type type, const PropertyInfo& info, QByteArrayView text, const
     }
     case Type::String:
         put16(d, 0);
-        encodeText(d, QString::fromUtf8(text), Charset::Windows1252);
+        encodeText(d, xml::utf8Text(text), Charset::Windows1252);
         return true;
     case Type::PlainString:
-        encodeText(d, QString::fromUtf8(text), Charset::Windows1252);
+        encodeText(d, xml::utf8Text(text), Charset::Windows1252);
         return true;
     case Type::Date:
         for (int i = 0; i < 7; ++i) {
@@ -1336,7 +1336,7 @@ bool encodeElements(Type type, const std::vector<Element>& elements, const Scope
             if (charset < 0 && !parseInteger(charsetText, 0, 0xFFFF, charset))
                 charset = 0;
             QByteArray name;
-            encodeText(name, QString::fromUtf8(attributeValue(font.attributes, "name", found)),
+            encodeText(name, xml::utf8Text(attributeValue(font.attributes, "name", found)),
                        Charset::Windows1252);
             if (name.size() > 0xFFFF)
                 return false;
@@ -1598,7 +1598,7 @@ private:
         const QByteArrayView d = data(items_[*copy]);
         if (d.size() < 2 || d.size() < 2 + 10 * qsizetype(get16(d.data())))
             return 0;
-        const QString characters = QString::fromUtf8(d.sliced(2 + 10 * qsizetype(get16(d.data()))));
+        const QString characters = xml::utf8Text(d.sliced(2 + 10 * qsizetype(get16(d.data()))));
         std::vector<Element> completed = runs;
         qsizetype at = 0;
         for (Element& s : completed) {
@@ -1841,7 +1841,7 @@ public:
                     Node::Child& c = nodes_[top.node].children[child];
                     const int run = c.form == Type::Text ? int(c.elements.size()) - 1 : -1;
                     if (run >= 0)
-                        c.elements[run].text.append(QString::fromUtf8(element.text));
+                        c.elements[run].text.append(xml::utf8Text(element.text));
                     stack.push_back({top.node, child, run, element.end});
                     ++i;
                     continue;

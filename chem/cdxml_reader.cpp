@@ -310,7 +310,7 @@ void readRuns(const xml::Tree& tree, int t, double s, QString& text, double& sca
         const xml::Element& run = tree.elements[i];
         if (run.name != "s")
             continue;
-        text += QString::fromUtf8(run.text);
+        text += xml::utf8Text(run.text);
         const Attributes attributes(tree, i);
         if (attributes.present(Size)) {
             // A size that gives no positive finite scale keeps the scale read so far; the others are kept
@@ -581,7 +581,7 @@ Result<std::pair<Structure, Page>> readTree(const xml::Tree& tree, bool cdx)
             node.radicals = radicalsOf(attributes[Radical]);
             if (attributes.present(NumHydrogens))
                 node.hydrogens = attributes[NumHydrogens].toInt();
-            node.text = QString::fromUtf8(attributes[GenericNickname]);
+            node.text = xml::utf8Text(attributes[GenericNickname]);
             if (node.label && attributes.present(BondOrdering))
                 node.bondOrder = idList(attributes[BondOrdering]);
             // The group that holds a node is the nearest enclosing label node.

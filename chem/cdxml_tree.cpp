@@ -474,6 +474,12 @@ void appendEscaped(QByteArray& out, QByteArrayView utf8, bool attribute)
     out.append(utf8.sliced(start));
 }
 
+QString utf8Text(QByteArrayView utf8)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+    return decoder(utf8);
+}
+
 bool holdsXmlCharacter(const QString& text, qsizetype i)
 {
     const char16_t u = text.at(i).unicode();

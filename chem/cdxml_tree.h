@@ -51,5 +51,8 @@ void appendEscaped(QByteArray& out, QByteArrayView utf8, bool attribute);
 // Whether the UTF-16 unit at i belongs to a character XML 1.0 holds: neither a C0 control but tab, line feed
 // and carriage return, nor U+FFFE or U+FFFF, nor half of a surrogate pair without its other half.
 bool holdsXmlCharacter(const QString& text, qsizetype i);
+// Characters of UTF-8 from inside a document, a leading U+FEFF kept as the character it is there
+// (QString::fromUtf8 drops it as a byte order mark).
+QString utf8Text(QByteArrayView utf8);
 
 } // namespace chem::xml

@@ -252,8 +252,13 @@ inline void saveAndReopen(const QByteArray& data)
             continue;
         }
         Document held = *doc;
-        if (format.holds == Holds::ChemDrawMolecules)
+        if (format.holds == Holds::ChemDrawMolecules) {
             chem::removeBarePseudoAtoms(held);
+            // The ChemDraw reader passes over blank texts too, which ChemDraw's files hold many of.
+            held.texts.erase(std::remove_if(held.texts.begin(), held.texts.end(),
+                                            [](const Text& text) { return text.text.trimmed().isEmpty(); }),
+                             held.texts.end());
+        }
         // A file that holds nothing to draw is refused, as it would be from any other program.
         const bool nothing = held.atoms.empty() && (format.holds == Holds::MolMolecules ||
                                                     (held.arrows.empty() && held.texts.empty()));

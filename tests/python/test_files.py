@@ -53,6 +53,7 @@ CARBON = {"x": 0, "y": 0, "z": 6}
 SURROGATE_TEXT = native(texts=[{"text": "a\ud800b", "x": 0, "y": 0}, {"text": "\udc00", "x": 0, "y": 9}])
 SURROGATE_LABEL = native(atoms=[CARBON, {"x": 14.4, "y": 0, "z": 0, "label": "R\udfff"}],
                          bonds=[{"a": 0, "b": 1, "order": 1}])
+BOM_TEXT = native(texts=[{"text": "\ufeff", "x": 0, "y": 0}, {"text": "\ufeffa", "x": 0, "y": 9}])
 # XML 1.0 holds no C0 control but tab, line feed and carriage return, and neither U+FFFE nor U+FFFF.
 CONTROL_TEXT = native(texts=[{"text": "\x01\x1f\ufffe\uffffz", "x": 0, "y": 0}])
 # V2000's coordinate columns hold -9999.9999 to 99999.9999 Angstrom, about -96,000 to 960,000 points.
@@ -103,6 +104,8 @@ KEPT = [
      [None, "R\ufffd"]),
     ("surrogate_label_as_cdx", lambda tmp: records(saved(tmp, SURROGATE_LABEL, "cdx"), "atoms", "label"),
      [None, "R\ufffd"]),
+    ("leading_byte_order_mark_as_cdxml", lambda tmp: records(saved(tmp, BOM_TEXT, "cdxml"), "texts", "text"),
+     ["\ufeff", "\ufeffa"]),
     ("control_characters_as_cdxml", lambda tmp: records(saved(tmp, CONTROL_TEXT, "cdxml"), "texts", "text"),
      ["\ufffd\ufffd\ufffd\ufffdz"]),
     ("far_coordinates_as_mol",
