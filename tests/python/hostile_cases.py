@@ -112,7 +112,7 @@ CASES = [
     ("picture_of_200000_atoms", {"big.vorl": separate_atoms(200000)},
      "d = _vorlane.read(folder + '/big.vorl')\n" + refusal("d.to_svg()"),
      "past the budget of one call: 1800000 items, at most 150000"),
-    ("smiles_of_a_ring_of_40_atoms_with_its_E_given", {},
+    ("smiles_of_a_40_ring_with_its_E_given", {},
      "print(_vorlane.from_smiles('C/1=C\\\\' + 'C' * 38 + '1').to_smiles())",
      "C1=C/CCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCC/1"),
     ("analyses_of_a_1001_atom_molecule",
