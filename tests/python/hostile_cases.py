@@ -115,6 +115,13 @@ CASES = [
     ("smiles_of_a_40_ring_with_its_E_given", {},
      "print(_vorlane.from_smiles('C/1=C\\\\' + 'C' * 38 + '1').to_smiles())",
      "C1=C/CCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCC/1"),
+    # The largest picture, an A4 page at 1000 dpi: its PNG is encoded beside the image, within the test's peak.
+    ("png_of_an_a4_page_at_1000_dpi",
+     {"page.vorl": json.dumps({"format": "vorlane", "version": 1, "page": {"name": "A4", "x": 0, "y": 0},
+                               "texts": [{"x": 40, "y": 40, "text": "A4"}]})},
+     "import struct\npng = _vorlane.read(folder + '/page.vorl').to_png(1000)\n"
+     "print(*struct.unpack('>II', png[16:24]))",
+     "8268 11693"),
     ("analyses_of_a_1001_atom_molecule",
      {"chain.vorl": native([(14.4 * i, 0) for i in range(1001)], [(i - 1, i) for i in range(1, 1001)])},
      "d = _vorlane.read(folder + '/chain.vorl')\nprint(repr(d))\n" + refusal("d.formula"),
