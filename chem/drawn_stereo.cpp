@@ -55,15 +55,14 @@ double cosine(const Spoke& a, const Spoke& b)
 // decides nothing; two bond directions are in line where rounding could turn them past each other, with room
 // to spare, or within the least angle given.
 struct Tolerance {
+    double mean = 0;
     double shortest = 0;
     // The most that rounding moves one end of a bond against the other, in layout units.
     double play = 0;
 
     explicit Tolerance(const RDKit::ROMol& mol, const RDKit::Conformer& conf)
+        : mean(meanBondLength(mol, conf)), shortest(0.2 * mean), play(2 * 0.005 * M_SQRT2 / 14.4 * mean)
     {
-        const double mean = meanBondLength(mol, conf);
-        shortest = 0.2 * mean;
-        play = 2 * 0.005 * M_SQRT2 / 14.4 * mean;
     }
 
     bool inLine(double sine, const Spoke& a, const Spoke& b, double leastDegrees) const
@@ -257,7 +256,7 @@ RDGeom::Point3D mirrored(const RDGeom::Point3D& p, const RDGeom::Point3D& a, con
 bool movesKeepTheDrawing(const RDKit::ROMol& mol, const RDKit::Conformer& conf,
                          const std::vector<unsigned>& moved, const Tolerance& tolerance)
 {
-    const double mean = tolerance.shortest / 0.2;
+    const double mean = tolerance.mean;
     for (const unsigned m : moved) {
         const RDGeom::Point3D& p = conf.getAtomPos(m);
         for (const RDKit::Atom* neighbour : mol.atomNeighbors(mol.getAtomWithIdx(m))) {
