@@ -1,6 +1,7 @@
 #include "chem/cdxml_writer.h"
 
 #include "chem/abbreviations.h"
+#include "chem/analysis.h"
 #include "chem/cdx_codec.h"
 #include "chem/cdxml_tree.h"
 #include "chem/components.h"
@@ -13,6 +14,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -113,10 +115,33 @@ QPointF nicknamePosition(QPointF atom)
     return atom + QPointF(-3, 4);
 }
 
+// The hydrogen count each atom of the expanded drawing states, as ChemDraw writes it: on every element other
+// than carbon, and on a carbon with a charge or radical, whose count is not what its valence of 4 leaves; -1
+// where none is written (carbon otherwise, pseudo atoms). Readers that do not take hydrogens from valence,
+// Open Babel's among them, read an atom without a count as bearing none. A drawing the toolkit cannot build
+// (an unknown element) states none.
+std::vector<int> statedHydrogens(const Document& expandedDrawing)
+{
+    std::vector<int> stated(expandedDrawing.atoms.size(), -1);
+    std::vector<AtomInfo> info;
+    try {
+        info = atomInfo(expandedDrawing);
+    } catch (const std::invalid_argument&) {
+        return stated;
+    }
+    for (std::size_t i = 0; i < stated.size(); ++i) {
+        const Atom& atom = expandedDrawing.atoms[i];
+        if (atom.z != 0 && (atom.z != 6 || atom.charge != 0 || atom.radicals != 0))
+            stated[i] = info[i].implicitHs;
+    }
+    return stated;
+}
+
 // A labelled pseudo atom with bonds is a generic nickname node; one without is an element-0 node with its
-// label, since a nickname node that no bond ends at reads as a text.
+// label, since a nickname node that no bond ends at reads as a text. hydrogens is the count the node states,
+// or -1.
 void writeNode(QXmlStreamWriter& xml, const Document& drawing, const Document& expandedDrawing, int i,
-               bool bonded)
+               bool bonded, int hydrogens)
 {
     const Atom& atom = expandedDrawing.atoms[i];
     xml.writeStartElement(QStringLiteral("n"));
@@ -131,6 +156,8 @@ void writeNode(QXmlStreamWriter& xml, const Document& drawing, const Document& e
     }
     if (atom.charge != 0)
         xml.writeAttribute(QStringLiteral("Charge"), QString::number(atom.charge));
+    if (hydrogens >= 0)
+        xml.writeAttribute(QStringLiteral("NumHydrogens"), QString::number(hydrogens));
     // One unpaired electron is a doublet, two a triplet.
     if (atom.radicals > 0)
         xml.writeAttribute(QStringLiteral("Radical"),
@@ -404,13 +431,14 @@ Result<QByteArray> writeCdxml(const Document& drawing, const Document& e)
     std::vector<int> bondIds(e.bonds.size());
     for (int& bondId : bondIds)
         bondId = id++;
+    const std::vector<int> hydrogens = statedHydrogens(e);
     const int firstText = id;
     int fragmentId = firstText + int(e.texts.size() + e.arrows.size());
     for (int k = 0; k < pieces; ++k) {
         xml.writeStartElement(QStringLiteral("fragment"));
         xml.writeAttribute(QStringLiteral("id"), QString::number(k == 0 ? 2 : fragmentId++));
         for (int i : atomsOf[std::size_t(k)])
-            writeNode(xml, drawing, e, i, bondsOf[std::size_t(k)].size() > 0);
+            writeNode(xml, drawing, e, i, bondsOf[std::size_t(k)].size() > 0, hydrogens[std::size_t(i)]);
         for (int j : bondsOf[std::size_t(k)])
             writeBond(xml, e.bonds[std::size_t(j)], bondIds[std::size_t(j)]);
         xml.writeEndElement();

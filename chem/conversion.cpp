@@ -20,6 +20,7 @@
 #include <GraphMol/SubstanceGroup.h>
 #include <RDGeneral/RDLog.h>
 
+#include <QLineF>
 #include <QRegularExpression>
 
 #include <boost/graph/adjacency_list.hpp>
@@ -29,6 +30,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <sstream>
 #include <stdexcept>
@@ -533,6 +535,39 @@ void pullInRounding(Document& drawing)
     }
 }
 
+// A tenth of the mean bond: the toolkit reads no E/Z at a double bond of about 0.3 points.
+constexpr double shortestNormalisedBond = internalBondLength / 10;
+
+// The shortest bond of the drawing that has a length in the plane; infinity when none has.
+double shortestBond(const Document& drawing)
+{
+    double shortest = std::numeric_limits<double>::infinity();
+    for (const Bond& bond : drawing.bonds) {
+        const double length = QLineF(drawing.atoms[bond.a].pos, drawing.atoms[bond.b].pos).length();
+        if (length > 0)
+            shortest = std::min(shortest, length);
+    }
+    return shortest;
+}
+
+// The largest coordinate of the drawing's atoms, either way of the origin.
+double farthestCoordinate(const Document& drawing)
+{
+    double farthest = 0;
+    for (const Atom& atom : drawing.atoms)
+        farthest = std::max({farthest, std::abs(atom.pos.x()), std::abs(atom.pos.y())});
+    return farthest;
+}
+
+// Drawing of mol at scale, with the coordinates that rounding carried just past the paintable range brought
+// back.
+Document drawnAt(RDKit::RWMol& mol, double scale)
+{
+    Document drawing = documentFromMol(mol, scale);
+    pullInRounding(drawing);
+    return drawing;
+}
+
 } // namespace
 
 Result<Document> drawnMolecule(RDKit::RWMol& mol, double scale)
@@ -543,16 +578,22 @@ Result<Document> drawnMolecule(RDKit::RWMol& mol, double scale)
     if (scale != 0)
         return drawing;
     pullInRounding(drawing);
-    if (drawing.unpaintableReason().empty())
+    const bool paints = drawing.unpaintableReason().empty();
+    if (paints && shortestBond(drawing) >= shortestNormalisedBond)
         return drawing;
-    // Bonds far shorter than the molecule is wide, made 14.4 points long, carry its atoms past the paintable
-    // range (a saved drawing of 1-point bonds beside an atom 90,000 points away); such a molecule keeps the
-    // size its coordinates give, a saved drawing's own.
-    Document own = documentFromMol(mol, pointsPerUnit);
-    pullInRounding(own);
-    if (std::string reason = own.unpaintableReason(); !reason.empty())
-        return Failure{reason};
-    return own;
+    // Bonds far shorter than the others, made 14.4 points long on the mean, carry the atoms past the
+    // paintable range (a saved drawing of 1-point bonds beside an atom 90,000 points away) or come out too
+    // short for the toolkit to read an E/Z from (14.4-point bonds beside one of 3000 points). Such a molecule
+    // keeps the size its coordinates give, a saved drawing's own, at which the toolkit reads the block's
+    // stereo; where that does not paint either, it is refused, unless the normalised size paints: then it
+    // takes the largest size that does, between the two.
+    Document own = drawnAt(mol, pointsPerUnit);
+    if (std::string reason = own.unpaintableReason(); !reason.empty()) {
+        if (!paints)
+            return Failure{reason};
+        own = drawnAt(mol, pointsPerUnit * maxPaintableCoordinate / farthestCoordinate(own));
+    }
+    return !paints || shortestBond(own) > shortestBond(drawing) ? own : drawing;
 }
 
 namespace {

@@ -59,8 +59,9 @@ std::optional<Failure> refusalAsWritten(const RDKit::ROMol& raw);
 
 // Drawing of a molecule from boundedMolecule, once it is laid out (documentFromMol); refused where an
 // aromatic bond has no Kekulé form, as a single bond it would be another molecule. With scale 0, a molecule
-// whose mean bond made 14.4 points puts a point past the paintable range keeps the factor 9.6, and is
-// refused, saying which point, where that does not bring it in.
+// whose mean bond made 14.4 points puts a point past the paintable range, or a bond below a tenth of that
+// which the factor 9.6 draws longer, keeps the factor 9.6 (or, where only the mean of 14.4 paints, the
+// largest factor that paints), and is refused, saying which point, where neither paints.
 Result<Document> drawnMolecule(RDKit::RWMol& mol, double scale);
 
 // Molecule of a SMILES as written: not sanitised, hydrogens kept; null when it does not parse.

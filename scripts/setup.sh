@@ -12,7 +12,7 @@ packages=(
   pybind11-dev python3-dev python3-pytest
   libgtest-dev libgmock-dev
   fontconfig fonts-liberation2
-  qpdf poppler-utils
+  qpdf poppler-utils openbabel
 )
 if [ "${1:-}" = fuzz ]; then
   packages+=(clang libclang-rt-dev electric-fence valgrind)

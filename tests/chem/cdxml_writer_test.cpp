@@ -89,7 +89,7 @@ TEST(CdxmlWriter, SmallDrawingGivesThisExactText)
         "    <page id=\"1\">\n"
         "        <fragment id=\"2\">\n"
         "            <n id=\"3\" p=\"0.00 0.00\"/>\n"
-        "            <n id=\"4\" p=\"14.40 0.00\" Element=\"8\" Charge=\"-1\"/>\n"
+        "            <n id=\"4\" p=\"14.40 0.00\" Element=\"8\" Charge=\"-1\" NumHydrogens=\"0\"/>\n"
         "            <n id=\"5\" p=\"-14.40 0.00\" NodeType=\"GenericNickname\" GenericNickname=\"R1\" "
         "Charge=\"1\">\n"
         "                <t p=\"-17.40 4.00\">\n"
@@ -205,7 +205,7 @@ void PrintTo(const NodeCase& c, std::ostream* out)
 
 class CdxmlNode : public ::testing::TestWithParam<NodeCase> {};
 
-TEST_P(CdxmlNode, WritesElementAndCharge)
+TEST_P(CdxmlNode, WritesElementChargeAndHydrogens)
 {
     Document doc;
     doc.atoms = {GetParam().atom};
@@ -218,14 +218,53 @@ TEST_P(CdxmlNode, WritesElementAndCharge)
 INSTANTIATE_TEST_SUITE_P(
     Atoms, CdxmlNode,
     ::testing::Values(NodeCase{"Carbon", makeAtom({1, 2}, 6), ""},
-                      NodeCase{"CarbonCation", makeAtom({1, 2}, 6, 1), "Charge=1"},
-                      NodeCase{"Oxide", makeAtom({1, 2}, 8, -1), "Element=8 Charge=-1"},
-                      NodeCase{"Ammonium", makeAtom({1, 2}, 7, 1), "Element=7 Charge=1"},
-                      NodeCase{"Hydrogen", makeAtom({1, 2}, 1), "Element=1"},
-                      NodeCase{"Dication", makeAtom({1, 2}, 26, 2), "Element=26 Charge=2"},
+                      NodeCase{"CarbonCation", makeAtom({1, 2}, 6, 1), "Charge=1 NumHydrogens=3"},
+                      NodeCase{"Oxide", makeAtom({1, 2}, 8, -1), "Element=8 Charge=-1 NumHydrogens=1"},
+                      NodeCase{"Ammonium", makeAtom({1, 2}, 7, 1), "Element=7 Charge=1 NumHydrogens=4"},
+                      NodeCase{"Hydrogen", makeAtom({1, 2}, 1), "Element=1 NumHydrogens=1"},
+                      NodeCase{"Dication", makeAtom({1, 2}, 26, 2), "Element=26 Charge=2 NumHydrogens=0"},
                       NodeCase{"BarePseudoAtom", makeAtom({1, 2}, 0), "Element=0"},
                       NodeCase{"AbbreviationOnPseudoAtom", makeAtom({1, 2}, 0, 0, "Ph"), ""},
-                      NodeCase{"UnknownLabelOnAnElement", makeAtom({1, 2}, 7, 0, "Xq"), "Element=7"}),
+                      NodeCase{"UnknownLabelOnAnElement", makeAtom({1, 2}, 7, 0, "Xq"),
+                               "Element=7 NumHydrogens=3"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct HydrogenCase {
+    const char* name;
+    const char* smiles;
+    const char* counts; // NumHydrogens of each node in atom order, "-" where none is written
+};
+
+void PrintTo(const HydrogenCase& c, std::ostream* out)
+{
+    printCase(c, out);
+}
+
+class CdxmlHydrogens : public ::testing::TestWithParam<HydrogenCase> {};
+
+// Readers that take no hydrogens from valence read a node without a count as bearing none.
+TEST_P(CdxmlHydrogens, StatedOnEveryAtomButACarbonItsValenceFills)
+{
+    const auto doc = chem::fromSmiles(GetParam().smiles);
+    ASSERT_TRUE(doc.has_value());
+    const XmlDocument xml = written(*doc);
+    std::string counts;
+    for (const XmlElement& n : fragment(xml).children)
+        if (n.name == "n")
+            counts += (counts.empty() ? "" : " ") + (n.has("NumHydrogens") ? n.attr("NumHydrogens") : "-");
+    EXPECT_EQ(counts, GetParam().counts);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Molecules, CdxmlHydrogens,
+    ::testing::Values(
+        HydrogenCase{"Ethanol", "CCO", "- - 1"}, HydrogenCase{"AceticAcid", "CC(=O)O", "- - 0 1"},
+        HydrogenCase{"Acetate", "CC(=O)[O-]", "- - 0 0"}, HydrogenCase{"Methylammonium", "C[NH3+]", "- 3"},
+        HydrogenCase{"Pyrrole", "c1cc[nH]c1", "- - - 1 -"},
+        HydrogenCase{"Pyridine", "c1ccncc1", "- - - 0 - -"}, HydrogenCase{"Carbocation", "C[CH2+]", "- 2"},
+        HydrogenCase{"Carbanion", "C[CH-]C", "- 1 -"}, HydrogenCase{"CarbonRadical", "C[CH2]", "- 2"},
+        HydrogenCase{"SulfonylRadical", "C[S](=O)=O", "- 0 0 0"}, HydrogenCase{"PseudoAtom", "*CO", "- - 1"},
+        HydrogenCase{"Water", "O", "2"}, HydrogenCase{"IronDication", "[Fe+2]", "0"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CdxmlWriter, GenericLabelIsANicknameNodeWithItsText)
@@ -260,7 +299,7 @@ TEST(CdxmlWriter, AbbreviationIsWrittenAsItsAtoms)
     const XmlElement& f = fragment(xml);
     ASSERT_EQ(f.childNames(), "n n n b b");
     EXPECT_EQ(attributesAfter(f.children[0], 2), "");
-    EXPECT_EQ(attributesAfter(f.children[1], 2), "Element=8");
+    EXPECT_EQ(attributesAfter(f.children[1], 2), "Element=8 NumHydrogens=0");
     EXPECT_EQ(attributesAfter(f.children[2], 2), "");
     EXPECT_EQ(f.children[1].attr("p"), "14.40 0.00");
     EXPECT_EQ(f.children[4].attributeText(), "id=7 B=4 E=5");
@@ -561,13 +600,12 @@ std::string rdkitReadsBack(const QByteArray& cdxml)
     return joined ? RDKit::MolToSmiles(*joined) : smiles;
 }
 
-// The drawing as a CDXML file carries it: positions at two decimals, no radicals.
+// The drawing as a CDXML file carries it: positions at two decimals. Radicals reach a reader that ignores
+// them through the hydrogen counts.
 Document asWritten(Document doc)
 {
-    for (Atom& atom : doc.atoms) {
+    for (Atom& atom : doc.atoms)
         atom.pos = QPointF(std::round(atom.pos.x() * 100) / 100, std::round(atom.pos.y() * 100) / 100);
-        atom.radicals = 0;
-    }
     return doc;
 }
 

@@ -402,10 +402,9 @@ TEST(FromMolBlock, RefusesTablesTheToolkitCannotReadAndFreesTheirCoordinates)
     std::string coordinates = molBlock({{"C", 0, 0}}, {});
     coordinates.replace(coordinates.find("    0.0000"), 10, "      x.yz");
     EXPECT_FALSE(chem::fromMolBlock(coordinates)) << coordinates;
-    const std::string v3000 =
-        "\n  test\n\n  0  0  0  0  0  0  0  0  0  0999 V3000\nM  V30 BEGIN CTAB\n"
-        "M  V30 COUNTS 1 0 0 0 0\nM  V30 BEGIN ATOM\nM  V30 1 C 0 0\nM  V30 END ATOM\n"
-        "M  V30 END CTAB\nM  END\n";
+    const std::string v3000 = "\n  test\n\n  0  0  0  0  0  0  0  0  0  0999 V3000\nM  V30 BEGIN CTAB\n"
+                              "M  V30 COUNTS 1 0 0 0 0\nM  V30 BEGIN ATOM\nM  V30 1 C 0 0\nM  V30 END ATOM\n"
+                              "M  V30 END CTAB\nM  END\n";
     EXPECT_FALSE(chem::fromMolBlock(v3000));
 }
 
@@ -468,6 +467,119 @@ TEST(FromMolBlock, KeepsTheWedgesOfTheFile)
         // Ethyl towards the viewer makes the centre R.
         EXPECT_EQ(chem::toSmiles(*d), canonical(code == 1 ? "C[C@@H](O)CC" : "C[C@H](O)CC"));
     }
+}
+
+// One molecule of a drawing: a SMILES laid out, its bonds made `scale` times 14.4 points, moved by `offset`.
+struct DrawnPart {
+    const char* smiles;
+    double scale;
+    QPointF offset;
+};
+
+struct MixedSizes {
+    const char* name;
+    std::vector<DrawnPart> parts;
+    const char* smiles; // of the drawing, as the toolkit writes it
+};
+
+void PrintTo(const MixedSizes& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+Document drawingOf(const std::vector<DrawnPart>& parts)
+{
+    Document drawing;
+    for (const DrawnPart& part : parts) {
+        const auto piece = chem::fromSmiles(part.smiles);
+        EXPECT_TRUE(piece) << part.smiles;
+        const int first = int(drawing.atoms.size());
+        for (Atom atom : piece.value_or(Document()).atoms) {
+            atom.pos = atom.pos * part.scale + part.offset;
+            drawing.atoms.push_back(atom);
+        }
+        for (Bond bond : piece.value_or(Document()).bonds) {
+            bond.a += first;
+            bond.b += first;
+            drawing.bonds.push_back(bond);
+        }
+    }
+    return drawing;
+}
+
+// Canonical SMILES of the toolkit's own reading of a MOL block, stereo from its coordinates.
+std::string toolkitReads(const std::string& block)
+{
+    const std::unique_ptr<RDKit::RWMol> mol(RDKit::MolBlockToMol(block));
+    return mol ? RDKit::MolToSmiles(*mol) : std::string("(not read)");
+}
+
+class MolBlockSizes : public ::testing::TestWithParam<MixedSizes> {};
+
+// Bonds that the mean bond of 14.4 points would shrink below a point, where the toolkit reads no E/Z.
+TEST_P(MolBlockSizes, ReadBackWithTheirStereoAtTheirOwnSize)
+{
+    const Document drawing = drawingOf(GetParam().parts);
+    ASSERT_EQ(chem::toSmiles(drawing).value(), GetParam().smiles);
+    const std::string block = chem::toMolBlock(drawing, false).value();
+    ASSERT_EQ(toolkitReads(block), GetParam().smiles);
+    const auto read = chem::fromMolBlock(block);
+    ASSERT_TRUE(read) << read.reason();
+    EXPECT_EQ(chem::toSmiles(*read).value(), GetParam().smiles);
+    EXPECT_EQ(toolkitReads(chem::toMolBlock(*read, false).value()), GetParam().smiles);
+    // A saved drawing comes back at its own points, to the block's four decimals of an Angstrom.
+    ASSERT_EQ(read->atoms.size(), drawing.atoms.size());
+    for (std::size_t i = 0; i < drawing.atoms.size(); ++i)
+        EXPECT_LT(QLineF(read->atoms[i].pos, drawing.atoms[i].pos).length(), 1e-3) << "atom " << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Drawings, MolBlockSizes,
+    ::testing::Values(
+        MixedSizes{"EBesideALongBond", {{"F/C=C/F", 1, {}}, {"CC", 3000 / 14.4, {0, 100}}}, "CC.F/C=C/F"},
+        MixedSizes{"ZBesideALongBond", {{"F/C=C\\F", 1, {}}, {"CC", 3000 / 14.4, {0, 100}}}, "CC.F/C=C\\F"},
+        MixedSizes{"WedgedCentreBesideALongBond",
+                   {{"C[C@H](N)O", 1, {}}, {"CC", 3000 / 14.4, {0, 100}}},
+                   "CC.C[C@H](N)O"},
+        MixedSizes{"CentreAndEBesideAVeryLongBond",
+                   {{"C[C@@H](O)/C=C/C", 1, {}}, {"CC", 300000 / 14.4, {-100000, 100}}},
+                   "C/C=C/[C@@H](C)O.CC"},
+        MixedSizes{
+            "MoleculesOfVeryDifferentSizes",
+            {{"F/C=C/F", 1, {}}, {"C[C@@H](O)/C=C/C", 200, {0, 2000}}, {"OC(=O)/C=C\\C(=O)O", 0.5, {40, 0}}},
+            "C/C=C/[C@@H](C)O.F/C=C/F.O=C(O)/C=C\\C(=O)O"}),
+    NamedCase());
+
+TEST(FromMolBlock, NormalisesUnlessABondWouldComeOutShorterThanATenthOfTheMean)
+{
+    // Bonds of 1 and 11 units: the mean of 6 makes the short one 2.4 points, which stays. Bonds of 1 and 20:
+    // the short one would be 1.37 points, so the block keeps its own size, 9.6 points to the unit.
+    for (const auto& [longBond, factor] : {std::pair{11.0, 2.4}, std::pair{20.0, 9.6}}) {
+        const auto d = chem::fromMolBlock(
+            molBlock({{"C", 0, 0}, {"C", 1, 0}, {"C", 1, longBond}}, {{1, 2, 1, 0}, {2, 3, 1, 0}}));
+        ASSERT_TRUE(d);
+        EXPECT_NEAR(d->atoms[1].pos.x(), factor, 1e-9) << longBond;
+        EXPECT_NEAR(d->atoms[2].pos.y(), -longBond * factor, 1e-9) << longBond;
+    }
+}
+
+TEST(FromMolBlock, TakesTheLargestPaintableSizeWhereItsOwnDoesNotPaint)
+{
+    // F/C=C/F with bonds of about 1.5 Angstrom beside a bond of 150,000, which its own size puts 1.44e6
+    // points away.
+    const std::string block =
+        "\n  far\n\n  0  0  0     0  0            999 V3000\nM  V30 BEGIN CTAB\nM  V30 COUNTS 6 4 0 0 0\n"
+        "M  V30 BEGIN ATOM\nM  V30 1 F -2.6 -0.75 0 0\nM  V30 2 C -1.3 0 0 0\nM  V30 3 C 0 -0.75 0 0\n"
+        "M  V30 4 F 1.3 0 0 0\nM  V30 5 C 0 5 0 0\nM  V30 6 C 150000 5 0 0\nM  V30 END ATOM\n"
+        "M  V30 BEGIN BOND\nM  V30 1 1 1 2\nM  V30 2 2 2 3\nM  V30 3 1 3 4\nM  V30 4 1 5 6\nM  V30 END BOND\n"
+        "M  V30 END CTAB\nM  END\n";
+    ASSERT_EQ(toolkitReads(block), "CC.F/C=C/F");
+    const auto d = chem::fromMolBlock(block);
+    ASSERT_TRUE(d) << d.reason();
+    EXPECT_EQ(chem::toSmiles(*d).value(), "CC.F/C=C/F");
+    EXPECT_NEAR(d->atoms[5].pos.x(), maxPaintableCoordinate, 1e-6);
+    EXPECT_NEAR(QLineF(d->atoms[0].pos, d->atoms[1].pos).length(), std::hypot(1.3, 0.75) * 1e6 / 150000,
+                1e-6);
 }
 
 TEST(TextWriters, GiveEmptyResultsForAnEmptyDrawing)

@@ -1,6 +1,8 @@
 """ChemDraw files from Python: save to .cdxml and .cdx."""
 import json
 import os
+import shutil
+import subprocess
 import xml.etree.ElementTree as ET
 
 import pytest
@@ -52,8 +54,12 @@ def drawing():
 
 
 def saved(doc, path):
+    return saved_path(doc, path).read_bytes()
+
+
+def saved_path(doc, path):
     doc.save(str(path))
-    return path.read_bytes()
+    return path
 
 
 def test_cdxml_holds_the_whole_drawing(drawing, tmp_path):
@@ -183,3 +189,96 @@ def test_cdx_refuses_points_beyond_its_range_and_keeps_the_file(tmp_path, change
     assert os.listdir(tmp_path) == ["m.cdx"]
     # CDXML writes any coordinate.
     assert ET.fromstring(saved(doc, tmp_path / "m.cdxml")).tag == "CDXML"
+
+
+OBABEL = shutil.which("obabel")
+needs_obabel = pytest.mark.skipif(OBABEL is None, reason="needs Open Babel's obabel (scripts/setup.sh installs it)")
+
+# A carbon bearing a carboxylic acid and a methoxy group, both drawn as labels.
+LABELLED = {
+    "format": "vorlane",
+    "version": 1,
+    "atoms": [
+        {"x": 0, "y": 0, "z": 6},
+        {"x": 12.47, "y": -7.2, "z": 6, "label": "CO2H"},
+        {"x": -12.47, "y": -7.2, "z": 6, "label": "OMe"},
+    ],
+    "bonds": [{"a": 0, "b": 1, "order": 1}, {"a": 0, "b": 2, "order": 1}],
+}
+
+# Molecules whose hydrogens a reader that does not take them from valence finds only in the file. Anions are
+# left out of the CDX table: Open Babel 3.1 reads CDX's one-byte charge as unsigned (-1 as +255), in
+# ChemDraw's own files too.
+HYDROGEN_MOLECULES = {
+    "ethanol": "CCO",
+    "acetic acid": "CC(=O)O",
+    "methylamine": "CN",
+    "methylammonium": "C[NH3+]",
+    "water": "O",
+    "methanethiol": "CS",
+    "pyrrole": "c1cc[nH]c1",
+    "imidazole": "c1c[nH]cn1",
+    "pyridine": "c1ccncc1",
+    "benzamide": "NC(=O)c1ccccc1",
+    "phenylboronic acid": "OB(O)c1ccccc1",
+    "methylphosphonic acid": "CP(=O)(O)O",
+    "dimethyl sulfone": "CS(C)(=O)=O",
+    "silanol": "C[Si](C)(C)O",
+    "hydrazine": "NN",
+    "ethyl cation": "C[CH2+]",
+    "ethyl radical": "C[CH2]",
+    "alanine": "C[C@H](N)C(=O)O",
+    "two molecules": "CCO.CN",
+}
+
+
+def obabel_reads(path, fmt):
+    """SMILES of the molecules Open Babel reads from the file (one per fragment), joined by dots."""
+    run = subprocess.run([OBABEL, "-i" + fmt, str(path), "-osmi"], capture_output=True, text=True, check=True)
+    return ".".join(line.split("\t")[0].strip() for line in run.stdout.splitlines() if line.strip())
+
+
+def heavy_atoms(doc):
+    """Canonical SMILES of the drawing's heavy atoms and bonds: no unpaired electrons, so that valence gives
+    the hydrogens, and no wedges."""
+    data = json.loads(doc.to_json())
+    for atom in data["atoms"]:
+        atom.pop("radicals", None)
+    for bond in data["bonds"]:
+        bond.pop("stereo", None)
+    return _vorlane.from_json(json.dumps(data)).to_smiles()
+
+
+@needs_obabel
+@pytest.mark.parametrize("doc", [_vorlane.from_smiles(s) for s in HYDROGEN_MOLECULES.values()]
+                         + [_vorlane.from_json(json.dumps(LABELLED))], ids=[*HYDROGEN_MOLECULES, "labels"])
+def test_open_babel_reads_our_cdx_with_its_hydrogens(doc, tmp_path):
+    read = obabel_reads(saved_path(doc, tmp_path / "m.cdx"), "cdx")
+    assert _vorlane.from_smiles(read).to_smiles() == doc.to_smiles()
+
+
+@needs_obabel
+@pytest.mark.parametrize("smiles", [*HYDROGEN_MOLECULES.values(), "CC(=O)[O-]", "[Na+].[Cl-]"],
+                         ids=[*HYDROGEN_MOLECULES, "acetate", "salt"])
+def test_open_babel_reads_our_cdxml_with_its_heavy_atoms(smiles, tmp_path):
+    # Open Babel's CDXML reader takes no hydrogens from any file, ChemDraw's own included, and so no
+    # stereocentres.
+    doc = _vorlane.from_smiles(smiles)
+    read = obabel_reads(saved_path(doc, tmp_path / "m.cdxml"), "cdxml")
+    assert heavy_atoms(_vorlane.from_smiles(read)) == heavy_atoms(doc)
+
+
+@needs_obabel
+def test_open_babel_reads_the_drugs_from_our_cdx(drug_smiles, tmp_path):
+    path = tmp_path / "drug.cdx"
+    compared, differ = 0, []
+    for smiles in drug_smiles[:150]:
+        doc = _vorlane.from_smiles(smiles)
+        if any(atom.get("charge", 0) < 0 for atom in json.loads(doc.to_json())["atoms"]):
+            continue  # Open Babel reads a negative one-byte charge as unsigned
+        compared += 1
+        read = obabel_reads(saved_path(doc, path), "cdx")
+        if _vorlane.from_smiles(read).to_smiles() != doc.to_smiles():
+            differ.append((smiles, read))
+    assert compared > 120
+    assert differ == []

@@ -273,6 +273,39 @@ def test_read_refuses_rxn_files_without_a_reaction(tmp_path, content, cause):
     assert str(error.value) == f"cannot read {path}: {cause}"
 
 
+# E/Z beside a bond of 3000 points: the mean bond made 14.4 points would shrink the double bond to a quarter of a
+# point, where RDKit reads no E/Z.
+LONG_BOND_BESIDE_EZ = native(
+    atoms=[{"x": 0, "y": 0, "z": 9}, {"x": 12.47, "y": -7.2, "z": 6}, {"x": 24.94, "y": 0, "z": 6},
+           {"x": 37.41, "y": -7.2, "z": 9}, {"x": 0, "y": 100, "z": 6}, {"x": 3000, "y": 100, "z": 6}],
+    bonds=[{"a": 0, "b": 1, "order": 1}, {"a": 1, "b": 2, "order": 2}, {"a": 2, "b": 3, "order": 1},
+           {"a": 4, "b": 5, "order": 1}])
+
+
+def write_as(doc, path):
+    """The drawing written to path: saved, or for .rxn as the one reactant of a reaction giving water."""
+    if path.suffix != ".rxn":
+        doc.save(str(path))
+        return
+    path.write_text("$RXN\n\n  x\n\n  1  1\n$MOL\n" + doc.to_molblock() + "$MOL\n"
+                    + _vorlane.from_smiles("O").to_molblock())
+
+
+@pytest.mark.parametrize("suffix, smiles", [("mol", "CC.F/C=C/F"), ("sdf", "CC.F/C=C/F"),
+                                            ("rxn", "CC.F/C=C/F.O")])
+def test_line_files_keep_the_e_z_of_short_bonds_beside_a_long_one(tmp_path, suffix, smiles):
+    doc = _vorlane.from_json(LONG_BOND_BESIDE_EZ)
+    assert doc.to_smiles() == "CC.F/C=C/F"
+    path = tmp_path / f"long.{suffix}"
+    write_as(doc, path)
+    back = _vorlane.read(str(path))
+    assert back.to_smiles() == smiles
+    # Read at the size the block gives, the drawing's own (a reaction sets its molecules out afresh).
+    def shape(atoms):
+        return [(round(a.x - atoms[0].x, 2), round(a.y - atoms[0].y, 2)) for a in atoms[:6]]
+    assert shape(back.atoms) == shape(doc.atoms)
+
+
 def draws_atoms_on_one_line(doc):
     """Whether two neighbours of an atom lie in the same direction from it (a few bridged layouts)."""
     neighbours = {}
