@@ -409,9 +409,41 @@ void standardLayout2D(RDKit::RWMol& mol)
             layOutInstead(
                 [&] { RDDepict::compute2DCoords(mol, &rings, false, true, 0, 0, 0, false, false); });
     }
+    // What no layout draws as stated is drawn open rather than as the other configuration.
+    if (undecided > 0) {
+        const int opened = chem::openUndecidedDoubleBonds(mol);
+        if (opened > 0)
+            LayoutNotes::add("the layout cannot draw the E/Z of " + std::to_string(opened) +
+                             (opened == 1 ? " double bond" : " double bonds") +
+                             " as the molecule states it, and leaves " + (opened == 1 ? "it" : "them") +
+                             " open");
+    }
     // A double bond drawn plainly has the geometry of its drawing; one whose E/Z the molecule leaves open
     // gets a wavy neighbour, which says so in the drawing and in the MOL block.
     chem::markOpenDoubleBonds(mol);
+}
+
+namespace {
+
+thread_local LayoutNotes* innermostNotes = nullptr;
+
+} // namespace
+
+LayoutNotes::LayoutNotes() : outer_(innermostNotes)
+{
+    innermostNotes = this;
+}
+
+LayoutNotes::~LayoutNotes()
+{
+    innermostNotes = outer_;
+}
+
+void LayoutNotes::add(const std::string& sentence)
+{
+    if (innermostNotes && std::find(innermostNotes->sentences_.begin(), innermostNotes->sentences_.end(),
+                                    sentence) == innermostNotes->sentences_.end())
+        innermostNotes->sentences_.push_back(sentence);
 }
 
 std::unique_ptr<RDKit::RWMol> smilesAsWritten(const std::string& smiles)

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <optional>
 #include <vector>
 
@@ -572,6 +573,22 @@ void rewedgeUndecidedCentres(RDKit::ROMol& mol)
     }
 }
 
+int openUndecidedDoubleBonds(RDKit::ROMol& mol)
+{
+    if (mol.getNumConformers() == 0)
+        return 0;
+    const RDKit::Conformer& conf = mol.getConformer();
+    const Tolerance tolerance(mol, conf);
+    std::vector<RDKit::Bond*> undecided;
+    for (RDKit::Bond* bond : mol.bonds()) {
+        if (hasConfiguration(bond) && doubleBondUndecided(mol, conf, bond, tolerance))
+            undecided.push_back(bond);
+    }
+    for (RDKit::Bond* bond : undecided)
+        bond->setStereo(RDKit::Bond::STEREOANY);
+    return int(undecided.size());
+}
+
 void markOpenDoubleBonds(RDKit::RWMol& mol)
 {
     // The toolkit's own finder passes over ring bonds, which rings of 8 or more atoms let carry E/Z.
@@ -608,7 +625,8 @@ RDGeom::INT_POINT2D_MAP ringsAsStated(const RDKit::ROMol& mol)
     const RDKit::RingInfo& rings = *mol.getRingInfo();
     if (mol.getNumConformers() == 0 || !rings.isInitialized())
         return placed;
-    const RDKit::Conformer& conf = mol.getConformer();
+    // The layout with the rings placed so far.
+    RDKit::Conformer conf = mol.getConformer();
     const Tolerance tolerance(mol, conf);
     for (const RDKit::Bond* bond : mol.bonds()) {
         if (!hasConfiguration(bond) || rings.numBondRings(bond->getIdx()) == 0 ||
@@ -622,12 +640,22 @@ RDGeom::INT_POINT2D_MAP ringsAsStated(const RDKit::ROMol& mol)
             if (holds && (!smallest || rings.atomRings()[r].size() < smallest->size()))
                 smallest = &rings.atomRings()[r];
         }
-        const bool taken = std::any_of(smallest->begin(), smallest->end(),
-                                       [&placed](int atom) { return placed.count(atom) > 0; });
-        if (taken)
+        std::vector<int> shared;
+        std::copy_if(smallest->begin(), smallest->end(), std::back_inserter(shared),
+                     [&placed](int atom) { return placed.count(atom) > 0; });
+        std::optional<RDGeom::INT_POINT2D_MAP> ring;
+        if (shared.size() <= 1)
+            ring = ringAsStated(mol, conf, *smallest);
+        if (!ring)
             continue;
-        if (const std::optional<RDGeom::INT_POINT2D_MAP> ring = ringAsStated(mol, conf, *smallest))
-            placed.insert(ring->begin(), ring->end());
+        // A ring on the spiro atom of one placed before keeps that atom where it is.
+        const RDGeom::Point2D shift =
+            shared.empty() ? RDGeom::Point2D(0, 0) : placed[shared[0]] - (*ring)[shared[0]];
+        for (auto& [atom, at] : *ring) {
+            at += shift;
+            placed[atom] = at;
+            conf.setAtomPos(unsigned(atom), RDGeom::Point3D(at.x, at.y, 0));
+        }
     }
     return placed;
 }

@@ -32,6 +32,10 @@ void mirrorMisdrawnDoubleBondEnds(RDKit::ROMol& mol);
 // placed before, or that this would make cross themselves, get none.
 RDGeom::INT_POINT2D_MAP ringsAsStated(const RDKit::ROMol& mol);
 
+// Marks as of unknown configuration each double bond with one that the layout of mol draws against it, or
+// leaves to the rounding of the written formats; the number of such bonds.
+int openUndecidedDoubleBonds(RDKit::ROMol& mol);
+
 // Marks as of unknown configuration each double bond that can carry E/Z and whose configuration mol leaves
 // open, bonds of rings of 8 or more atoms included, and gives it a wavy neighbour, or where none can take the
 // wave, a crossed double bond.
