@@ -480,6 +480,73 @@ std::optional<RDGeom::INT_POINT2D_MAP> ringAsStated(const RDKit::ROMol& mol, con
     return placed;
 }
 
+// ring moved rigidly onto the atoms it shares with the rings placed before: a spiro atom, or the two atoms of
+// a bond of a fused ring, turned over where that keeps it clear of them. None where it shares more, or where
+// it comes within half a bond of a placed atom or crosses a bond between placed atoms.
+std::optional<RDGeom::INT_POINT2D_MAP> fittedToPlaced(const RDKit::ROMol& mol,
+                                                      const RDGeom::INT_POINT2D_MAP& ring,
+                                                      const RDGeom::INT_POINT2D_MAP& placed,
+                                                      double bondLength)
+{
+    std::vector<int> shared;
+    for (const auto& entry : ring) {
+        if (placed.count(entry.first) > 0)
+            shared.push_back(entry.first);
+    }
+    if (shared.empty())
+        return ring;
+    if (shared.size() > 2 ||
+        (shared.size() == 2 && !mol.getBondBetweenAtoms(unsigned(shared[0]), unsigned(shared[1]))))
+        return std::nullopt;
+    const auto clear = [&](const RDGeom::INT_POINT2D_MAP& moved) {
+        for (const auto& [atom, at] : moved) {
+            for (const auto& [other, there] : placed) {
+                if (moved.count(other) == 0 && (at - there).length() < 0.5 * bondLength)
+                    return false;
+            }
+        }
+        std::vector<std::pair<RDGeom::Point2D, RDGeom::Point2D>> movedBonds, placedBonds;
+        for (const RDKit::Bond* bond : mol.bonds()) {
+            const int a = int(bond->getBeginAtomIdx()), b = int(bond->getEndAtomIdx());
+            if (moved.count(a) > 0 && moved.count(b) > 0)
+                movedBonds.emplace_back(moved.at(a), moved.at(b));
+            else if (placed.count(a) > 0 && placed.count(b) > 0)
+                placedBonds.emplace_back(placed.at(a), placed.at(b));
+        }
+        for (const auto& [a, b] : movedBonds) {
+            for (const auto& [c, d] : placedBonds) {
+                if (segmentsCross(a, b, c, d))
+                    return false;
+            }
+        }
+        return true;
+    };
+    const RDGeom::Point2D from = ring.at(shared[0]), to = placed.at(shared[0]);
+    const RDGeom::Point2D fromAxis = shared.size() == 2 ? ring.at(shared[1]) - from : RDGeom::Point2D(1, 0);
+    const RDGeom::Point2D toAxis = shared.size() == 2 ? placed.at(shared[1]) - to : RDGeom::Point2D(1, 0);
+    const double turn = std::atan2(toAxis.y, toAxis.x) - std::atan2(fromAxis.y, fromAxis.x);
+    const double axis = std::atan2(fromAxis.y, fromAxis.x);
+    for (const bool turnedOver : {false, true}) {
+        RDGeom::INT_POINT2D_MAP moved;
+        for (const auto& [atom, at] : ring) {
+            // In the frame of the shared bond: along it, and across it (turned over, mirrored in it).
+            const RDGeom::Point2D d = at - from;
+            const double along = d.x * std::cos(axis) + d.y * std::sin(axis);
+            const double across = (turnedOver ? -1 : 1) * (d.y * std::cos(axis) - d.x * std::sin(axis));
+            const double heading = axis + turn;
+            moved[atom] = placed.count(atom) > 0
+                              ? placed.at(atom)
+                              : to + RDGeom::Point2D(along * std::cos(heading) - across * std::sin(heading),
+                                                     along * std::sin(heading) + across * std::cos(heading));
+        }
+        if (clear(moved))
+            return moved;
+        if (shared.size() == 1)
+            break;
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 int undecidedStereo(const RDKit::ROMol& mol)
@@ -640,19 +707,12 @@ RDGeom::INT_POINT2D_MAP ringsAsStated(const RDKit::ROMol& mol)
             if (holds && (!smallest || rings.atomRings()[r].size() < smallest->size()))
                 smallest = &rings.atomRings()[r];
         }
-        std::vector<int> shared;
-        std::copy_if(smallest->begin(), smallest->end(), std::back_inserter(shared),
-                     [&placed](int atom) { return placed.count(atom) > 0; });
-        std::optional<RDGeom::INT_POINT2D_MAP> ring;
-        if (shared.size() <= 1)
-            ring = ringAsStated(mol, conf, *smallest);
-        if (!ring)
+        const std::optional<RDGeom::INT_POINT2D_MAP> ring = ringAsStated(mol, conf, *smallest);
+        const std::optional<RDGeom::INT_POINT2D_MAP> fitted =
+            ring ? fittedToPlaced(mol, *ring, placed, tolerance.mean) : std::nullopt;
+        if (!fitted)
             continue;
-        // A ring on the spiro atom of one placed before keeps that atom where it is.
-        const RDGeom::Point2D shift =
-            shared.empty() ? RDGeom::Point2D(0, 0) : placed[shared[0]] - (*ring)[shared[0]];
-        for (auto& [atom, at] : *ring) {
-            at += shift;
+        for (const auto& [atom, at] : *fitted) {
             placed[atom] = at;
             conf.setAtomPos(unsigned(atom), RDGeom::Point3D(at.x, at.y, 0));
         }

@@ -28,8 +28,9 @@ void mirrorMisdrawnDoubleBondEnds(RDKit::ROMol& mol);
 // Positions for the atoms of the smallest ring through each ring double bond that the layout of mol draws
 // against its configuration, that draw every double bond of the ring with a configuration as stated, for a
 // layout that keeps them: the ring as drawn, with the turns at the ends of its double bonds given the signs
-// their configurations ask for, closed by the least change of its turns. Rings that share an atom with one
-// placed before, or that this would make cross themselves, get none.
+// their configurations ask for, closed by the least change of its turns. A ring on a spiro atom or a bond of
+// one placed before is moved onto it; rings that share more with one, that would cross themselves or the
+// rings placed, get none.
 RDGeom::INT_POINT2D_MAP ringsAsStated(const RDKit::ROMol& mol);
 
 // Marks as of unknown configuration each double bond with one that the layout of mol draws against it, or

@@ -106,6 +106,7 @@ INSTANTIATE_TEST_SUITE_P(
         StereoCase{"E C=C in a ring of 8 fused to a benzene", "c1ccc2c(c1)CC/C=C/CC2", false},
         StereoCase{"E C=C in a ring of 8 fused to a cyclopropane", "C1CC2CC2CC/C=C/1", false},
         StereoCase{"E C=C in two rings of 8 on one spiro atom", "C1CCC/C=C/CC12CCC/C=C/CC2", false},
+        StereoCase{"E C=C in each of two fused rings of 8", "C1CC/C=C/CC2CC/C=C/CCC12", false},
         StereoCase{"E,E-cycloocta-1,5-diene", "C1/C=C/CC/C=C/C1", false},
         StereoCase{"E,Z-cycloocta-1,5-diene", "C1/C=C/CC/C=C\\C1", false},
         StereoCase{"Z,Z-cycloocta-1,5-diene", "C1/C=C\\CC/C=C\\C1", false},
