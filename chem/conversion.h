@@ -29,9 +29,10 @@ bool kekulisationBounded(const RDKit::ROMol& mol);
 Document documentFromMol(RDKit::RWMol& mol, double scale);
 
 // Standard 2D layout: one 2D conformer in place of all others, wedges at stereocentres. The toolkit's
-// canonically oriented layout, unless CoordGen draws fewer double bonds against their stereo; never an
-// unspecified stereocentre drawn as an upright cross, and a wavy bond beside each double bond left open.
-// Where no layout draws a double bond's E/Z as mol states it, the bond is left open, which LayoutNotes hear.
+// canonically oriented layout, unless CoordGen's, or the toolkit's around rings placed to draw their double
+// bonds as stated, leaves less stereo undecided; never an unspecified stereocentre drawn as an upright cross,
+// and a wavy bond beside each double bond left open. A double bond whose E/Z no layout draws as mol states it
+// is left open too, and LayoutNotes hear of it.
 void standardLayout2D(RDKit::RWMol& mol);
 
 // What the layouts made on this thread while this lives said of stereo they left otherwise than the molecule

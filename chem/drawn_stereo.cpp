@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <iterator>
 #include <optional>
 #include <vector>
 
@@ -348,11 +347,15 @@ std::vector<double> closedTurns(std::vector<double> turns, const std::vector<dou
                 for (int j = 0; j < 3; ++j)
                     m[i][j] += row[i] * row[j] / weights[k];
         }
-        const double det = m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) -
-                           m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0]) +
-                           m[0][2] * (m[1][0] * m[2][1] - m[1][1] * m[2][0]);
+        const auto determinant = [](const double(&a)[3][3]) {
+            return a[0][0] * (a[1][1] * a[2][2] - a[1][2] * a[2][1]) -
+                   a[0][1] * (a[1][0] * a[2][2] - a[1][2] * a[2][0]) +
+                   a[0][2] * (a[1][0] * a[2][1] - a[1][1] * a[2][0]);
+        };
+        const double det = determinant(m);
         if (std::abs(det) < 1e-12)
             return {};
+        // The multipliers of the constraints, by Cramer's rule.
         const double g[3] = {-gx, -gy, -total};
         double lambda[3];
         for (int c = 0; c < 3; ++c) {
@@ -360,10 +363,7 @@ std::vector<double> closedTurns(std::vector<double> turns, const std::vector<dou
             for (int i = 0; i < 3; ++i)
                 for (int j = 0; j < 3; ++j)
                     mc[i][j] = j == c ? g[i] : m[i][j];
-            lambda[c] = (mc[0][0] * (mc[1][1] * mc[2][2] - mc[1][2] * mc[2][1]) -
-                         mc[0][1] * (mc[1][0] * mc[2][2] - mc[1][2] * mc[2][0]) +
-                         mc[0][2] * (mc[1][0] * mc[2][1] - mc[1][1] * mc[2][0])) /
-                        det;
+            lambda[c] = determinant(mc) / det;
         }
         for (std::size_t k = 0; k < n; ++k)
             turns[k] += (jx[k] * lambda[0] + jy[k] * lambda[1] + lambda[2]) / weights[k];
@@ -371,10 +371,14 @@ std::vector<double> closedTurns(std::vector<double> turns, const std::vector<dou
     return {};
 }
 
-// The least turn at the end of a double bond that draws its configuration clear of the rounding and of the
-// toolkit's reading of a neighbour in line, and the turn that a mend gives an end it turns the other way.
+// The least turn asked of each end of a double bond of a placed ring, at which an end is held where the
+// closure would turn it the wrong way, and the least it keeps: twice the 3 degrees under which a neighbour
+// reads as in line with the bond.
 constexpr double leastEndTurn = 15 * M_PI / 180;
 constexpr double leastKeptTurn = 6 * M_PI / 180;
+// How closely the closure keeps a turn: that of an atom of no double bond, of a double bond's end, of the
+// end turned the other way (so that the drawing shows the configuration plainly), of an end held.
+constexpr double freeWeight = 1, endWeight = 4, turnedWeight = 16, heldWeight = 1000;
 
 // Positions for the atoms of ring (in ring order) that draw each of its double bonds with a configuration as
 // stated: its ring neighbours on one side for Z, on opposite sides for E, by the sign of the turn at each
@@ -398,11 +402,11 @@ std::optional<RDGeom::INT_POINT2D_MAP> ringAsStated(const RDKit::ROMol& mol, con
     for (std::size_t k = 0; k < n; ++k)
         turns[k] = signedTurn(at(k + n - 1), at(k), at(k + 1));
 
-    std::vector<double> weights(n, 1);
+    std::vector<double> weights(n, freeWeight);
     std::vector<int> wantedSign(n, 0);
     for (std::size_t k = 0; k < n; ++k) {
         const RDKit::Bond* bond = mol.getBondBetweenAtoms(unsigned(ring[k]), unsigned(ring[(k + 1) % n]));
-        if (!hasConfiguration(bond))
+        if (!bond || !hasConfiguration(bond))
             continue;
         const std::size_t next = (k + 1) % n;
         if (wantedSign[k] != 0 || wantedSign[next] != 0)
@@ -413,14 +417,13 @@ std::optional<RDGeom::INT_POINT2D_MAP> ringAsStated(const RDKit::ROMol& mol, con
         wantedSign[next] = turns[next] < 0 ? -1 : 1;
         for (const std::size_t end : {k, next}) {
             turns[end] = wantedSign[end] * std::max(std::abs(turns[end]), leastEndTurn);
-            weights[end] = 4;
+            weights[end] = endWeight;
         }
-        // The turned end keeps its turn most closely, so that the drawing shows the configuration plainly.
         if ((wantedSign[k] == wantedSign[next]) != cis) {
             const std::size_t turned = std::abs(turns[k]) < std::abs(turns[next]) ? k : next;
             wantedSign[turned] = -wantedSign[turned];
             turns[turned] = -turns[turned];
-            weights[turned] = 16;
+            weights[turned] = turnedWeight;
         }
     }
     // What the turned ends took from the revolution, given back evenly by the atoms that turn left.
@@ -431,7 +434,7 @@ std::optional<RDGeom::INT_POINT2D_MAP> ringAsStated(const RDKit::ROMol& mol, con
         left += turn > 0;
     }
     for (double& turn : turns)
-        turn += turn > 0 ? deficit / left : 0;
+        turn += turn > 0 ? deficit / std::max(left, 1) : 0;
     // An end that the closure turns the wrong way, or almost straight, is held at the least turn.
     std::vector<double> closed;
     for (std::size_t round = 0; round < n; ++round) {
@@ -440,9 +443,9 @@ std::optional<RDGeom::INT_POINT2D_MAP> ringAsStated(const RDKit::ROMol& mol, con
             return std::nullopt;
         bool held = false;
         for (std::size_t k = 0; k < n; ++k) {
-            if (wantedSign[k] != 0 && wantedSign[k] * closed[k] < leastKeptTurn && weights[k] < 1000) {
+            if (wantedSign[k] != 0 && wantedSign[k] * closed[k] < leastKeptTurn && weights[k] < heldWeight) {
                 turns[k] = wantedSign[k] * leastEndTurn;
-                weights[k] = 1000;
+                weights[k] = heldWeight;
                 held = true;
             }
         }
@@ -480,9 +483,9 @@ std::optional<RDGeom::INT_POINT2D_MAP> ringAsStated(const RDKit::ROMol& mol, con
     return placed;
 }
 
-// ring moved rigidly onto the atoms it shares with the rings placed before: a spiro atom, or the two atoms of
-// a bond of a fused ring, turned over where that keeps it clear of them. None where it shares more, or where
-// it comes within half a bond of a placed atom or crosses a bond between placed atoms.
+// The ring moved rigidly onto the atoms it shares with the rings placed before: a spiro atom, or the two
+// atoms of a bond of a fused ring, turned over where that keeps it clear of them. None where it shares more,
+// or where it comes within half a bond of a placed atom or crosses a bond between placed atoms.
 std::optional<RDGeom::INT_POINT2D_MAP> fittedToPlaced(const RDKit::ROMol& mol,
                                                       const RDGeom::INT_POINT2D_MAP& ring,
                                                       const RDGeom::INT_POINT2D_MAP& placed,
@@ -524,8 +527,7 @@ std::optional<RDGeom::INT_POINT2D_MAP> fittedToPlaced(const RDKit::ROMol& mol,
     const RDGeom::Point2D from = ring.at(shared[0]), to = placed.at(shared[0]);
     const RDGeom::Point2D fromAxis = shared.size() == 2 ? ring.at(shared[1]) - from : RDGeom::Point2D(1, 0);
     const RDGeom::Point2D toAxis = shared.size() == 2 ? placed.at(shared[1]) - to : RDGeom::Point2D(1, 0);
-    const double turn = std::atan2(toAxis.y, toAxis.x) - std::atan2(fromAxis.y, fromAxis.x);
-    const double axis = std::atan2(fromAxis.y, fromAxis.x);
+    const double axis = std::atan2(fromAxis.y, fromAxis.x), heading = std::atan2(toAxis.y, toAxis.x);
     for (const bool turnedOver : {false, true}) {
         RDGeom::INT_POINT2D_MAP moved;
         for (const auto& [atom, at] : ring) {
@@ -533,7 +535,6 @@ std::optional<RDGeom::INT_POINT2D_MAP> fittedToPlaced(const RDKit::ROMol& mol,
             const RDGeom::Point2D d = at - from;
             const double along = d.x * std::cos(axis) + d.y * std::sin(axis);
             const double across = (turnedOver ? -1 : 1) * (d.y * std::cos(axis) - d.x * std::sin(axis));
-            const double heading = axis + turn;
             moved[atom] = placed.count(atom) > 0
                               ? placed.at(atom)
                               : to + RDGeom::Point2D(along * std::cos(heading) - across * std::sin(heading),
