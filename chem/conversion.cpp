@@ -30,6 +30,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <sstream>
@@ -382,23 +383,69 @@ void standardLayout2D(RDKit::RWMol& mol)
 {
     const std::vector<BondEnds> unwedged = bondEnds(mol);
     RDDepict::compute2DCoords(mol, nullptr, true, true, 0, 0, 0, false, false);
-    const int undecided = wedgedLayout(mol);
-    if (undecided > 0 && coordGenBounded(mol)) {
-        // The toolkit's layout draws some ring double bonds of macrocycles against their stereo and puts
-        // atoms of some cages on one point; CoordGen's may not. The toolkit's layout wins a tie.
-        const RDKit::Conformer first = mol.getConformer();
+    int undecided = wedgedLayout(mol);
+    // Another layout in place of the one kept, where it leaves less undecided.
+    const auto layOutInstead = [&](const std::function<void()>& layOut) {
+        const RDKit::Conformer kept = mol.getConformer();
         const std::vector<BondEnds> wedged = bondEnds(mol);
         restoreBondEnds(mol, unwedged);
-        RDKit::CoordGen::addCoords(mol);
-        if (wedgedLayout(mol) >= undecided) {
-            mol.clearConformers();
-            mol.addConformer(new RDKit::Conformer(first), true);
-            restoreBondEnds(mol, wedged);
+        layOut();
+        const int now = wedgedLayout(mol);
+        if (now < undecided) {
+            undecided = now;
+            return;
         }
+        mol.clearConformers();
+        mol.addConformer(new RDKit::Conformer(kept), true);
+        restoreBondEnds(mol, wedged);
+    };
+    // The toolkit's layout draws some ring double bonds of macrocycles against their stereo and puts atoms of
+    // some cages on one point; CoordGen's may not.
+    if (undecided > 0 && coordGenBounded(mol))
+        layOutInstead([&mol] { RDKit::CoordGen::addCoords(mol); });
+    // Neither draws an E double bond in a ring of 8, nor some double bonds close together in large rings:
+    // their rings placed to draw them as stated, the rest laid out around them.
+    if (undecided > 0) {
+        const RDGeom::INT_POINT2D_MAP rings = chem::ringsAsStated(mol);
+        if (!rings.empty())
+            layOutInstead(
+                [&] { RDDepict::compute2DCoords(mol, &rings, false, true, 0, 0, 0, false, false); });
+    }
+    // What no layout draws as stated is drawn open rather than as the other configuration.
+    if (undecided > 0) {
+        const int opened = chem::openUndecidedDoubleBonds(mol);
+        if (opened > 0)
+            LayoutNotes::add("the layout cannot draw the E/Z of " + std::to_string(opened) +
+                             (opened == 1 ? " double bond" : " double bonds") +
+                             " as the molecule states it, and leaves " + (opened == 1 ? "it" : "them") +
+                             " open");
     }
     // A double bond drawn plainly has the geometry of its drawing; one whose E/Z the molecule leaves open
     // gets a wavy neighbour, which says so in the drawing and in the MOL block.
     chem::markOpenDoubleBonds(mol);
+}
+
+namespace {
+
+thread_local LayoutNotes* innermostNotes = nullptr;
+
+} // namespace
+
+LayoutNotes::LayoutNotes() : outer_(innermostNotes)
+{
+    innermostNotes = this;
+}
+
+LayoutNotes::~LayoutNotes()
+{
+    innermostNotes = outer_;
+}
+
+void LayoutNotes::add(const std::string& sentence)
+{
+    if (innermostNotes && std::find(innermostNotes->sentences_.begin(), innermostNotes->sentences_.end(),
+                                    sentence) == innermostNotes->sentences_.end())
+        innermostNotes->sentences_.push_back(sentence);
 }
 
 std::unique_ptr<RDKit::RWMol> smilesAsWritten(const std::string& smiles)

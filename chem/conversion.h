@@ -9,6 +9,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace RDKit {
 class ROMol;
@@ -28,9 +29,29 @@ bool kekulisationBounded(const RDKit::ROMol& mol);
 Document documentFromMol(RDKit::RWMol& mol, double scale);
 
 // Standard 2D layout: one 2D conformer in place of all others, wedges at stereocentres. The toolkit's
-// canonically oriented layout, unless CoordGen draws fewer double bonds against their stereo; never an
-// unspecified stereocentre drawn as an upright cross, and a wavy bond beside each double bond left open.
+// canonically oriented layout, unless CoordGen's, or the toolkit's around rings placed to draw their double
+// bonds as stated, leaves less stereo undecided; never an unspecified stereocentre drawn as an upright cross,
+// and a wavy bond beside each double bond left open. A double bond whose E/Z no layout draws as mol states it
+// is left open too, and LayoutNotes hear of it.
 void standardLayout2D(RDKit::RWMol& mol);
+
+// What the layouts made on this thread while this lives said of stereo they left otherwise than the molecule
+// states it, one sentence each, for a caller that reports to a user; the innermost of nested ones hears it.
+class LayoutNotes {
+public:
+    LayoutNotes();
+    ~LayoutNotes();
+    LayoutNotes(const LayoutNotes&) = delete;
+    LayoutNotes& operator=(const LayoutNotes&) = delete;
+
+    const std::vector<std::string>& sentences() const { return sentences_; }
+    // Adds sentence, once, to the innermost living notes, if any.
+    static void add(const std::string& sentence);
+
+private:
+    std::vector<std::string> sentences_;
+    LayoutNotes* outer_;
+};
 
 // A reader's parse of its text: as written when sanitize is false (not sanitised, hydrogens kept), else as
 // the format's reader reads it; null, or a throw, when the text does not parse.

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <vector>
 
 namespace chem {
@@ -272,6 +273,281 @@ bool movesKeepTheDrawing(const RDKit::ROMol& mol, const RDKit::Conformer& conf,
     return true;
 }
 
+// Whether the ring neighbours prev and next of a double bond's ends (prev beside own) lie on one side as
+// the bond's configuration says: a stated neighbour that is not the ring's own lies on the other side.
+bool ringNeighboursCis(const RDKit::ROMol& mol, const RDKit::Bond* bond, unsigned own, unsigned prev,
+                       unsigned next)
+{
+    const RDKit::INT_VECT& stated = bond->getStereoAtoms();
+    bool cis = bond->getStereo() == RDKit::Bond::STEREOZ || bond->getStereo() == RDKit::Bond::STEREOCIS;
+    for (const int atom : stated) {
+        const bool atOwn = mol.getBondBetweenAtoms(own, unsigned(atom)) != nullptr;
+        cis = cis != (unsigned(atom) != (atOwn ? prev : next));
+    }
+    return cis;
+}
+
+double signedTurn(const RDGeom::Point3D& from, const RDGeom::Point3D& at, const RDGeom::Point3D& to)
+{
+    const double ax = at.x - from.x, ay = at.y - from.y, bx = to.x - at.x, by = to.y - at.y;
+    return std::atan2(ax * by - ay * bx, ax * bx + ay * by);
+}
+
+bool segmentsCross(const RDGeom::Point2D& a, const RDGeom::Point2D& b, const RDGeom::Point2D& c,
+                   const RDGeom::Point2D& d)
+{
+    const auto side = [](const RDGeom::Point2D& p, const RDGeom::Point2D& q, const RDGeom::Point2D& r) {
+        return (q.x - p.x) * (r.y - p.y) - (q.y - p.y) * (r.x - p.x);
+    };
+    return side(a, b, c) * side(a, b, d) < 0 && side(c, d, a) * side(c, d, b) < 0;
+}
+
+// Positions of a ring's atoms, bonds of length d, from the heading of its first bond and the turn at each
+// atom (the turn at atom k between bonds k - 1 and k; the first turn closes the ring).
+std::vector<RDGeom::Point2D> ringPath(const RDGeom::Point2D& start, double heading, double d,
+                                      const std::vector<double>& turns)
+{
+    std::vector<RDGeom::Point2D> path{start};
+    for (std::size_t k = 0; k + 1 < turns.size(); ++k) {
+        heading += k == 0 ? 0 : turns[k];
+        path.push_back(path.back() + RDGeom::Point2D(d * std::cos(heading), d * std::sin(heading)));
+    }
+    return path;
+}
+
+// Turns at the atoms of a ring as close to wanted as closes it, a ring of bonds of one length with a total
+// turn of one revolution: the least weighted change, by Gauss-Newton steps on the closure. Empty where
+// that does not converge.
+std::vector<double> closedTurns(std::vector<double> turns, const std::vector<double>& weights)
+{
+    const std::size_t n = turns.size();
+    for (int step = 0; step < 50; ++step) {
+        // Residuals: the gap between the last atom's bond end and the first atom, and the total turn.
+        double heading = 0, gx = 0, gy = 0, total = -2 * M_PI;
+        std::vector<double> headings(n);
+        for (std::size_t k = 0; k < n; ++k) {
+            heading += k == 0 ? 0 : turns[k];
+            headings[k] = heading;
+            gx += std::cos(heading);
+            gy += std::sin(heading);
+            total += turns[k];
+        }
+        if (std::abs(gx) + std::abs(gy) + std::abs(total) < 1e-10)
+            return turns;
+        // Rows of the Jacobian: a turn at k moves the ends of bonds k and later.
+        std::vector<double> jx(n, 0), jy(n, 0);
+        for (std::size_t k = n - 1; k >= 1; --k) {
+            jx[k] = (k + 1 < n ? jx[k + 1] : 0) - std::sin(headings[k]);
+            jy[k] = (k + 1 < n ? jy[k + 1] : 0) + std::cos(headings[k]);
+        }
+        double m[3][3] = {};
+        for (std::size_t k = 0; k < n; ++k) {
+            const double row[3] = {jx[k], jy[k], 1};
+            for (int i = 0; i < 3; ++i)
+                for (int j = 0; j < 3; ++j)
+                    m[i][j] += row[i] * row[j] / weights[k];
+        }
+        const auto determinant = [](const double(&a)[3][3]) {
+            return a[0][0] * (a[1][1] * a[2][2] - a[1][2] * a[2][1]) -
+                   a[0][1] * (a[1][0] * a[2][2] - a[1][2] * a[2][0]) +
+                   a[0][2] * (a[1][0] * a[2][1] - a[1][1] * a[2][0]);
+        };
+        const double det = determinant(m);
+        if (std::abs(det) < 1e-12)
+            return {};
+        // The multipliers of the constraints, by Cramer's rule.
+        const double g[3] = {-gx, -gy, -total};
+        double lambda[3];
+        for (int c = 0; c < 3; ++c) {
+            double mc[3][3];
+            for (int i = 0; i < 3; ++i)
+                for (int j = 0; j < 3; ++j)
+                    mc[i][j] = j == c ? g[i] : m[i][j];
+            lambda[c] = determinant(mc) / det;
+        }
+        for (std::size_t k = 0; k < n; ++k)
+            turns[k] += (jx[k] * lambda[0] + jy[k] * lambda[1] + lambda[2]) / weights[k];
+    }
+    return {};
+}
+
+// The least turn asked of each end of a double bond of a placed ring, at which an end is held where the
+// closure would turn it the wrong way, and the least it keeps: twice the 3 degrees under which a neighbour
+// reads as in line with the bond.
+constexpr double leastEndTurn = 15 * M_PI / 180;
+constexpr double leastKeptTurn = 6 * M_PI / 180;
+// How closely the closure keeps a turn: that of an atom of no double bond, of a double bond's end, of the
+// end turned the other way (so that the drawing shows the configuration plainly), of an end held.
+constexpr double freeWeight = 1, endWeight = 4, turnedWeight = 16, heldWeight = 1000;
+
+// Positions for the atoms of ring (in ring order) that draw each of its double bonds with a configuration as
+// stated: its ring neighbours on one side for Z, on opposite sides for E, by the sign of the turn at each
+// end. The turns as drawn where their signs serve, the end with the smaller turn turned the other way where
+// they do not, then the least change that closes the ring; none where that ring crosses itself or puts two
+// atoms closer than half a bond.
+std::optional<RDGeom::INT_POINT2D_MAP> ringAsStated(const RDKit::ROMol& mol, const RDKit::Conformer& conf,
+                                                    std::vector<int> ring)
+{
+    const std::size_t n = ring.size();
+    const auto at = [&](std::size_t k) { return conf.getAtomPos(unsigned(ring[k % n])); };
+    std::vector<double> turns(n);
+    double total = 0, length = 0;
+    for (std::size_t k = 0; k < n; ++k) {
+        total += signedTurn(at(k + n - 1), at(k), at(k + 1));
+        length += (at(k + 1) - at(k)).length() / double(n);
+    }
+    // Round the ring to the left.
+    if (total < 0)
+        std::reverse(ring.begin(), ring.end());
+    for (std::size_t k = 0; k < n; ++k)
+        turns[k] = signedTurn(at(k + n - 1), at(k), at(k + 1));
+
+    std::vector<double> weights(n, freeWeight);
+    std::vector<int> wantedSign(n, 0);
+    for (std::size_t k = 0; k < n; ++k) {
+        const RDKit::Bond* bond = mol.getBondBetweenAtoms(unsigned(ring[k]), unsigned(ring[(k + 1) % n]));
+        if (!bond || !hasConfiguration(bond))
+            continue;
+        const std::size_t next = (k + 1) % n;
+        if (wantedSign[k] != 0 || wantedSign[next] != 0)
+            return std::nullopt;
+        const bool cis = ringNeighboursCis(mol, bond, unsigned(ring[k]), unsigned(ring[(k + n - 1) % n]),
+                                           unsigned(ring[(k + 2) % n]));
+        wantedSign[k] = turns[k] < 0 ? -1 : 1;
+        wantedSign[next] = turns[next] < 0 ? -1 : 1;
+        for (const std::size_t end : {k, next}) {
+            turns[end] = wantedSign[end] * std::max(std::abs(turns[end]), leastEndTurn);
+            weights[end] = endWeight;
+        }
+        if ((wantedSign[k] == wantedSign[next]) != cis) {
+            const std::size_t turned = std::abs(turns[k]) < std::abs(turns[next]) ? k : next;
+            wantedSign[turned] = -wantedSign[turned];
+            turns[turned] = -turns[turned];
+            weights[turned] = turnedWeight;
+        }
+    }
+    // What the turned ends took from the revolution, given back evenly by the atoms that turn left.
+    double deficit = 2 * M_PI;
+    int left = 0;
+    for (const double turn : turns) {
+        deficit -= turn;
+        left += turn > 0;
+    }
+    for (double& turn : turns)
+        turn += turn > 0 ? deficit / std::max(left, 1) : 0;
+    // An end that the closure turns the wrong way, or almost straight, is held at the least turn.
+    std::vector<double> closed;
+    for (std::size_t round = 0; round < n; ++round) {
+        closed = closedTurns(turns, weights);
+        if (closed.empty())
+            return std::nullopt;
+        bool held = false;
+        for (std::size_t k = 0; k < n; ++k) {
+            if (wantedSign[k] != 0 && wantedSign[k] * closed[k] < leastKeptTurn && weights[k] < heldWeight) {
+                turns[k] = wantedSign[k] * leastEndTurn;
+                weights[k] = heldWeight;
+                held = true;
+            }
+        }
+        if (!held)
+            break;
+    }
+    turns = closed;
+    for (std::size_t k = 0; k < n; ++k) {
+        const bool keptSign = wantedSign[k] == 0 || wantedSign[k] * turns[k] >= leastKeptTurn;
+        if (!keptSign || std::abs(turns[k]) > 150 * M_PI / 180)
+            return std::nullopt;
+    }
+    const RDGeom::Point3D first = at(0), second = at(1);
+    std::vector<RDGeom::Point2D> path = ringPath(
+        RDGeom::Point2D(first.x, first.y), std::atan2(second.y - first.y, second.x - first.x), length, turns);
+    // The ring keeps its centre.
+    RDGeom::Point2D shift(0, 0);
+    for (std::size_t k = 0; k < n; ++k)
+        shift += RDGeom::Point2D(at(k).x, at(k).y) - path[k];
+    shift /= double(n);
+    for (RDGeom::Point2D& p : path)
+        p += shift;
+    for (std::size_t i = 0; i < n; ++i) {
+        for (std::size_t j = i + 2; j < n; ++j) {
+            if (i == 0 && j == n - 1)
+                continue;
+            if ((path[i] - path[j]).length() < 0.5 * length ||
+                segmentsCross(path[i], path[i + 1], path[j], path[(j + 1) % n]))
+                return std::nullopt;
+        }
+    }
+    RDGeom::INT_POINT2D_MAP placed;
+    for (std::size_t k = 0; k < n; ++k)
+        placed[ring[k]] = path[k];
+    return placed;
+}
+
+// The ring moved rigidly onto the atoms it shares with the rings placed before: a spiro atom, or the two
+// atoms of a bond of a fused ring, turned over where that keeps it clear of them. None where it shares more,
+// or where it comes within half a bond of a placed atom or crosses a bond between placed atoms.
+std::optional<RDGeom::INT_POINT2D_MAP> fittedToPlaced(const RDKit::ROMol& mol,
+                                                      const RDGeom::INT_POINT2D_MAP& ring,
+                                                      const RDGeom::INT_POINT2D_MAP& placed,
+                                                      double bondLength)
+{
+    std::vector<int> shared;
+    for (const auto& entry : ring) {
+        if (placed.count(entry.first) > 0)
+            shared.push_back(entry.first);
+    }
+    if (shared.empty())
+        return ring;
+    if (shared.size() > 2 ||
+        (shared.size() == 2 && !mol.getBondBetweenAtoms(unsigned(shared[0]), unsigned(shared[1]))))
+        return std::nullopt;
+    const auto clear = [&](const RDGeom::INT_POINT2D_MAP& moved) {
+        for (const auto& [atom, at] : moved) {
+            for (const auto& [other, there] : placed) {
+                if (moved.count(other) == 0 && (at - there).length() < 0.5 * bondLength)
+                    return false;
+            }
+        }
+        std::vector<std::pair<RDGeom::Point2D, RDGeom::Point2D>> movedBonds, placedBonds;
+        for (const RDKit::Bond* bond : mol.bonds()) {
+            const int a = int(bond->getBeginAtomIdx()), b = int(bond->getEndAtomIdx());
+            if (moved.count(a) > 0 && moved.count(b) > 0)
+                movedBonds.emplace_back(moved.at(a), moved.at(b));
+            else if (placed.count(a) > 0 && placed.count(b) > 0)
+                placedBonds.emplace_back(placed.at(a), placed.at(b));
+        }
+        for (const auto& [a, b] : movedBonds) {
+            for (const auto& [c, d] : placedBonds) {
+                if (segmentsCross(a, b, c, d))
+                    return false;
+            }
+        }
+        return true;
+    };
+    const RDGeom::Point2D from = ring.at(shared[0]), to = placed.at(shared[0]);
+    const RDGeom::Point2D fromAxis = shared.size() == 2 ? ring.at(shared[1]) - from : RDGeom::Point2D(1, 0);
+    const RDGeom::Point2D toAxis = shared.size() == 2 ? placed.at(shared[1]) - to : RDGeom::Point2D(1, 0);
+    const double axis = std::atan2(fromAxis.y, fromAxis.x), heading = std::atan2(toAxis.y, toAxis.x);
+    for (const bool turnedOver : {false, true}) {
+        RDGeom::INT_POINT2D_MAP moved;
+        for (const auto& [atom, at] : ring) {
+            // In the frame of the shared bond: along it, and across it (turned over, mirrored in it).
+            const RDGeom::Point2D d = at - from;
+            const double along = d.x * std::cos(axis) + d.y * std::sin(axis);
+            const double across = (turnedOver ? -1 : 1) * (d.y * std::cos(axis) - d.x * std::sin(axis));
+            moved[atom] = placed.count(atom) > 0
+                              ? placed.at(atom)
+                              : to + RDGeom::Point2D(along * std::cos(heading) - across * std::sin(heading),
+                                                     along * std::sin(heading) + across * std::cos(heading));
+        }
+        if (clear(moved))
+            return moved;
+        if (shared.size() == 1)
+            break;
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 int undecidedStereo(const RDKit::ROMol& mol)
@@ -365,6 +641,22 @@ void rewedgeUndecidedCentres(RDKit::ROMol& mol)
     }
 }
 
+int openUndecidedDoubleBonds(RDKit::ROMol& mol)
+{
+    if (mol.getNumConformers() == 0)
+        return 0;
+    const RDKit::Conformer& conf = mol.getConformer();
+    const Tolerance tolerance(mol, conf);
+    std::vector<RDKit::Bond*> undecided;
+    for (RDKit::Bond* bond : mol.bonds()) {
+        if (hasConfiguration(bond) && doubleBondUndecided(mol, conf, bond, tolerance))
+            undecided.push_back(bond);
+    }
+    for (RDKit::Bond* bond : undecided)
+        bond->setStereo(RDKit::Bond::STEREOANY);
+    return int(undecided.size());
+}
+
 void markOpenDoubleBonds(RDKit::RWMol& mol)
 {
     // The toolkit's own finder passes over ring bonds, which rings of 8 or more atoms let carry E/Z.
@@ -393,6 +685,40 @@ void markOpenDoubleBonds(RDKit::RWMol& mol)
         if (bond->getBondType() == RDKit::Bond::DOUBLE && bond->getStereo() == RDKit::Bond::STEREOANY)
             bond->setBondDir(RDKit::Bond::EITHERDOUBLE);
     }
+}
+
+RDGeom::INT_POINT2D_MAP ringsAsStated(const RDKit::ROMol& mol)
+{
+    RDGeom::INT_POINT2D_MAP placed;
+    const RDKit::RingInfo& rings = *mol.getRingInfo();
+    if (mol.getNumConformers() == 0 || !rings.isInitialized())
+        return placed;
+    // The layout with the rings placed so far.
+    RDKit::Conformer conf = mol.getConformer();
+    const Tolerance tolerance(mol, conf);
+    for (const RDKit::Bond* bond : mol.bonds()) {
+        if (!hasConfiguration(bond) || rings.numBondRings(bond->getIdx()) == 0 ||
+            !doubleBondUndecided(mol, conf, bond, tolerance))
+            continue;
+        const std::vector<int>* smallest = nullptr;
+        for (std::size_t r = 0; r < rings.bondRings().size(); ++r) {
+            const std::vector<int>& ringBonds = rings.bondRings()[r];
+            const bool holds =
+                std::find(ringBonds.begin(), ringBonds.end(), int(bond->getIdx())) != ringBonds.end();
+            if (holds && (!smallest || rings.atomRings()[r].size() < smallest->size()))
+                smallest = &rings.atomRings()[r];
+        }
+        const std::optional<RDGeom::INT_POINT2D_MAP> ring = ringAsStated(mol, conf, *smallest);
+        const std::optional<RDGeom::INT_POINT2D_MAP> fitted =
+            ring ? fittedToPlaced(mol, *ring, placed, tolerance.mean) : std::nullopt;
+        if (!fitted)
+            continue;
+        for (const auto& [atom, at] : *fitted) {
+            placed[atom] = at;
+            conf.setAtomPos(unsigned(atom), RDGeom::Point3D(at.x, at.y, 0));
+        }
+    }
+    return placed;
 }
 
 } // namespace chem

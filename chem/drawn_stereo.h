@@ -1,5 +1,7 @@
 #pragma once
 
+#include <Geometry/point.h>
+
 namespace RDKit {
 class ROMol;
 class RWMol;
@@ -22,6 +24,18 @@ void rewedgeUndecidedCentres(RDKit::ROMol& mol);
 // neighbours of one of its ends, where that draws it right and keeps the bonds of the moved atoms within half
 // a mean bond of the mean: in a large ring, whose bonds run almost straight, a small move.
 void mirrorMisdrawnDoubleBondEnds(RDKit::ROMol& mol);
+
+// Positions for the atoms of the smallest ring through each ring double bond that the layout of mol draws
+// against its configuration, that draw every double bond of the ring with a configuration as stated, for a
+// layout that keeps them: the ring as drawn, with the turns at the ends of its double bonds given the signs
+// their configurations ask for, closed by the least change of its turns. A ring on a spiro atom or a bond of
+// one placed before is moved onto it; rings that share more with one, that would cross themselves or the
+// rings placed, get none.
+RDGeom::INT_POINT2D_MAP ringsAsStated(const RDKit::ROMol& mol);
+
+// Marks as of unknown configuration each double bond with one that the layout of mol draws against it, or
+// leaves to the rounding of the written formats; the number of such bonds.
+int openUndecidedDoubleBonds(RDKit::ROMol& mol);
 
 // Marks as of unknown configuration each double bond that can carry E/Z and whose configuration mol leaves
 // open, bonds of rings of 8 or more atoms included, and gives it a wavy neighbour, or where none can take the

@@ -9,6 +9,7 @@
 
 #include <string>
 #include <utility>
+#include <vector>
 
 struct Document;
 
@@ -26,6 +27,10 @@ void requireAtomIndex(const Document& doc, int atom);
 // Text as UTF-8 that Python decodes: bytes that are not UTF-8 (causes quote the input) escaped as "\xff";
 // text that is UTF-8 unchanged.
 std::string readableText(const std::string& bytes);
+
+// Warns of what the engine kept or drew otherwise than asked, in one UserWarning: subject, ": " and the first
+// few sentences; nothing when there are none.
+void warnOfNotes(const std::string& subject, const std::vector<std::string>& sentences);
 
 // Raises each C++ exception of the module's calls as the binding library does, its words made readable
 // first: the library's decoding of words that are not UTF-8 fails, and the exception comes without them.

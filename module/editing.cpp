@@ -2,6 +2,7 @@
 
 #include "chem/cleanup.h"
 #include "chem/components.h"
+#include "chem/conversion.h"
 #include "chem/smiles_text.h"
 #include "edit/construction.h"
 #include "edit/hotkeys.h"
@@ -66,8 +67,10 @@ void cleanLayout(Document& doc, const std::vector<int>& atoms)
     for (int atom : atoms)
         requireAtomIndex(doc, atom);
     required(chem::withinChemistryBudget(doc));
+    const LayoutNotes notes;
     Document laid = chem::clean2D(doc, atoms);
     if (const std::string reason = laid.unpaintableReason(); !reason.empty())
         throw py::value_error(reason);
+    warnOfNotes("clean", notes.sentences());
     doc = std::move(laid);
 }

@@ -2,6 +2,7 @@
 
 #include "chem/analysis.h"
 #include "chem/components.h"
+#include "chem/conversion.h"
 #include "chem/formats.h"
 #include "document/document.h"
 #include "module/checks.h"
@@ -72,5 +73,8 @@ std::string documentInchiKey(const Document& doc)
 
 Document documentFromSmiles(const std::string& smiles)
 {
-    return required(chem::fromSmiles(smiles), "not a valid SMILES: " + smiles);
+    const LayoutNotes notes;
+    Document doc = required(chem::fromSmiles(smiles), "not a valid SMILES: " + smiles);
+    warnOfNotes(smiles, notes.sentences());
+    return doc;
 }

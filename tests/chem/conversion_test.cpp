@@ -159,7 +159,8 @@ TEST(StandardLayout2D, HonoursTheDoubleBondStereoOfMacrocycles)
 // upright cross, it is the standard layout unchanged.
 TEST(StandardLayout2D, KeepsTheToolkitLayoutWhereItIsRight)
 {
-    for (const char* smiles : {"C/C=C/C(=O)O", "C/C=C\\C(=O)O", "C[C@H](N)C(=O)O", "CC(C)(C)c1ccc[nH]1"}) {
+    for (const char* smiles :
+         {"C/C=C/C(=O)O", "C/C=C\\C(=O)O", "C[C@H](N)C(=O)O", "CC(C)(C)c1ccc[nH]1", "OC1CC/C=C\\CCC1"}) {
         std::unique_ptr<RDKit::RWMol> mol(RDKit::SmilesToMol(smiles));
         RDKit::RWMol toolkit(*mol);
         RDDepict::compute2DCoords(toolkit, nullptr, true, true);
@@ -168,6 +169,30 @@ TEST(StandardLayout2D, KeepsTheToolkitLayoutWhereItIsRight)
             const RDGeom::Point3D d =
                 mol->getConformer().getAtomPos(i) - toolkit.getConformer().getAtomPos(i);
             EXPECT_EQ(d.length(), 0) << smiles;
+        }
+    }
+}
+
+// Where neither the toolkit's layout nor CoordGen's draws the ring double bonds as stated (E in a ring of 8,
+// double bonds close together in a ring too large for CoordGen), the ring is placed to draw them, with its
+// bonds of one length and its atoms apart.
+TEST(StandardLayout2D, PlacesRingsForTheirStereoWithBondsOfOneLength)
+{
+    for (const char* smiles : {"OC(=O)CC1CC/C=C/CCC1", "C1/C=C/CC/C=C/C1", "C1CCC/C=C/CC12CCC/C=C/CC2",
+                               "C/1=C/C=C/C=C\\C=C/CCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCC1"}) {
+        std::unique_ptr<RDKit::RWMol> mol(RDKit::SmilesToMol(smiles));
+        RDKit::RWMol toolkit(*mol);
+        RDDepict::compute2DCoords(toolkit, nullptr, true, true);
+        ASSERT_NE(drawnStereo(toolkit), stereoOf(*mol)) << smiles;
+        standardLayout2D(*mol);
+        EXPECT_EQ(drawnStereo(*mol), stereoOf(*mol)) << smiles;
+        const Document drawn = documentFromMol(*mol, 0);
+        for (const Bond& bond : drawn.bonds)
+            EXPECT_NEAR(QLineF(drawn.atoms[bond.a].pos, drawn.atoms[bond.b].pos).length(), 14.4, 0.15)
+                << smiles;
+        for (std::size_t i = 0; i < drawn.atoms.size(); ++i) {
+            for (std::size_t j = i + 1; j < drawn.atoms.size(); ++j)
+                EXPECT_GT(QLineF(drawn.atoms[i].pos, drawn.atoms[j].pos).length(), 0.6 * 14.4) << smiles;
         }
     }
 }

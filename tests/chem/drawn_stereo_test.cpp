@@ -5,6 +5,7 @@
 #include "chem/cleanup.h"
 #include "chem/conversion.h"
 #include "chem/formats.h"
+#include "chem/inchi_bridge.h"
 #include "support/positioned_molecule.h"
 #include "support/test_names.h"
 
@@ -26,6 +27,9 @@ struct StereoCase {
     const char* smiles;
     // Whether a double bond is left open, which the drawing says with a wavy bond.
     bool open;
+    // The molecule the drawing shows where no layout draws the stated E/Z, which it leaves open; null where
+    // it shows the molecule of smiles.
+    const char* drawnAs = nullptr;
 };
 
 std::string smilesOf(const Result<Document>& drawing)
@@ -36,15 +40,19 @@ std::string smilesOf(const Result<Document>& drawing)
 class StereoAsDrawn : public testing::TestWithParam<StereoCase> {};
 
 // Every output of the drawing reads back as the molecule the SMILES gives, stereo and all: open double bonds
-// of large rings stay open, given ones keep their configuration, and centres whose layout is degenerate are
-// wedged or laid out so that the rounding of each format keeps them.
+// of large rings stay open, given ones keep their configuration (E in rings of 8, double bonds close
+// together in large rings), and centres whose layout is degenerate are wedged or laid out so that the
+// rounding of each format keeps them. An E/Z that no layout draws reads back open in every output, and the
+// layout says so.
 TEST_P(StereoAsDrawn, InEveryOutput)
 {
     const StereoCase& c = GetParam();
-    const std::unique_ptr<RDKit::RWMol> mol(RDKit::SmilesToMol(c.smiles));
+    const std::unique_ptr<RDKit::RWMol> mol(RDKit::SmilesToMol(c.drawnAs ? c.drawnAs : c.smiles));
     const std::string wanted = canonicalSmiles(*mol);
+    const LayoutNotes notes;
     const Result<Document> drawing = chem::fromSmiles(c.smiles);
     ASSERT_TRUE(drawing) << drawing.reason();
+    EXPECT_EQ(notes.sentences().size(), c.drawnAs ? 1u : 0u);
 
     EXPECT_EQ(chem::toSmiles(*drawing).value_or(""), wanted);
     const std::string molBlock = chem::toMolBlock(*drawing, false).value_or("");
@@ -55,6 +63,7 @@ TEST_P(StereoAsDrawn, InEveryOutput)
     EXPECT_EQ(smilesOf(chem::fromChemDraw(chem::toCdxml(*drawing).value_or(QByteArray()))), wanted);
     EXPECT_EQ(smilesOf(chem::fromChemDraw(chem::toCdx(*drawing).value_or(QByteArray()))), wanted);
     EXPECT_EQ(chem::toSmiles(chem::clean2D(*drawing, {})).value_or(""), wanted);
+    EXPECT_EQ(chem::toInchi(*drawing).value_or(""), chem::molToInchi(*mol));
 
     int wavy = 0;
     for (const Bond& bond : drawing->bonds)
@@ -64,29 +73,70 @@ TEST_P(StereoAsDrawn, InEveryOutput)
 
 INSTANTIATE_TEST_SUITE_P(
     Molecules, StereoAsDrawn,
-    testing::Values(StereoCase{"open C=C in a ring of 8", "C1=CCCCCCC1", true},
-                    StereoCase{"open C=C in a ring of 10", "C1=CCCCCCCCC1", true},
-                    StereoCase{"open C=C in a ring of 12", "C1=CCCCCCCCCCC1", true},
-                    StereoCase{"open C=C in a ring of 20", "C1=CCCCCCCCCCCCCCCCCCC1", true},
-                    StereoCase{"open C=N in a ring of 8", "C1=NCCCCCCC1", true},
-                    StereoCase{"open C=N in a ring of 10", "C1CCCN=CCCCC1", true},
-                    StereoCase{"open C=N in a ring of 12", "OC1=NCCCCCCCCCC1", true},
-                    StereoCase{"open C=N in a ring of 20", "C1=NCCCCCCCCCCCCCCCCCC1", true},
-                    StereoCase{"Z C=C in a ring of 8", "C/1=C/CCCCCC1", false},
-                    StereoCase{"E C=C in a ring of 10", "C/1=C\\CCCCCCCC1", false},
-                    StereoCase{"Z C=C in a ring of 10", "C/1=C/CCCCCCCC1", false},
-                    StereoCase{"E C=N in a ring of 12", "C/1=N\\CCCCCCCCCC1", false},
-                    StereoCase{"Z C=N in a ring of 12", "C/1=N/CCCCCCCCCC1", false},
-                    StereoCase{"E C=C in a ring of 20", "C/1=C\\CCCCCCCCCCCCCCCCCC1", false},
-                    StereoCase{"E C=C in a ring of 40", "C/1=C\\CCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCC1", false},
-                    StereoCase{"Z C=C in a ring of 40", "C/1=C/CCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCC1", false},
-                    StereoCase{"no E or Z in a ring of 7", "C1=CCCCCC1", false},
-                    StereoCase{"given chain bond beside an open ring bond", "C/C=C/C1=CCCCCCCCC1", true},
-                    StereoCase{"open chain bond beside an open ring bond", "CC=CC1=CCCCCCC1", true},
-                    StereoCase{"centre whose neighbours the toolkit lays on one point",
-                               "C[C@]12CC[C@@]3(C[C@@H]1C)[C@H]1CC4=C5C(O[C@@H]2[C@@]35CCN1C)=CC=C4", false},
-                    StereoCase{"centre with two opposite neighbours",
-                               "O[C@@H]1C[C@@H](O)[C@]2(CS[C@](O)([C@@H]1O2)C)C", false}),
+    testing::Values(
+        StereoCase{"open C=C in a ring of 8", "C1=CCCCCCC1", true},
+        StereoCase{"open C=C in a ring of 10", "C1=CCCCCCCCC1", true},
+        StereoCase{"open C=C in a ring of 12", "C1=CCCCCCCCCCC1", true},
+        StereoCase{"open C=C in a ring of 20", "C1=CCCCCCCCCCCCCCCCCCC1", true},
+        StereoCase{"open C=N in a ring of 8", "C1=NCCCCCCC1", true},
+        StereoCase{"open C=N in a ring of 10", "C1CCCN=CCCCC1", true},
+        StereoCase{"open C=N in a ring of 12", "OC1=NCCCCCCCCCC1", true},
+        StereoCase{"open C=N in a ring of 20", "C1=NCCCCCCCCCCCCCCCCCC1", true},
+        StereoCase{"Z C=C in a ring of 8", "C/1=C/CCCCCC1", false},
+        StereoCase{"E C=C in a ring of 10", "C/1=C\\CCCCCCCC1", false},
+        StereoCase{"Z C=C in a ring of 10", "C/1=C/CCCCCCCC1", false},
+        StereoCase{"E C=N in a ring of 12", "C/1=N\\CCCCCCCCCC1", false},
+        StereoCase{"Z C=N in a ring of 12", "C/1=N/CCCCCCCCCC1", false},
+        StereoCase{"E C=C in a ring of 20", "C/1=C\\CCCCCCCCCCCCCCCCCC1", false},
+        StereoCase{"E C=C in a ring of 40", "C/1=C\\CCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCC1", false},
+        StereoCase{"Z C=C in a ring of 40", "C/1=C/CCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCC1", false},
+        StereoCase{"no E or Z in a ring of 7", "C1=CCCCCC1", false},
+        StereoCase{"given chain bond beside an open ring bond", "C/C=C/C1=CCCCCCCCC1", true},
+        StereoCase{"open chain bond beside an open ring bond", "CC=CC1=CCCCCCC1", true},
+        StereoCase{"E C=C in a ring of 8", "C/1=C\\CCCCCC1", false},
+        StereoCase{"E C=C in a ring of 8 with an ester", "COC(=O)CC1CC/C=C/CCC1", false},
+        StereoCase{"E C=C in a ring of 8 with two stereocentres", "O[C@@H]1CC/C=C/CC[C@H]1C", false},
+        StereoCase{"E C=C in an oxacycle of 8", "C1COCC/C=C/C1", false},
+        StereoCase{"E C=C in an azacycle of 8 with an amide", "CC(=O)N1CC/C=C/CCC1", false},
+        StereoCase{"E C=N in a ring of 8", "C1CCC/N=C/CC1", false},
+        StereoCase{"Z C=N in a ring of 8", "C1CCC/N=C\\CC1", false},
+        StereoCase{"E C=C with a methyl on it in a ring of 8", "C/C1=C/CCCCCC1", false},
+        StereoCase{"E C=C with a fluorine on it in a ring of 8", "CC1CC/C(F)=C/CCC1", false},
+        StereoCase{"E C=C in a ring of 8 fused to a dioxolane", "C1C/C=C/CCC2OC(C)(C)OC12", false},
+        StereoCase{"E C=C in a ring of 8 fused to a benzene", "c1ccc2c(c1)CC/C=C/CC2", false},
+        StereoCase{"E C=C in a ring of 8 fused to a cyclopropane", "C1CC2CC2CC/C=C/1", false},
+        StereoCase{"E C=C in two rings of 8 on one spiro atom", "C1CCC/C=C/CC12CCC/C=C/CC2", false},
+        StereoCase{"E C=C in each of two fused rings of 8", "C1CC/C=C/CC2CC/C=C/CCC12", false},
+        StereoCase{"E,E-cycloocta-1,5-diene", "C1/C=C/CC/C=C/C1", false},
+        StereoCase{"E,Z-cycloocta-1,5-diene", "C1/C=C/CC/C=C\\C1", false},
+        StereoCase{"Z,Z-cycloocta-1,5-diene", "C1/C=C\\CC/C=C\\C1", false},
+        StereoCase{"E,Z-1,5-diene with a methyl in a ring of 8", "C/C1=C/CC/C=C\\CC1", false},
+        StereoCase{"conjugated pentaene in a ring of 36",
+                   "C1CCCCCC/C=C\\C=C/C=C\\C=C\\C=C/CCCCCCCCCCCCCCCCCCC1", false},
+        StereoCase{"conjugated triene in a ring of 55",
+                   "C1CCCCCCCCCCCCC/C=C\\C=C\\C=C/CCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCC1", false},
+        StereoCase{"conjugated tetraene in a ring of 60",
+                   "C/1=C/C=C/C=C\\C=C/CCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCC1", false},
+        StereoCase{"skipped triene in a ring of 42",
+                   "C1CCCCCCCCCCCCCCCCCC/C=C\\C/C=C/C/C=C\\CCCCCCCCCCCCCCC1", false},
+        StereoCase{"skipped tetraene in a ring of 36",
+                   "C1CCCCCCCCCCCCCCCCC/C=C/C\\C=C\\C\\C=C\\C\\C=C/CCCCCCC1", false},
+        StereoCase{"E C=C in a ring of 120",
+                   "C/1=C\\"
+                   "CCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCC"
+                   "CCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCC1",
+                   false},
+        StereoCase{"[12]annulene", "C/1=C/C=C\\C=C\\C=C\\C=C/C=C1", false},
+        StereoCase{"[14]annulene", "C/1=C\\C=C/C=C/C=C/C=C/C=C/C=C\\C=C1", false},
+        StereoCase{"[16]annulene", "C\\1=C/C=C\\C=C\\C=C\\C=C/C=C/C=C\\C=C\\C=C/C=C1", false},
+        StereoCase{"E C=C at the fusion of rings of 8 and 5, which no layout draws", "C12CCCCC/C=C/1CCC2",
+                   true, "C12CCCCCC=C1CCC2"},
+        StereoCase{"all-E tetraene in a ring of 9, which no layout draws", "C1/C=C/C=C/C=C/C=C/1", true,
+                   "C1C=CC=CC=CC=C1"},
+        StereoCase{"centre whose neighbours the toolkit lays on one point",
+                   "C[C@]12CC[C@@]3(C[C@@H]1C)[C@H]1CC4=C5C(O[C@@H]2[C@@]35CCN1C)=CC=C4", false},
+        StereoCase{"centre with two opposite neighbours", "O[C@@H]1C[C@@H](O)[C@]2(CS[C@](O)([C@@H]1O2)C)C",
+                   false}),
     NamedCase());
 
 RDGeom::Point3D at(double degrees)

@@ -159,6 +159,16 @@ def test_read_lays_out_record_files(tmp_path):
         f"{path}: skipped 1 record that gave no drawing, at line 2 (line 2: the text does not parse: syntax error while parsing: not-a-smiles)"]
 
 
+def test_read_of_a_record_file_warns_of_e_z_that_no_layout_draws(tmp_path):
+    path = tmp_path / "fused.smi"
+    path.write_text("C12CCCCC/C=C/1CCC2 fused\nCCO\n")
+    with pytest.warns(UserWarning) as warned:
+        doc = _vorlane.read(str(path))
+    assert doc.to_smiles() == "C1=C2CCCC2CCCCC1.CCO"
+    assert [str(w.message) for w in warned] == [
+        f"{path}: the layout cannot draw the E/Z of 1 double bond as the molecule states it, and leaves it open"]
+
+
 def test_read_warns_once_of_every_skipped_record(tmp_path):
     # Twelve bad records among good ones: one warning with the count and the first ten line numbers.
     path = tmp_path / "many.smi"

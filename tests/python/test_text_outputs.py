@@ -1,6 +1,7 @@
 """Chemical text outputs, formula and masses, repr, and from_smiles."""
 import json
 import math
+import warnings
 
 import pytest
 
@@ -53,6 +54,38 @@ def test_stereo_survives_the_drawing():
     block = l_ala.to_molblock()
     wedges = [line for line in block.split("\n")[4 + 6 : 4 + 6 + 5] if line[9:12].strip() in ("1", "6")]
     assert len(wedges) == 1
+
+
+def wavy_bonds(block):
+    counts = molblock_counts(block)
+    lines = block.split("\n")[4 + counts[0]: 4 + counts[0] + counts[1]]
+    return [line for line in lines if line[6:12] == "  1  4"]
+
+
+@pytest.mark.parametrize("smiles, drawn", [
+    ("OC(=O)CC1CC/C=C/CCC1", "O=C(O)CC1CC/C=C/CCC1"),
+    ("C1/C=C/CC/C=C\\C1", "C1=C\\CC/C=C/CC/1"),
+    ("C/1=C/C=C\\C=C\\C=C\\C=C/C=C1", "C1=C\\C=C/C=C/C=C/C=C\\C=C/1"),
+])
+def test_from_smiles_draws_ring_e_and_z_as_stated(tmp_path, smiles, drawn):
+    with warnings.catch_warnings():
+        warnings.simplefilter("error")
+        doc = _vorlane.from_smiles(smiles)
+    assert doc.to_smiles() == drawn
+    path = tmp_path / "ring.mol"
+    doc.save(str(path))
+    assert _vorlane.read(str(path)).to_smiles() == drawn
+
+
+def test_from_smiles_leaves_open_and_warns_of_e_z_that_no_layout_draws():
+    # An E double bond at the fusion of a ring of 8 and one of 5.
+    smiles = "C12CCCCC/C=C/1CCC2"
+    with pytest.warns(UserWarning) as warned:
+        doc = _vorlane.from_smiles(smiles)
+    assert [str(w.message) for w in warned] == [
+        smiles + ": the layout cannot draw the E/Z of 1 double bond as the molecule states it, and leaves it open"]
+    assert doc.to_smiles() == "C1=C2CCCC2CCCCC1"
+    assert len(wavy_bonds(doc.to_molblock())) == 1
 
 
 def test_empty_drawing():
