@@ -2,6 +2,8 @@
 
 #include "chem/abbreviations.h"
 
+#include <QSet>
+
 #include <algorithm>
 
 namespace chem {
@@ -77,6 +79,14 @@ Result<Done> withinChemistryBudget(const Document& doc)
     long weight = 0;
     for (long size : sizes)
         weight += moleculeWeight(size);
+    // Each distinct label is laid out once, as a molecule of its own, before it joins its atom's molecule.
+    QSet<QString> labels;
+    for (const Atom& atom : doc.atoms) {
+        if (!atom.label.isEmpty() && !labels.contains(atom.label)) {
+            labels.insert(atom.label);
+            weight += moleculeWeight(labelAtoms(atom.label));
+        }
+    }
     if (weight > maxCallAtoms)
         return pastBudget("weighted atoms", weight, maxCallAtoms);
     const long largest = sizes.empty() ? 0 : *std::max_element(sizes.begin(), sizes.end());

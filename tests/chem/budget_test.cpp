@@ -79,8 +79,8 @@ TEST(CallBudget, CountsEveryRecordOfAFile)
 }
 
 // Labels weigh the atoms they expand to, counted from their text before any is expanded: separate atoms
-// labelled with 256 carbons each weigh a molecule of 256 atoms (1933), and a group counts in the molecule of
-// its atom.
+// labelled with 256 carbons each weigh a molecule of 256 atoms (1932), the label, laid out once, one more; a
+// group counts in the molecule of its atom.
 TEST(CallBudget, WeighsLabelsByTheAtomsTheyExpandTo)
 {
     Document doc;
@@ -89,9 +89,15 @@ TEST(CallBudget, WeighsLabelsByTheAtomsTheyExpandTo)
         doc.atoms.back().label = QString(maxLabelLength, 'C');
     }
     EXPECT_EQ(chem::withinChemistryBudget(doc).reason(),
-              "past the budget of one call: 772800 weighted atoms, at most 500000");
-    doc.atoms.resize(258);
+              "past the budget of one call: 774732 weighted atoms, at most 500000");
+    doc.atoms.resize(257);
     EXPECT_TRUE(chem::withinChemistryBudget(doc));
+    // Distinct labels are each laid out.
+    for (int i = 0; i < 129; ++i)
+        doc.atoms[i].label[i] = u'N';
+    EXPECT_EQ(chem::withinChemistryBudget(doc).reason(),
+              "past the budget of one call: " + std::to_string(257 * 1932 + 130 * 1932) +
+                  " weighted atoms, at most 500000");
 
     Document ethylbenzene;
     ethylbenzene.addAtom(QPointF(0, 0), 6);
