@@ -547,7 +547,8 @@ BOMB = b" " * ((64 << 20) + 1)
     ("nested.svg", lambda: b'<svg xmlns="http://www.w3.org/2000/svg"><metadata id="vorlane">%s</metadata></svg>'
      % base64.b64encode(NESTED), "the drawing in the SVG metadata is not a .vorl document: past the budget of one "
      "call: 4000007 records, at most 4000000"),
-    ("inflating.png", lambda: hostile_cases.png(BOMB), "past the budget of one call: more than 67108864 inflated bytes"),
+    ("inflating.png", lambda: hostile_cases.png(BOMB),
+     "past the budget of one call: more than 67108864 inflated bytes"),
     ("inflating.pdf", lambda: hostile_cases.pdf([(BOMB, True)]),
      "past the budget of one call: more than 67108864 inflated bytes"),
 ], ids=["nested_png", "nested_pdf", "nested_svg", "inflating_png", "inflating_pdf"])
