@@ -16,8 +16,8 @@ struct Document;
 inline constexpr long maxCallAtoms = 500000;
 // Records of a native drawing one call reads: every value of the document at any depth, as RecordCount counts
 // them. An atom or a bond as the writer gives it is about four (the object and its members), an index of a
-// fill one, so that every drawing of the atoms and bonds the chemistry budget admits reads; the JSON tree of
-// that many values takes at most about 400 MB, however they nest.
+// fill one, so that every drawing of the atoms and bonds the chemistry budget admits reads; reading that many
+// values takes at most about 450 MB, however they nest.
 inline constexpr long maxDrawingRecords = 8 * maxCallAtoms;
 // Bytes the attachments of a PDF, or the text entries of a PNG, may inflate to, all of them together, and as
 // many again of data stored as it is: some forty times the native text of a 20000-atom drawing.
