@@ -402,9 +402,10 @@ TEST(FromMolBlock, RefusesTablesTheToolkitCannotReadAndFreesTheirCoordinates)
     std::string coordinates = molBlock({{"C", 0, 0}}, {});
     coordinates.replace(coordinates.find("    0.0000"), 10, "      x.yz");
     EXPECT_FALSE(chem::fromMolBlock(coordinates)) << coordinates;
-    const std::string v3000 = "\n  test\n\n  0  0  0  0  0  0  0  0  0  0999 V3000\nM  V30 BEGIN CTAB\n"
-                              "M  V30 COUNTS 1 0 0 0 0\nM  V30 BEGIN ATOM\nM  V30 1 C 0 0\nM  V30 END ATOM\n"
-                              "M  V30 END CTAB\nM  END\n";
+    const std::string v3000 =
+        "\n  test\n\n  0  0  0  0  0  0  0  0  0  0999 V3000\nM  V30 BEGIN CTAB\n"
+        "M  V30 COUNTS 1 0 0 0 0\nM  V30 BEGIN ATOM\nM  V30 1 C 0 0\nM  V30 END ATOM\n"
+        "M  V30 END CTAB\nM  END\n";
     EXPECT_FALSE(chem::fromMolBlock(v3000));
 }
 
