@@ -17,8 +17,8 @@ import time
 HERE = pathlib.Path(__file__).resolve().parent
 sys.path.insert(0, str(HERE.parent / "tests" / "python"))
 
-from hostile_cases import (CASES, GROWING, SCALED_CASES, chain_block, labelled_atoms, native, pdf,  # noqa: E402
-                            png, separate_atoms, zeros)
+from hostile_cases import (CASES, GROWING, RECORD_AND_LABEL_CASES, SCALED_CASES, chain_block,  # noqa: E402
+                            in_one_atom, labelled_atoms, native, pdf, png, separate_atoms, zeros)
 
 CHILD = """
 import sys, time
@@ -56,10 +56,11 @@ WITHIN = [
     # 583 labels of the longest length, 150,011 items.
     ("svg_of_583_labels_of_256_characters", {"labels.vorl": labelled_atoms(583, 256)},
      "print(len(_vorlane.read(folder + '/labels.vorl').to_svg()))"),
-    ("native_of_1000000_zero_records", {"zeros.vorl": zeros("atoms", 1000000)},
-     "print(len(_vorlane.read(folder + '/zeros.vorl').atoms))"),
-    ("pdf_attachment_of_1000000_zero_records", {"zeros.pdf": pdf([(zeros("atoms", 1000000).encode(), True)])},
-     "print(len(_vorlane.read(folder + '/zeros.pdf').atoms))"),
+    # 3,999,997 zeros and the envelope: the 4,000,000 records a drawing holds, each zero an atom.
+    ("native_of_3999997_zero_records", {"zeros.vorl": zeros("atoms", 3999997)},
+     "print(repr(_vorlane.read(folder + '/zeros.vorl')))"),
+    ("pdf_attachment_of_3999997_zero_records", {"zeros.pdf": pdf([(zeros("atoms", 3999997).encode(), True)])},
+     "print(repr(_vorlane.read(folder + '/zeros.pdf')))"),
     # A text entry that inflates to 60 MB, within the 64 MiB that pictures may inflate to.
     ("png_text_of_60_mb", {"style.png": png(b'{"format": "vorlane", "version": 1, "style": "%s"}' % (b"x" * 60000000))},
      "print(len(_vorlane.read(folder + '/style.png').to_json()))"),
@@ -68,6 +69,22 @@ WITHIN = [
                                                                 "page": {"name": "A4", "x": 0, "y": 0},
                                                                 "texts": [{"x": 40, "y": 40, "text": "A4"}]})},
      "print(len(_vorlane.read(folder + '/page.vorl').to_png(1000)))"),
+]
+# The heaviest drawings of nested records and fragment labels within the budgets: 4,000,000 records nested in an
+# atom as arrays and as objects, and 129 atoms labelled with distinct fragments of 256 atoms, each laid out on its
+# own (498,456 weighted atoms, the fragments and the molecules they make).
+DISTINCT_FRAGMENTS = json.dumps({"format": "vorlane", "version": 1, "atoms": [
+    {"x": 30.0 * (i % 25), "y": 30.0 * (i // 25), "z": 0, "label": "C" * i + "N" + "C" * (255 - i)}
+    for i in range(129)]})
+RECORD_AND_LABEL_WITHIN = [
+    ("native_of_arrays_nested_at_the_budget", {"nested.vorl": in_one_atom("[1]", 1999996)},
+     "print(repr(_vorlane.read(folder + '/nested.vorl')))"),
+    ("native_of_objects_nested_at_the_budget", {"objects.vorl": in_one_atom('{"a": 1}', 1999996)},
+     "print(repr(_vorlane.read(folder + '/objects.vorl')))"),
+    ("formula_of_129_distinct_fragment_labels", {"labels.vorl": DISTINCT_FRAGMENTS},
+     "print(_vorlane.read(folder + '/labels.vorl').formula)"),
+    ("svg_of_129_distinct_fragment_labels", {"labels.vorl": DISTINCT_FRAGMENTS},
+     "print(len(_vorlane.read(folder + '/labels.vorl').to_svg()))"),
 ]
 # The scales at which SCALED_CASES run: each case at 8 times the size of the first should take at most 16 times
 # as long.
@@ -118,3 +135,6 @@ if __name__ == "__main__":
     report_growth(f"Inputs once unbounded or quadratic, at {' and '.join(f'{s}x' for s in SCALES)} (the ratio at most "
                   "16):", SCALED_CASES + GROWING)
     report("Heaviest inputs within the budgets:", WITHIN)
+    report_growth(f"Records at any depth and fragment labels, at {' and '.join(f'{s}x' for s in SCALES)}:",
+                  RECORD_AND_LABEL_CASES)
+    report("Heaviest nested records and fragment labels within the budgets:", RECORD_AND_LABEL_WITHIN)

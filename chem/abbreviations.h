@@ -17,7 +17,13 @@ std::optional<Atom> abbreviationHead(const QString& label);
 // Grafts the group of an abbreviation or SMILES fragment onto atom; false, drawing unchanged, when text gives
 // none or is longer than maxLabelLength.
 bool attach(Document& drawing, int atom, const std::string& text);
-// Copy of drawing with every labelled atom expanded into real atoms and its label cleared.
+// Copy of drawing with every labelled atom expanded into real atoms and its label cleared. Each distinct
+// label is laid out once, so that the work grows with the atoms the labels add.
 Document expanded(const Document& drawing);
+// The most atoms a label's expansion puts in place of its atom, known from its text alone, before anything
+// is parsed: the atoms of an abbreviation's group, or the atoms a SMILES fragment writes (an organic-subset
+// or aromatic symbol, a bracket atom or a star each one), and 1 for text that writes none or that no label
+// holds.
+long labelAtoms(const QString& label);
 
 } // namespace chem

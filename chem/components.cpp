@@ -2,6 +2,8 @@
 
 #include "chem/abbreviations.h"
 
+#include <QSet>
+
 #include <algorithm>
 
 namespace chem {
@@ -15,10 +17,13 @@ std::string moleculeTooLarge(int atoms)
 std::vector<long> moleculeSizes(const Document& drawing)
 {
     std::vector<long> sizes;
-    for (int c : atomComponents(drawing)) {
-        if (std::size_t(c) >= sizes.size())
-            sizes.resize(std::size_t(c) + 1, 0);
-        ++sizes[std::size_t(c)];
+    const std::vector<int> component = atomComponents(drawing);
+    for (std::size_t i = 0; i < component.size(); ++i) {
+        const std::size_t c = std::size_t(component[i]);
+        if (c >= sizes.size())
+            sizes.resize(c + 1, 0);
+        const QString& label = drawing.atoms[i].label;
+        sizes[c] += label.isEmpty() ? 1 : labelAtoms(label);
     }
     return sizes;
 }
@@ -70,13 +75,18 @@ std::vector<Document> moleculeDrawings(const Document& doc)
 
 Result<Done> withinChemistryBudget(const Document& doc)
 {
-    // The molecules as the chemistry builds them: labels expanded.
-    const bool labelled = std::any_of(doc.atoms.begin(), doc.atoms.end(),
-                                      [](const Atom& atom) { return !atom.label.isEmpty(); });
-    const std::vector<long> sizes = moleculeSizes(labelled ? expanded(doc) : doc);
+    const std::vector<long> sizes = moleculeSizes(doc);
     long weight = 0;
     for (long size : sizes)
         weight += moleculeWeight(size);
+    // Each distinct label is laid out once, as a molecule of its own, before it joins its atom's molecule.
+    QSet<QString> labels;
+    for (const Atom& atom : doc.atoms) {
+        if (!atom.label.isEmpty() && !labels.contains(atom.label)) {
+            labels.insert(atom.label);
+            weight += moleculeWeight(labelAtoms(atom.label));
+        }
+    }
     if (weight > maxCallAtoms)
         return pastBudget("weighted atoms", weight, maxCallAtoms);
     const long largest = sizes.empty() ? 0 : *std::max_element(sizes.begin(), sizes.end());

@@ -17,12 +17,14 @@ constexpr int maxMoleculeAtoms = 1000;
 // The refusal of a molecule of that many atoms, above maxMoleculeAtoms.
 std::string moleculeTooLarge(int atoms);
 
-// The atoms of each connected molecule of the drawing, in component order.
+// The atoms of each connected molecule of the drawing, in component order, as the chemistry builds it: each
+// labelled atom counts as the atoms labelAtoms gives its label, which nothing expands.
 std::vector<long> moleculeSizes(const Document& drawing);
 
 // The budget of one call, checked before any work on a drawing, at the module's boundary. Its chemistry: no
-// molecule larger than maxMoleculeAtoms, and molecules (labels expanded) that weigh no more than maxCallAtoms
-// together.
+// molecule larger than maxMoleculeAtoms, and molecules (labels counted as moleculeSizes counts them) and the
+// fragment of each distinct label, which is laid out on its own, that weigh no more than maxCallAtoms
+// together. Nothing is expanded.
 Result<Done> withinChemistryBudget(const Document& doc);
 // A picture: its chemistry, which every paint perceives, and no more than maxPictureItems items.
 Result<Done> withinPictureBudget(const Document& doc);

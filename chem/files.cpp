@@ -138,8 +138,13 @@ Result<Document> readFile(const QString& path, std::vector<NamedRecord>* skipped
 Result<QByteArray> savedBytes(const Document& drawing, const QString& path)
 {
     const QString suffix = QFileInfo(path).suffix().toLower();
-    if (suffix == u"vorl")
-        return drawing.toJson();
+    if (suffix == u"vorl") {
+        // Nothing is written that the reader would refuse.
+        QByteArray json = drawing.toJson();
+        if (std::optional<Failure> refusal = recordsPastBudget(json))
+            return *refusal;
+        return json;
+    }
     if (const Result<Done> within = withinChemistryBudget(drawing); !within)
         return within.failure();
     if (suffix == u"cdxml")

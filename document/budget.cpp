@@ -78,30 +78,13 @@ void RecordCount::add(const char* data, qsizetype size)
         }
         if (*c == ' ' || *c == '\t' || *c == '\n' || *c == '\r')
             continue;
-        if (depth_ == 2 && memberArray_ && elementNext_ && *c != ']')
+        if (opened_ && *c != '}' && *c != ']')
             ++records_;
-        elementNext_ = false;
-        switch (*c) {
-        case '"':
+        opened_ = *c == '{' || *c == '[';
+        if (*c == ',')
+            ++records_;
+        else if (*c == '"')
             inString_ = true;
-            break;
-        case '{':
-        case '[':
-            if (++depth_ == 2) {
-                memberArray_ = *c == '[';
-                elementNext_ = memberArray_;
-            }
-            break;
-        case '}':
-        case ']':
-            --depth_;
-            break;
-        case ',':
-            elementNext_ = depth_ == 2 && memberArray_;
-            break;
-        default:
-            break;
-        }
     }
 }
 
@@ -112,4 +95,11 @@ std::optional<Failure> recordsPastBudget(const QByteArray& json)
     if (count.records() > maxDrawingRecords)
         return pastBudget("records", count.records(), maxDrawingRecords);
     return std::nullopt;
+}
+
+std::optional<Failure> embeddedPastBudget(const QByteArray& json, qsizetype inflated)
+{
+    if (inflated > maxEmbeddedBytes)
+        return pastBudget("inflated bytes", long(inflated), long(maxEmbeddedBytes));
+    return recordsPastBudget(json);
 }

@@ -14,9 +14,14 @@ struct Document;
 // toolkit's layout and stereo perception take time cubic in a molecule's size (a drug of 30 atoms weighs 32,
 // a molecule of 1000 atoms 101000). Every record of a record file weighs at least 1.
 inline constexpr long maxCallAtoms = 500000;
-// Records of a native drawing one call reads: atoms, bonds, arrows, texts, fills, brackets and the like, as
-// RecordCount counts them.
-inline constexpr long maxDrawingRecords = 2 * maxCallAtoms;
+// Records of a native drawing one call reads: every value of the document at any depth, as RecordCount counts
+// them. An atom or a bond as the writer gives it is about four (the object and its members), an index of a
+// fill one, so that every drawing of the atoms and bonds the chemistry budget admits reads; reading that many
+// values takes at most about 450 MB, however they nest.
+inline constexpr long maxDrawingRecords = 8 * maxCallAtoms;
+// Bytes the attachments of a PDF, or the text entries of a PNG, may inflate to, all of them together, and as
+// many again of data stored as it is: some forty times the native text of a 20000-atom drawing.
+inline constexpr qsizetype maxEmbeddedBytes = qsizetype(64) << 20;
 // Items one picture may paint: each atom, bond, arrow, fill and bracket, 8 more for each atom drawn with a
 // label (a symbol, its hydrogens, a charge or numbers: any atom but a bonded, plain carbon) or, for a label
 // longer than 8 characters, one per character, and the characters of texts and bracket labels.
@@ -46,10 +51,11 @@ Failure pastBudget(const char* what, long count, long budget);
 // Items of a picture of the drawing, as maxPictureItems counts them.
 long pictureItems(const Document& doc);
 
-// Counts the records of a native text as maxDrawingRecords counts them, given in pieces, before it is parsed:
-// every element, whatever its type, of every array that is a member of the top-level object (atoms, bonds,
-// arrows, texts, fills, brackets, aromatic circle overrides, or any other array the reader would parse), and
-// nothing inside a string.
+// Counts the records of a native text as maxDrawingRecords counts them, given in pieces, in one pass before
+// it is parsed: every value below the top-level object, at any depth and whatever its type (each element of
+// an array, each member of an object, known or not), and nothing inside a string. Each value but the first of
+// a container follows a comma, so the values are the commas plus the containers that are not empty, and no
+// nesting is kept.
 class RecordCount {
 public:
     void add(const char* data, qsizetype size);
@@ -57,13 +63,16 @@ public:
 
 private:
     long records_ = 0;
-    long depth_ = 0;           // objects and arrays open
-    bool inString_ = false;    // within a string, whose brackets and commas count for nothing
-    bool escaped_ = false;     // right after a backslash within a string
-    bool memberArray_ = false; // the open container at depth 2 is an array
-    bool elementNext_ = false; // a value that starts here is the next element of that array
+    bool inString_ = false; // within a string, whose brackets and commas count for nothing
+    bool escaped_ = false;  // right after a backslash within a string
+    bool opened_ = false;   // right after the bracket or brace that opens a container
 };
 
 // The refusal of a native text that holds more records than a drawing one call reads may hold, counted as
 // RecordCount counts them.
 std::optional<Failure> recordsPastBudget(const QByteArray& json);
+
+// The refusal a picture's reader gives the native text the picture carries, in a text entry or an attachment
+// that inflates to `inflated` bytes (0 for an SVG, whose reader decodes it as it is): past the records of a
+// drawing, or past maxEmbeddedBytes.
+std::optional<Failure> embeddedPastBudget(const QByteArray& json, qsizetype inflated);

@@ -164,7 +164,11 @@ void Document::removeAtoms(const std::vector<int>& list)
 
 QPointF Document::awayDirection(int atom) const
 {
-    const std::vector<int> around = neighbors(atom);
+    return awayDirection(atom, neighbors(atom));
+}
+
+QPointF Document::awayDirection(int atom, const std::vector<int>& around) const
+{
     if (around.empty())
         return QPointF(0, -1);
     const QPointF centre = atoms[atom].pos;

@@ -200,6 +200,8 @@ struct Document {
     void removeAtoms(const std::vector<int>& atoms);
     // Unit direction at atom pointing away from its neighbours.
     QPointF awayDirection(int atom) const;
+    // Unit direction at atom pointing away from around, the atoms bonded to it.
+    QPointF awayDirection(int atom, const std::vector<int>& around) const;
     // Why the drawing cannot be painted, in a few words; empty when every coordinate and text scale is
     // paintable.
     std::string unpaintableReason() const;

@@ -16,29 +16,37 @@
 namespace {
 
 // What the attachments of a PDF, or the text entries of a PNG, may hand to the native reader, all of them
-// together: at most 64 MiB of inflated data, some forty times the native text of a 20000-atom drawing, as
-// much again of data stored as it is (the spans of many entries may overlap), and no more records than a
-// drawing one call reads may hold. Counted while inflating, before the reader builds anything.
+// together: at most maxEmbeddedBytes of inflated data, as much again of data stored as it is (the spans of
+// many entries may overlap), and no more records than a drawing one call reads may hold. Counted while
+// inflating, before the reader builds anything.
 struct AttachmentBudget {
-    qsizetype inflated = qsizetype(64) << 20;
-    qsizetype stored = qsizetype(64) << 20;
+    qsizetype inflated = maxEmbeddedBytes;
+    qsizetype stored = maxEmbeddedBytes;
     long records = maxDrawingRecords;
+    // The first of these budgets that a piece of data passed.
+    std::optional<Failure> refusal;
 };
 
-// Takes a piece of one attachment's data, whose records so far count holds, from bytes and the records of the
-// budget; false, leaving none of what it passes, when it passes either.
-bool charge(AttachmentBudget& budget, qsizetype& bytes, RecordCount& count, const char* data, qsizetype size)
+// Takes a piece of one attachment's data, whose records so far count holds, from bytes (what names them) and
+// the records of the budget; false, leaving none of what it passes, when it passes either.
+bool charge(AttachmentBudget& budget, qsizetype& bytes, const char* what, RecordCount& count,
+            const char* data, qsizetype size)
 {
+    const auto refuse = [&budget](const char* counted, long limit) {
+        if (!budget.refusal)
+            budget.refusal = pastBudget(counted, 0, limit);
+        return false;
+    };
     if (size > bytes) {
         bytes = 0;
-        return false;
+        return refuse(what, long(maxEmbeddedBytes));
     }
     const long before = count.records();
     count.add(data, size);
     const long records = count.records() - before;
     if (records > budget.records) {
         budget.records = 0;
-        return false;
+        return refuse("records", maxDrawingRecords);
     }
     bytes -= size;
     budget.records -= records;
@@ -49,7 +57,8 @@ bool charge(AttachmentBudget& budget, qsizetype& bytes, RecordCount& count, cons
 QByteArray stored(const QByteArray& data, AttachmentBudget& budget)
 {
     RecordCount count;
-    return charge(budget, budget.stored, count, data.constData(), data.size()) ? data : QByteArray();
+    return charge(budget, budget.stored, "stored bytes", count, data.constData(), data.size()) ? data
+                                                                                               : QByteArray();
 }
 
 // The drawing of a native text found in a picture; a failure says where the text was.
@@ -81,7 +90,7 @@ QByteArray inflated(const QByteArray& data, AttachmentBudget& budget)
         stream.avail_out = sizeof piece;
         status = inflate(&stream, Z_NO_FLUSH);
         const qsizetype produced = qsizetype(sizeof piece - stream.avail_out);
-        if (!charge(budget, budget.inflated, count, piece, produced)) {
+        if (!charge(budget, budget.inflated, "inflated bytes", count, piece, produced)) {
             status = Z_BUF_ERROR;
             break;
         }
@@ -146,10 +155,8 @@ Result<Document> fromPng(const QByteArray& bytes)
         if (!text.isEmpty())
             return embeddedDrawing(text.toUtf8(), "the PNG's \"vorlane\" text entry");
     }
-    if (budget.records == 0)
-        return pastBudget("records", 0, maxDrawingRecords);
-    if (budget.inflated == 0)
-        return pastBudget("inflated bytes", 0, AttachmentBudget().inflated);
+    if (budget.refusal)
+        return *budget.refusal;
     return Failure{"the PNG has no \"vorlane\" text entry"};
 }
 
@@ -260,8 +267,8 @@ Result<Document> fromPdf(const QByteArray& bytes)
         if (!first)
             first = doc.failure();
     }
-    if (!first && budget.records == 0)
-        return pastBudget("records", 0, maxDrawingRecords);
+    if (!first && budget.refusal)
+        return *budget.refusal;
     return first.value_or(Failure{"the PDF has no attachment that holds a drawing"});
 }
 

@@ -2,6 +2,7 @@
 
 #include "chem/elements.h"
 #include "chem/formats.h"
+#include "document/budget.h"
 #include "document/document.h"
 #include "render/bounds.h"
 #include "render/drawing_style.h"
@@ -118,6 +119,10 @@ Result<QImage> rasterImage(const Document& doc, const ExportOptions& options, bo
     if (png && std::max(pixels.width(), pixels.height()) > maxPngSide)
         return Failure{pictureOf(pixels) + " has a side longer than the " + number(maxPngSide) +
                        " pixels a PNG holds"};
+    const QByteArray json = ctx.doc.toJson();
+    const QString text = QString::fromUtf8(json);
+    if (std::optional<Failure> refusal = embeddedPastBudget(json, textEntryBytes(text)))
+        return *refusal;
     QImage image(int(pixels.width()), int(pixels.height()), QImage::Format_ARGB32_Premultiplied);
     if (image.isNull())
         throw PictureAllocationError("cannot allocate a " + pictureOf(pixels));
@@ -128,7 +133,7 @@ Result<QImage> rasterImage(const Document& doc, const ExportOptions& options, bo
     QPainter painter(&image);
     paintFramed(painter, ctx, frame, options, options.dpi / pointsPerInch);
     painter.end();
-    image.setText("vorlane", QString::fromUtf8(ctx.doc.toJson()));
+    image.setText("vorlane", text);
     return image;
 }
 
@@ -223,6 +228,9 @@ Result<QByteArray> renderSvg(const Document& doc, const ExportOptions& options)
     const std::string fault = pictureFault(doc, options, false);
     if (!fault.empty())
         return Failure{fault};
+    const QByteArray json = doc.toJson();
+    if (std::optional<Failure> refusal = embeddedPastBudget(json, 0))
+        return *refusal;
     const PaintContext ctx = prepareExport(doc);
     const ExportFrame frame = frameOf(ctx, options);
     const double width = frame.source.width() * frame.scale;
@@ -238,7 +246,7 @@ Result<QByteArray> renderSvg(const Document& doc, const ExportOptions& options)
     paintFramed(painter, ctx, frame, options, 1);
     painter.end();
 
-    return withMetadata(buffer.data(), doc.toJson());
+    return withMetadata(buffer.data(), json);
 }
 
 Result<QByteArray> renderPdf(const Document& doc, const ExportOptions& options)
@@ -246,6 +254,9 @@ Result<QByteArray> renderPdf(const Document& doc, const ExportOptions& options)
     const std::string fault = pictureFault(doc, options, false);
     if (!fault.empty())
         return Failure{fault};
+    const QByteArray json = doc.toJson();
+    if (std::optional<Failure> refusal = embeddedPastBudget(json, json.size()))
+        return *refusal;
     const PaintContext ctx = prepareExport(doc);
     const ExportFrame frame = frameOf(ctx, options);
     QByteArray bytes;
@@ -259,7 +270,7 @@ Result<QByteArray> renderPdf(const Document& doc, const ExportOptions& options)
                       QPageSize::Point, QString(), QPageSize::FuzzyMatch));
         writer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
         writer.setCreator(QStringLiteral("Vorlane"));
-        writer.addFileAttachment(QStringLiteral("drawing.vorl"), doc.toJson(),
+        writer.addFileAttachment(QStringLiteral("drawing.vorl"), json,
                                  QStringLiteral("application/x-vorlane"));
         // An atom that names no element has no MOL form; the picture still carries the drawing.
         const bool chemical = std::all_of(doc.atoms.begin(), doc.atoms.end(),

@@ -221,3 +221,8 @@ Result<QByteArray> encodePng(const QImage& image)
     appendChunk(out, "IEND", {});
     return out;
 }
+
+qsizetype textEntryBytes(const QString& text)
+{
+    return isLatin1(text) ? text.size() : text.toUtf8().size();
+}

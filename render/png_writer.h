@@ -3,6 +3,7 @@
 #include "document/result.h"
 
 #include <QByteArray>
+#include <QString>
 
 class QImage;
 
@@ -13,3 +14,6 @@ class QImage;
 // encoding needs little memory beside the image and the PNG. Refused with the cause for a null image, or one
 // whose text entries or pixels cannot be compressed or do not fit a PNG chunk.
 Result<QByteArray> encodePng(const QImage& image);
+// Bytes of the text that encodePng writes into a text entry for text, before compression: its Latin-1 form
+// or, beyond Latin-1, its UTF-8 form.
+qsizetype textEntryBytes(const QString& text);

@@ -256,6 +256,61 @@ INSTANTIATE_TEST_SUITE_P(Texts, AttachOneAtom,
                          ::testing::Values(OneAtomCase{"Cl", 17, 0}, OneAtomCase{"Me", 6, 0},
                                            OneAtomCase{"[O-]", 8, -1}, OneAtomCase{"[NH3+]", 7, 1}));
 
+struct LabelAtomsCase {
+    const char* name;
+    QString label;
+    long atoms;
+};
+
+class LabelAtoms : public ::testing::TestWithParam<LabelAtomsCase> {};
+
+// The atoms a label puts in place of its atom are known from its text: exactly for a group or a fragment the
+// toolkit reads, and never fewer than the expansion makes of any text.
+TEST_P(LabelAtoms, CountsTheExpansionFromTheText)
+{
+    EXPECT_EQ(chem::labelAtoms(GetParam().label), GetParam().atoms);
+    Document lone;
+    lone.addAtom(QPointF(0, 0), 0);
+    lone.atoms[0].label = GetParam().label;
+    EXPECT_LE(long(chem::expanded(lone).atoms.size()), GetParam().atoms);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, LabelAtoms,
+    ::testing::Values(LabelAtomsCase{"phenyl", "Ph", 6}, LabelAtomsCase{"fmoc", "Fmoc", 17},
+                      LabelAtomsCase{"nitro", "NO2", 3}, LabelAtomsCase{"pinacolBoronate", "Bpin", 9},
+                      LabelAtomsCase{"longestChain", QString(maxLabelLength, 'C'), 256},
+                      LabelAtomsCase{"halogens", "ClC(Br)(Cl)I", 5},
+                      LabelAtomsCase{"aromatic", "c1ccccc1Cl", 7},
+                      LabelAtomsCase{"bracketAtoms", "[13CH3][NH3+].[Cl-]", 3},
+                      LabelAtomsCase{"stereo", "O[C@@H](F)Cl", 4}, LabelAtomsCase{"element", "Br", 1},
+                      LabelAtomsCase{"noSmiles", QString(maxLabelLength, 'W'), 1},
+                      LabelAtomsCase{"words", "hello world", 2}, LabelAtomsCase{"unclosedBracket", "CC[C", 2},
+                      LabelAtomsCase{"pastTheLongest", QString(maxLabelLength + 1, 'C'), 1}),
+    [](const ::testing::TestParamInfo<LabelAtomsCase>& info) { return std::string(info.param.name); });
+
+// Every label expanded at once gives what attaching them one after another gives: a graft adds no bond to
+// another labelled atom, so each keeps the neighbours it has in the drawing, and a label used again is laid
+// out again the same.
+TEST(Expanded, GivesWhatAttachingEachLabelInTurnGives)
+{
+    Document doc;
+    for (int i = 0; i < 6; ++i)
+        doc.addAtom(QPointF(12.5 * i, i % 2 ? 7.2 : 0), 6);
+    for (int i = 0; i < 5; ++i)
+        doc.bonds.push_back(makeBond(i, i + 1));
+    doc.addAtom(QPointF(0, 40), 0);
+    const QString labels[] = {"Ph", "CCO", "", "Ph", "junk", "OMe", "CCO"};
+    for (int i = 0; i < 7; ++i)
+        doc.atoms[i].label = labels[i];
+    Document inTurn = doc;
+    for (int i = 0; i < 7; ++i) {
+        if (!labels[i].isEmpty() && !chem::attach(inTurn, i, labels[i].toStdString()))
+            inTurn.atoms[i].label.clear();
+    }
+    EXPECT_EQ(chem::expanded(doc).toJson(), inTurn.toJson());
+}
+
 TEST(Expanded, AppendsEachGroupInAtomOrderAndClearsEveryLabel)
 {
     Document doc;

@@ -1,3 +1,4 @@
+#include "chem/components.h"
 #include "chem/files.h"
 #include "chem/formats.h"
 #include "document/budget.h"
@@ -75,6 +76,36 @@ TEST(CallBudget, CountsEveryRecordOfAFile)
         chem::readRecords(declaringRecords(folder, int(fit) + 1));
     EXPECT_EQ(past.reason(), "past the budget of one call: more than 500000 weighted atoms");
     EXPECT_EQ(chem::readFile(declaringRecords(folder, int(fit) + 1)).reason(), past.reason());
+}
+
+// Labels weigh the atoms they expand to, counted from their text before any is expanded: separate atoms
+// labelled with 256 carbons each weigh a molecule of 256 atoms (1932), the label, laid out once, one more; a
+// group counts in the molecule of its atom.
+TEST(CallBudget, WeighsLabelsByTheAtomsTheyExpandTo)
+{
+    Document doc;
+    for (int i = 0; i < 400; ++i) {
+        doc.addAtom(QPointF(30.0 * (i % 25), 30.0 * (i / 25)), 0);
+        doc.atoms.back().label = QString(maxLabelLength, 'C');
+    }
+    EXPECT_EQ(chem::withinChemistryBudget(doc).reason(),
+              "past the budget of one call: 774732 weighted atoms, at most 500000");
+    doc.atoms.resize(257);
+    EXPECT_TRUE(chem::withinChemistryBudget(doc));
+    // Distinct labels are each laid out.
+    for (int i = 0; i < 129; ++i)
+        doc.atoms[i].label[i] = u'N';
+    EXPECT_EQ(chem::withinChemistryBudget(doc).reason(),
+              "past the budget of one call: " + std::to_string(257 * 1932 + 130 * 1932) +
+                  " weighted atoms, at most 500000");
+
+    Document ethylbenzene;
+    ethylbenzene.addAtom(QPointF(0, 0), 6);
+    ethylbenzene.addAtom(QPointF(14.4, 0), 6);
+    ethylbenzene.bonds.push_back(Bond{0, 1, 1, BondStereo::None, BondPosition::Auto, QColor()});
+    ethylbenzene.atoms[1].label = "Ph";
+    ethylbenzene.addAtom(QPointF(0, 30), 8);
+    EXPECT_EQ(chem::moleculeSizes(ethylbenzene), (std::vector<long>{7, 1}));
 }
 
 } // namespace

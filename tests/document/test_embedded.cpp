@@ -186,7 +186,7 @@ TEST(EmbeddedPng, TextEntriesInflateWithinTheBudget)
     for (long i = 0; i < maxDrawingRecords; ++i)
         records += ",0";
     EXPECT_EQ(Document::fromEmbedded(pngWith(compressedEntry(records + "]}"))).reason(),
-              "past the budget of one call: more than 1000000 records");
+              "past the budget of one call: more than 4000000 records");
 }
 
 // ---- SVG ----
@@ -372,6 +372,41 @@ TEST(Embedded, FailuresSayWhy)
     };
     for (const auto& [bytes, reason] : cases)
         EXPECT_EQ(Document::fromEmbedded(bytes).reason(), reason);
+}
+
+// A drawing whose one atom holds values nested in an unknown member: more than one drawing holds.
+QByteArray nestedPastTheBudget()
+{
+    QByteArray json = "{\"format\": \"vorlane\", \"version\": 1, \"atoms\": [{\"p\": [[1]";
+    for (long i = 0; i < maxDrawingRecords / 2; ++i)
+        json += ",[1]";
+    return json + "]}]}";
+}
+
+// A picture that holds a drawing past a budget says which budget it met, never that it holds no drawing:
+// records are counted at any depth while the data inflates, and the bytes inflated or stored.
+TEST(Embedded, RefusalsNameTheBudget)
+{
+    const QByteArray nested = nestedPastTheBudget();
+    const QByteArray bomb((qsizetype(64) << 20) + 1, ' ');
+    const std::string records = "past the budget of one call: more than 4000000 records";
+    const std::string inflated = "past the budget of one call: more than 67108864 inflated bytes";
+    const std::pair<QByteArray, std::string> cases[] = {
+        {pngWith(compressedEntry(nested)), records},
+        {pdf({{nested, true}}), records},
+        {pdf({{nested}}), records},
+        {pdf({{bomb, true}}), inflated},
+        {pdf({{bomb, true}, {sample(2).toJson(), true}}), inflated},
+        {pdf({{bomb}}), "past the budget of one call: more than 67108864 stored bytes"},
+        {pngWith(chunk("tEXt", QByteArray("vorlane\0", 8) + bomb)),
+         "past the budget of one call: more than 67108864 stored bytes"},
+    };
+    for (const auto& [bytes, reason] : cases)
+        EXPECT_EQ(Document::fromEmbedded(bytes).reason(), reason);
+    const QByteArray svg = svgWith(metadata(nested));
+    EXPECT_EQ(Document::fromEmbedded(svg).reason(),
+              "the drawing in the SVG metadata is not a .vorl document: past the budget of one call: " +
+                  std::to_string(maxDrawingRecords + 7) + " records, at most 4000000");
 }
 
 TEST(EmbeddedPdf, StopsAtEveryTruncation)

@@ -339,9 +339,9 @@ struct RecordCase {
 
 class RecordBudget : public testing::TestWithParam<RecordCase> {};
 
-// Every element of every array of the top-level object is a record, whatever its type; what lies inside a
-// string or deeper down is none. Given in pieces, the text counts the same.
-TEST_P(RecordBudget, CountsTheElementsOfTheTopLevelArrays)
+// Every value below the top-level object is a record, at any depth and whatever its type, known or not;
+// what lies inside a string is none. Given in pieces, the text counts the same.
+TEST_P(RecordBudget, CountsEveryValueAtAnyDepth)
 {
     const QByteArray text = GetParam().text;
     RecordCount whole;
@@ -355,18 +355,41 @@ TEST_P(RecordBudget, CountsTheElementsOfTheTopLevelArrays)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, RecordBudget,
-    testing::Values(RecordCase{"objects", R"({"atoms": [{}, {"x": 1}], "bonds": [{"a": 0, "b": 1}]})", 3},
-                    RecordCase{"anyType", R"({"atoms": [0, "a", null, true, -1.5e3, [1, 2], {}]})", 7},
-                    RecordCase{"empty", R"({"atoms": [], "bonds": [ ], "texts": [
-]})",
-                               0},
-                    RecordCase{"nested", R"({"fills": [{"atoms": [0, 1, 2]}], "page": {"name": "A4"}})", 1},
-                    RecordCase{"bracesInStrings", R"({"texts": [{"text": "{[,]}"}], "style": "[{,"})", 1},
-                    RecordCase{"escapes", R"({"texts": [{"text": "\"{\\"}, {"text": "\\\"["}, "]"]})", 3},
-                    RecordCase{"whiteSpace", "{\"atoms\" :\n[ 0 ,\t0\r\n, 0 ]}", 3},
-                    RecordCase{"anyName", R"({"future": [0, 0], "atoms": [0]})", 3},
-                    RecordCase{"rings", R"({"aromaticCircleOverrides": [[0, 1, 2], [3, 4, 5]]})", 2}),
+    testing::Values(
+        RecordCase{"objects", R"({"atoms": [{}, {"x": 1}], "bonds": [{"a": 0, "b": 1}]})", 8},
+        RecordCase{"anyType", R"({"atoms": [0, "a", null, true, -1.5e3, [1, 2], {}]})", 10},
+        RecordCase{"empty", "{\"atoms\": [], \"bonds\": [ ], \"texts\": [\n], \"page\": {\t}}", 4},
+        RecordCase{"emptyDocument", "{ }", 0}, RecordCase{"deepArrays", R"({"p": [[[[1]]]]})", 5},
+        RecordCase{"arraysOfArrays", R"({"p": [[1], [1], [1, [2, 3]]]})", 10},
+        RecordCase{"objectsInUnknownMembers", R"({"atoms": [{"x": 1, "p": {"a": {"b": [1]}, "c": 2}}]})", 8},
+        RecordCase{"fillIndices", R"({"fills": [{"atoms": [0, 1, 2], "color": "#ff0000"}]})", 7},
+        RecordCase{"bracketAndOverrideIndices",
+                   R"({"brackets": [{"atoms": [0, 1]}], "aromaticCircleOverrides": [[0, 1, 2]]})", 10},
+        RecordCase{"bracketsInStrings", R"({"texts": [{"text": "{[,]}:"}], "style": "[{,"})", 4},
+        RecordCase{"escapes", R"({"texts": [{"text": "\"{\\"}, {"text": "\\\"[,"}, "],"]})", 6},
+        RecordCase{"whiteSpace", "{\"atoms\" :\n[ 0 ,\t0\r\n, 0 ]}", 4},
+        RecordCase{"notUtf8InStrings", "{\"texts\": [{\"text\": \"\xff,\xc3(\xfe[\"}]}", 3},
+        RecordCase{"notUtf8Outside", "{\"atoms\": [\xff\xfe, \xc3\x28]}", 3}),
     [](const testing::TestParamInfo<RecordCase>& info) { return info.param.name; });
+
+// Values nested in one record are refused with their count before any JSON is built: a million arrays inside
+// arrays, which Qt's parser would build up to its nesting limit, and a million members of an unknown member.
+TEST(RecordBudget, RefusesNestedValuesPastTheBudget)
+{
+    const QByteArray head = "{\"format\": \"vorlane\", \"version\": 1, \"atoms\": [{\"p\": ";
+    QByteArray members = "{\"a\": 1";
+    for (long i = 1; i < maxDrawingRecords; ++i)
+        members += ", \"a\": 1";
+    const std::pair<QByteArray, long> cases[] = {
+        {head + QByteArray(maxDrawingRecords, '[') + "1" + QByteArray(maxDrawingRecords, ']') + "}]}",
+         maxDrawingRecords + 5},
+        {head + members + "}}]}", maxDrawingRecords + 5},
+    };
+    for (const auto& [text, records] : cases)
+        EXPECT_EQ(Document::fromJson(text).reason(),
+                  "past the budget of one call: " + std::to_string(records) + " records, at most " +
+                      std::to_string(maxDrawingRecords));
+}
 
 // Numbers past the double range can only be given as text the JSON parser turns down; nothing is read then.
 TEST(Reader, OutOfRangeNumbersRejectTheText)

@@ -106,9 +106,9 @@ CASES = [
     ("pdf_inflating_to_4_million_atoms",
      {"bomb.pdf": pdf([(b'{"format": "vorlane", "version": 1, "atoms": [' + b"{}," * 4400000 + b"{}]}", True)])},
      refusal("_vorlane.read(folder + '/bomb.pdf')"),
-     "cannot read {folder}/bomb.pdf: past the budget of one call: more than 1000000 records"),
-    ("native_records_past_the_budget", {}, refusal("_vorlane.from_json('{\"atoms\": [' + '{},' * 1000000 + '{}]}')"),
-     "not a .vorl document: past the budget of one call: 1000001 records, at most 1000000"),
+     "cannot read {folder}/bomb.pdf: past the budget of one call: more than 4000000 records"),
+    ("native_records_past_the_budget", {}, refusal("_vorlane.from_json('{\"atoms\": [' + '{},' * 4000000 + '{}]}')"),
+     "not a .vorl document: past the budget of one call: 4000002 records, at most 4000000"),
     ("picture_of_200000_atoms", {"big.vorl": separate_atoms(200000)},
      "d = _vorlane.read(folder + '/big.vorl')\n" + refusal("d.to_svg()"),
      "past the budget of one call: 1800000 items, at most 150000"),
@@ -217,9 +217,9 @@ SCALED_CASES = [
                 "print(_vorlane.read(folder + '/bonds.vorl').to_svg().count('<polyline'))", str(3 * 900 * s + 2))),
 ] + [
     (f"native_{key}_of_zeros",
-     lambda s, key=key: ({f"{key}.vorl": zeros(key, 3000000 * s)}, refusal(f"_vorlane.read(folder + '/{key}.vorl')"),
-                         f"cannot read {{folder}}/{key}.vorl: past the budget of one call: {3000000 * s} records, "
-                         "at most 1000000"))
+     lambda s, key=key: ({f"{key}.vorl": zeros(key, 5000000 * s)}, refusal(f"_vorlane.read(folder + '/{key}.vorl')"),
+                         f"cannot read {{folder}}/{key}.vorl: past the budget of one call: {5000000 * s + 3} records, "
+                         "at most 4000000"))
     for key in ("atoms", "arrows", "texts")
 ] + [
     ("native_braces_in_a_text",
@@ -230,8 +230,108 @@ SCALED_CASES = [
     ("pdf_attachment_inflating_to_zeros",
      lambda s: ({"zeros.pdf": pdf([(zeros("atoms", 4000000 * s).encode(), True)])},
                 refusal("_vorlane.read(folder + '/zeros.pdf')"),
-                "cannot read {folder}/zeros.pdf: past the budget of one call: more than 1000000 records")),
+                "cannot read {folder}/zeros.pdf: past the budget of one call: more than 4000000 records")),
     ("png_text_inflating_to_zeros",
      lambda s: ({"zeros.png": png(zeros("atoms", 4000000 * s).encode())}, refusal("_vorlane.read(folder + '/zeros.png')"),
-                "cannot read {folder}/zeros.png: past the budget of one call: more than 1000000 records")),
+                "cannot read {folder}/zeros.png: past the budget of one call: more than 4000000 records")),
+]
+
+
+# ---- Records at any depth and labels that are SMILES fragments, each built at a scale as SCALED_CASES are: values
+# nested in an unknown member of one atom (counted before any JSON is built, in a .vorl file and while a PNG's text
+# inflates), fills of millions of indices, and atoms labelled with fragments of 256 carbons, whose atoms the
+# chemistry budget counts from the text before any label is expanded.
+
+def in_one_atom(values, count):
+    """The .vorl text of one carbon whose unknown member "p" is an array of `count` copies of a JSON value."""
+    return '{"format": "vorlane", "version": 1, "atoms": [{"x": 0, "y": 0, "z": 6, "p": [%s]}]}' % ",".join(
+        [values] * count)
+
+
+def png_of_repeats(head, piece, count, tail):
+    """A one-pixel PNG whose "vorlane" text entry is head, count pieces and tail, deflated at level 9 a million
+    pieces at a time."""
+    deflater = zlib.compressobj(9)
+    stream = deflater.compress(head)
+    for done in range(0, count, 1000000):
+        stream += deflater.compress(piece * min(1000000, count - done))
+    stream += deflater.compress(tail) + deflater.flush()
+
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", 1, 1, 8, 0, 0, 0, 0)) +
+            chunk(b"zTXt", b"vorlane\0\0" + stream) + chunk(b"IDAT", zlib.compress(b"\0\0")) + chunk(b"IEND", b""))
+
+
+def filled(indices):
+    """The .vorl text of three carbons and one fill that lists `indices` atom indices."""
+    return json.dumps({"format": "vorlane", "version": 1,
+                       "atoms": [{"x": 14.4 * i, "y": 8.0 * (i % 2), "z": 6} for i in range(3)],
+                       "fills": [{"atoms": [i % 3 for i in range(indices)], "color": "#ff0000"}]})
+
+
+def fragment_labels(count):
+    """The .vorl text of separate atoms, 25 to a row and 30 points apart, each labelled with 256 carbons."""
+    return json.dumps({"format": "vorlane", "version": 1, "bonds": [],
+                       "atoms": [{"x": 30.0 * (i % 25), "y": 30.0 * (i // 25), "z": 0, "label": "C" * 256}
+                                 for i in range(count)]})
+
+
+def records(count):
+    return f"past the budget of one call: {count} records, at most 4000000"
+
+
+def each_call(*calls):
+    """Code that prints what each call gives, or the ValueError it raises, with the folder as <folder> and the
+    size of the drawing's native text, `size`, as <size> where the code sets it."""
+    return "".join(f"""
+try:
+    print({call})
+except ValueError as error:
+    print(str(error).replace(folder, '<folder>').replace(globals().get('size', '<size>'), '<size>'))
+""" for call in calls)
+
+
+def labelled_outputs(count):
+    """What the formula and the SVG of `count` atoms labelled with 256 carbons give: each labelled atom weighs
+    1932 (a molecule of 256 atoms), the label, laid out once, 1932 more, and each atom is 257 picture items."""
+    weight = 1932 * (count + 1)
+    weighed = f"past the budget of one call: {weight} weighted atoms, at most 500000"
+    formula = f"C{256 * count}H{514 * count}" if weight <= 500000 else weighed
+    svg = (f"past the budget of one call: {257 * count} items, at most 150000" if 257 * count > 150000 else
+           "<?xml" if weight <= 500000 else weighed)
+    return formula + "\n" + svg
+
+
+RECORD_AND_LABEL_CASES = [
+    ("native_arrays_nested_in_an_atom",
+     lambda s: ({"nested.vorl": in_one_atom("[1]", 5000000 * s)}, refusal("_vorlane.read(folder + '/nested.vorl')"),
+                "cannot read {folder}/nested.vorl: " + records(10000000 * s + 8))),
+    ("native_objects_nested_in_an_atom",
+     lambda s: ({"objects.vorl": in_one_atom('{"a": 1}', 5000000 * s)},
+                refusal("_vorlane.read(folder + '/objects.vorl')"),
+                "cannot read {folder}/objects.vorl: " + records(10000000 * s + 8))),
+    # 16 million arrays, 64 MB deflated to 62 KB, at 1; the records are counted while the text inflates.
+    ("png_text_of_arrays_nested_in_an_atom",
+     lambda s: ({"nested.png": png_of_repeats(b'{"format": "vorlane", "version": 1, "atoms": [{"p": [[1]', b",[1]",
+                                              16000000 * s, b"]}]}")},
+                refusal("_vorlane.read(folder + '/nested.png')"),
+                "cannot read {folder}/nested.png: past the budget of one call: more than 4000000 records")),
+    ("native_fill_of_4000000_indices",
+     lambda s: ({"fill.vorl": filled(4000000 * s)}, refusal("_vorlane.read(folder + '/fill.vorl')"),
+                "cannot read {folder}/fill.vorl: " + records(4000000 * s + 19))),
+    # 3,900,000 indices read (76 MB of native text, 19 bytes an index) at 1, but no PNG or PDF could reopen them:
+    # both are refused.
+    ("pictures_of_a_fill_of_3900000_indices",
+     lambda s: ({"fill.vorl": filled(3900000)},
+                "d = _vorlane.read(folder + '/fill.vorl')\nsize = str(len(d.to_json()))\n" +
+                each_call("len(d.to_png())", "d.export(folder + '/fill.pdf')"),
+                "past the budget of one call: <size> inflated bytes, at most 67108864\ncannot export "
+                "<folder>/fill.pdf: past the budget of one call: <size> inflated bytes, at most 67108864")),
+] + [
+    (f"formula_and_svg_of_{count}_fragment_labels",
+     lambda s, count=count: ({"labels.vorl": fragment_labels(count * s)},
+                             "d = _vorlane.read(folder + '/labels.vorl')\n" + each_call("d.formula", "d.to_svg()[:5]"),
+                             labelled_outputs(count * s)))
+    for count in (190, 583, 3600)
 ]

@@ -8,7 +8,7 @@ import sys
 
 import pytest
 
-from hostile_cases import CASES, SCALED_CASES
+from hostile_cases import CASES, RECORD_AND_LABEL_CASES, SCALED_CASES
 
 LIMIT = 3 << 30
 # The most memory a case may reach, well under the limit, so that exceeding it fails the test rather than the
@@ -45,7 +45,8 @@ def test_hostile_input_is_refused_or_read_within_its_budget(tmp_path, name, file
     assert peak < PEAK
 
 
-@pytest.mark.parametrize("name, build", SCALED_CASES, ids=[case[0] for case in SCALED_CASES])
+@pytest.mark.parametrize("name, build", SCALED_CASES + RECORD_AND_LABEL_CASES,
+                         ids=[case[0] for case in SCALED_CASES + RECORD_AND_LABEL_CASES])
 def test_hostile_input_at_its_first_scale_is_refused_or_read_within_its_budget(tmp_path, name, build):
     files, code, expected = build(1)
     printed, peak = run_case(tmp_path, files, code)

@@ -85,12 +85,27 @@ def test_from_json_rejects_what_is_not_a_native_document(text, cause):
     assert str(raised.value) == "not a .vorl document: " + cause
 
 
-def test_the_record_budget_counts_every_element_and_nothing_inside_strings():
-    # Braces inside a string are no records; elements that are no objects are records all the same.
-    braces = '{"format": "vorlane", "version": 1, "texts": [{"text": "%s"}]}' % ("{" * 1000001)
-    assert json.loads(_vorlane.from_json(braces).to_json())["texts"][0]["text"] == "{" * 1000001
-    zeros = '{"format": "vorlane", "version": 1, "texts": [{"text": "{"}], "atoms": [%s]}' % ",".join("0" * 1000000)
+def in_one_atom(member):
+    """A native document whose one atom holds the member "p"."""
+    return '{"format": "vorlane", "version": 1, "atoms": [{"x": 0, "p": %s}]}' % member
+
+
+# Every value at any depth is a record, whatever its type and whether the reader knows it: 4,000,006 of them, six
+# of the envelope, the atom and its members.
+@pytest.mark.parametrize("text", [
+    '{"format": "vorlane", "version": 1, "texts": [{"text": "{"}], "atoms": [%s]}' % ",".join("0" * 4000000),
+    in_one_atom("[%s]" % ",".join(["[1]"] * 2000000)),
+    in_one_atom("[%s]" % ",".join(['{"a": 1}'] * 2000000)),
+    in_one_atom("{%s}" % ",".join('"a%d": [1]' % i for i in range(2000000))),
+    in_one_atom("[" * 4000000 + "1" + "]" * 4000000),
+], ids=["zeros", "arrays_of_arrays", "objects_in_an_unknown_member", "unknown_members", "deep_arrays"])
+def test_the_record_budget_counts_every_value_at_any_depth(text):
     with pytest.raises(ValueError) as raised:
-        _vorlane.from_json(zeros)
-    assert str(raised.value) == "not a .vorl document: past the budget of one call: 1000001 records, at most 1000000"
+        _vorlane.from_json(text)
+    assert str(raised.value) == "not a .vorl document: past the budget of one call: 4000006 records, at most 4000000"
+
+
+def test_nothing_inside_a_string_is_a_record():
+    braces = '{"format": "vorlane", "version": 1, "texts": [{"text": "%s"}]}' % ("{[,:" * 1000001)
+    assert json.loads(_vorlane.from_json(braces).to_json())["texts"][0]["text"] == "{[,:" * 1000001
 

@@ -16,6 +16,7 @@ import zlib
 import pytest
 
 import _vorlane
+import hostile_cases
 
 SVG_NS = "{http://www.w3.org/2000/svg}"
 
@@ -506,3 +507,54 @@ def test_a_bend_too_small_to_show_gives_the_straight_arrow_picture(tmp_path, kin
     straight.export(str(tmp_path / "straight.pdf"))
     assert pdf_page_size(tmp_path / "bent.pdf") == pytest.approx(pdf_page_size(tmp_path / "straight.pdf"),
                                                                abs=abs(bend) + 1e-9 * max(box))
+
+
+def test_nothing_is_saved_or_exported_that_would_not_reopen(tmp_path):
+    # Three atoms and a fill of 3,999,980 indices: 4,000,000 records, the most a drawing holds, which a .vorl file
+    # holds and reopens. Its native text, about 76 MB, is more than the 64 MiB a PNG's or PDF's reader inflates.
+    doc = drawing(atoms=[{"x": 10.0 * i, "y": 5.0 * (i % 2), "z": 6} for i in range(3)],
+                  fills=[{"atoms": [0] * 3999980, "color": "#ff0000"}])
+    at_budget = tmp_path / "at.vorl"
+    doc.save(str(at_budget))
+    assert len(_vorlane.read(str(at_budget)).atoms) == 3
+    doc.add_atom()
+    inflated = f"past the budget of one call: {len(doc.to_json())} inflated bytes, at most 67108864"
+    records = "past the budget of one call: 4000004 records, at most 4000000"
+    for name, call, cause in (("past.vorl", doc.save, "cannot write {path}: " + records),
+                              ("past.svg", doc.export, "cannot export {path}: " + records),
+                              ("past.png", doc.export, "cannot export {path}: " + inflated),
+                              ("past.pdf", doc.export, "cannot export {path}: " + inflated)):
+        path = tmp_path / name
+        with pytest.raises(ValueError) as raised:
+            call(str(path))
+        assert str(raised.value) == cause.format(path=path)
+        assert not path.exists()
+    with pytest.raises(ValueError) as raised:
+        doc.to_png()
+    assert str(raised.value) == inflated
+
+
+# A picture whose drawing is past a budget is refused with that budget, whichever picture holds it: the PNG's and
+# PDF's readers count while they inflate.
+NESTED = ('{"format": "vorlane", "version": 1, "atoms": [{"p": [%s]}]}' % ",".join(["[1]"] * 2000001)).encode()
+BOMB = b" " * ((64 << 20) + 1)
+
+
+@pytest.mark.parametrize("name, content, cause", [
+    ("nested.png", lambda: hostile_cases.png(NESTED), "past the budget of one call: more than 4000000 records"),
+    ("nested.pdf", lambda: hostile_cases.pdf([(NESTED, True)]),
+     "past the budget of one call: more than 4000000 records"),
+    ("nested.svg", lambda: b'<svg xmlns="http://www.w3.org/2000/svg"><metadata id="vorlane">%s</metadata></svg>'
+     % base64.b64encode(NESTED), "the drawing in the SVG metadata is not a .vorl document: past the budget of one "
+     "call: 4000007 records, at most 4000000"),
+    ("inflating.png", lambda: hostile_cases.png(BOMB),
+     "past the budget of one call: more than 67108864 inflated bytes"),
+    ("inflating.pdf", lambda: hostile_cases.pdf([(BOMB, True)]),
+     "past the budget of one call: more than 67108864 inflated bytes"),
+], ids=["nested_png", "nested_pdf", "nested_svg", "inflating_png", "inflating_pdf"])
+def test_a_picture_past_a_budget_names_it(tmp_path, name, content, cause):
+    path = tmp_path / name
+    path.write_bytes(content())
+    with pytest.raises(ValueError) as raised:
+        _vorlane.read(str(path))
+    assert str(raised.value) == f"cannot read {path}: {cause}"

@@ -1,4 +1,5 @@
 #include "chem/formats.h"
+#include "document/budget.h"
 #include "document/document.h"
 #include "render/drawing_style.h"
 #include "render/export.h"
@@ -377,6 +378,42 @@ TEST_P(EmbeddedRoundTrip, PictureReopensAsTheDrawing)
     const Result<Document> back = Document::fromEmbedded(readAll(path));
     ASSERT_TRUE(back.has_value());
     EXPECT_EQ(back->toJson(), doc.toJson());
+}
+
+// A picture is written only when its drawing reopens from it: a native text past the bytes that the readers
+// of PNG and PDF inflate, or past the records of a drawing, refuses the export with the budget it meets,
+// before anything is painted; a native text of exactly those bytes reopens.
+TEST_P(EmbeddedRoundTrip, OnlyPicturesThatReopenAreWritten)
+{
+    const bool inflates = std::string(GetParam()) != "svg";
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QString("picture.") + GetParam());
+    // A style that names none of the drawing styles paints in the default one.
+    Document styled = frameDrawing("x");
+    styled.style = QString(maxEmbeddedBytes - styled.toJson().size() + 1, u'x');
+    ASSERT_EQ(styled.toJson().size(), maxEmbeddedBytes);
+    ASSERT_TRUE(exportDocument(styled, path, options(72)));
+    const Result<Document> back = Document::fromEmbedded(readAll(path));
+    ASSERT_TRUE(back) << back.reason();
+    EXPECT_EQ(back->style, styled.style);
+    ASSERT_TRUE(QFile::remove(path));
+    if (inflates) {
+        styled.style += u'x';
+        EXPECT_EQ(exportDocument(styled, path, options(72)).reason(),
+                  "past the budget of one call: 67108865 inflated bytes, at most 67108864");
+    }
+
+    Document filled = frameDrawing();
+    for (int i = 0; i < 3; ++i)
+        filled.addAtom(QPointF(10 * i, 5 * (i % 2)), 6);
+    filled.fills.push_back(Fill{std::vector<int>(maxDrawingRecords, 0), Qt::red});
+    const std::string reason = exportDocument(filled, path, options(72)).reason();
+    const std::string expected =
+        inflates ? std::to_string(filled.toJson().size()) + " inflated bytes, at most 67108864"
+                 : std::to_string(maxDrawingRecords + 27) +
+                       " records, at most 4000000"; // 27 besides the fill's indices
+    EXPECT_EQ(reason, "past the budget of one call: " + expected);
+    EXPECT_FALSE(QFile::exists(path));
 }
 
 INSTANTIATE_TEST_SUITE_P(Containers, EmbeddedRoundTrip, testing::Values("svg", "png", "pdf"),
