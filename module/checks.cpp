@@ -4,6 +4,7 @@
 
 #include <Python.h>
 
+#include <algorithm>
 #include <exception>
 
 namespace py = pybind11;
@@ -21,6 +22,20 @@ std::string readableText(const std::string& bytes)
     if (!text)
         throw py::error_already_set();
     return py::cast<std::string>(text);
+}
+
+void warnOfNotes(const std::string& prefix, const std::vector<std::string>& notes)
+{
+    if (notes.empty())
+        return;
+    constexpr std::size_t shown = 10;
+    std::string message = prefix;
+    for (std::size_t i = 0; i < std::min(notes.size(), shown); ++i)
+        message += (i == 0 ? "" : "; ") + notes[i];
+    if (notes.size() > shown)
+        message += "; ...";
+    if (PyErr_WarnEx(PyExc_UserWarning, readableText(message).c_str(), 1) != 0)
+        throw py::error_already_set();
 }
 
 void registerReadableErrors()

@@ -9,6 +9,7 @@
 
 #include <string>
 #include <utility>
+#include <vector>
 
 struct Document;
 
@@ -26,6 +27,10 @@ void requireAtomIndex(const Document& doc, int atom);
 // Text as UTF-8 that Python decodes: bytes that are not UTF-8 (causes quote the input) escaped as "\xff";
 // text that is UTF-8 unchanged.
 std::string readableText(const std::string& bytes);
+
+// One UserWarning of the first few notes, after prefix and joined by "; "; none without notes. Raises the
+// warning when the warnings filter makes it an error.
+void warnOfNotes(const std::string& prefix, const std::vector<std::string>& notes);
 
 // Raises each C++ exception of the module's calls as the binding library does, its words made readable
 // first: the library's decoding of words that are not UTF-8 fails, and the exception comes without them.

@@ -46,22 +46,6 @@ void warnOfSkippedRecords(const std::string& path, const std::vector<chem::Named
         throw py::error_already_set();
 }
 
-// What the reading of a ChemDraw file at path kept otherwise than the file draws it, in one warning: the
-// first few sentences.
-void warnOfReaderNotes(const std::string& path, const std::vector<std::string>& notes)
-{
-    if (notes.empty())
-        return;
-    constexpr std::size_t shown = 10;
-    std::string message = path + ": ";
-    for (std::size_t i = 0; i < std::min(notes.size(), shown); ++i)
-        message += (i == 0 ? "" : "; ") + notes[i];
-    if (notes.size() > shown)
-        message += "; ...";
-    if (PyErr_WarnEx(PyExc_UserWarning, message.c_str(), 1) != 0)
-        throw py::error_already_set();
-}
-
 // The drawing of a file; raises ValueError with the cause when there is none, and warns of skipped records
 // and of what a ChemDraw file's drawing keeps otherwise than the file draws it.
 Document readDocument(const std::string& path)
@@ -71,7 +55,7 @@ Document readDocument(const std::string& path)
     Document doc =
         required(chem::readFile(QString::fromStdString(path), &skipped, &notes), "cannot read " + path);
     warnOfSkippedRecords(path, skipped);
-    warnOfReaderNotes(path, notes);
+    warnOfNotes(path + ": ", notes);
     return doc;
 }
 

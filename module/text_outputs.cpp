@@ -9,6 +9,8 @@
 #include <pybind11/pybind11.h>
 
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 namespace py = pybind11;
 
@@ -55,7 +57,10 @@ std::string documentSmiles(const Document& doc)
 std::string documentMolBlock(const Document& doc)
 {
     required(chem::withinChemistryBudget(doc));
-    return required(chem::toMolBlock(doc, false));
+    std::vector<std::string> notes;
+    std::string block = required(chem::toMolBlock(doc, false, &notes));
+    warnOfNotes("", notes);
+    return block;
 }
 
 std::string documentInchi(const Document& doc)

@@ -369,9 +369,15 @@ TEST(FromMolBlock, RefusesAromaticBondsWithoutKekuleForm)
     EXPECT_EQ(chem::toSmiles(*read), "c1ccccc1");
 }
 
-TEST(FromMolBlock, RefusesEmptyAndBrokenBlocks)
+TEST(FromMolBlock, ReadsABlockWithoutAtomsAsTheEmptyDrawing)
 {
-    EXPECT_FALSE(chem::fromMolBlock(molBlock({}, {})));
+    const Result<Document> empty = chem::fromMolBlock(molBlock({}, {}));
+    ASSERT_TRUE(empty) << empty.reason();
+    EXPECT_EQ(empty->toJson(), Document().toJson());
+}
+
+TEST(FromMolBlock, RefusesBrokenBlocks)
+{
     EXPECT_FALSE(chem::fromMolBlock(""));
     EXPECT_FALSE(chem::fromMolBlock("not a mol block"));
     EXPECT_FALSE(chem::fromMolBlock(molBlock({{"C", 0, 0}}, {{1, 2, 1, 0}}))) << "bond to a missing atom";
@@ -402,10 +408,9 @@ TEST(FromMolBlock, RefusesTablesTheToolkitCannotReadAndFreesTheirCoordinates)
     std::string coordinates = molBlock({{"C", 0, 0}}, {});
     coordinates.replace(coordinates.find("    0.0000"), 10, "      x.yz");
     EXPECT_FALSE(chem::fromMolBlock(coordinates)) << coordinates;
-    const std::string v3000 =
-        "\n  test\n\n  0  0  0  0  0  0  0  0  0  0999 V3000\nM  V30 BEGIN CTAB\n"
-        "M  V30 COUNTS 1 0 0 0 0\nM  V30 BEGIN ATOM\nM  V30 1 C 0 0\nM  V30 END ATOM\n"
-        "M  V30 END CTAB\nM  END\n";
+    const std::string v3000 = "\n  test\n\n  0  0  0  0  0  0  0  0  0  0999 V3000\nM  V30 BEGIN CTAB\n"
+                              "M  V30 COUNTS 1 0 0 0 0\nM  V30 BEGIN ATOM\nM  V30 1 C 0 0\nM  V30 END ATOM\n"
+                              "M  V30 END CTAB\nM  END\n";
     EXPECT_FALSE(chem::fromMolBlock(v3000));
 }
 
