@@ -82,16 +82,30 @@ Result<std::string> aliasLine(const QString& label, int atom, std::vector<std::s
     return line.toStdString();
 }
 
-// Every alias of the molecule of a drawing, each the label of a drawn atom, as the line a MOL block gives
-// it, or why one cannot be written.
-Result<Done> writeAliasesAsLines(const Document& drawing, RDKit::RWMol& mol,
-                                 std::vector<std::string>* warnings)
+// The most R-group number that the three columns of an "M  RGP" entry hold.
+constexpr unsigned maxRGroupNumber = 999;
+
+// The labels of the drawing's pseudo atoms as a MOL block writes them: "R<n>" as R-group n where an "M  RGP"
+// entry holds it as it is written (n from 1 to maxRGroupNumber, no leading zero), any other as its alias
+// line; or why one cannot be written.
+Result<Done> writeLabelsAsLines(const Document& drawing, RDKit::RWMol& mol,
+                                std::vector<std::string>* warnings)
 {
     for (RDKit::Atom* atom : mol.atoms()) {
-        const int i = int(atom->getIdx());
-        if (!atom->hasProp("molFileAlias") || i >= int(drawing.atoms.size()))
+        const std::size_t i = atom->getIdx();
+        if (i >= drawing.atoms.size())
             continue;
-        const Result<std::string> line = aliasLine(drawing.atoms[std::size_t(i)].label, i, warnings);
+        const QString& label = drawing.atoms[i].label;
+        unsigned rgroup = 0;
+        if (atom->getPropIfPresent("_MolFileRLabel", rgroup)) {
+            if (rgroup >= 1 && rgroup <= maxRGroupNumber && label == QStringLiteral("R%1").arg(rgroup))
+                continue;
+            atom->clearProp("_MolFileRLabel");
+            atom->setIsotope(0);
+        } else if (!atom->hasProp("molFileAlias")) {
+            continue;
+        }
+        const Result<std::string> line = aliasLine(label, int(i), warnings);
         if (!line)
             return line.failure();
         atom->setProp("molFileAlias", *line);
@@ -148,6 +162,19 @@ Result<std::unique_ptr<RDKit::RWMol>> outputMolecule(const Document& drawing)
     const int largest = largestMoleculeSize(*mol);
     if (largest > chem::maxMoleculeAtoms)
         return Failure{chem::moleculeTooLarge(largest)};
+    return mol;
+}
+
+// The molecule that a MOL block writes for a drawing, prepared, or why it cannot be written.
+Result<std::unique_ptr<RDKit::RWMol>> molBlockMolecule(const Document& drawing,
+                                                       std::vector<std::string>* warnings)
+{
+    Result<std::unique_ptr<RDKit::RWMol>> mol = outputMolecule(drawing);
+    if (!mol)
+        return mol;
+    if (const Result<Done> labels = writeLabelsAsLines(drawing, **mol, warnings); !labels)
+        return labels.failure();
+    prepareMolecule(**mol, true);
     return mol;
 }
 
@@ -251,10 +278,9 @@ QString molFileLine(const QString& text)
 
 Result<std::vector<ToolkitAtom>> writtenAtoms(const Document& drawing)
 {
-    Result<std::unique_ptr<RDKit::RWMol>> mol = outputMolecule(drawing);
+    const Result<std::unique_ptr<RDKit::RWMol>> mol = molBlockMolecule(drawing, nullptr);
     if (!mol)
         return mol.failure();
-    prepareMolecule(**mol, true);
     return toolkitAtoms(**mol);
 }
 
@@ -273,13 +299,10 @@ std::optional<std::vector<ToolkitAtom>> molBlockAtoms(const std::string& block)
 
 Result<std::string> toMolBlock(const Document& drawing, bool forceV3000, std::vector<std::string>* warnings)
 {
-    Result<std::unique_ptr<RDKit::RWMol>> prepared = outputMolecule(drawing);
+    Result<std::unique_ptr<RDKit::RWMol>> prepared = molBlockMolecule(drawing, warnings);
     if (!prepared)
         return prepared.failure();
     RDKit::RWMol& mol = **prepared;
-    if (const Result<Done> aliases = writeAliasesAsLines(drawing, mol, warnings); !aliases)
-        return aliases.failure();
-    prepareMolecule(mol, true);
     RDKit::reapplyMolBlockWedging(mol);
     // A block whose coordinates V2000's columns cannot hold would not read back.
     const bool v3000 = forceV3000 || !coordinatesFitV2000(mol);

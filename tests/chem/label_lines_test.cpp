@@ -58,6 +58,11 @@ std::vector<LabelCase> labelCases()
          QString(QChar(0xd800)) + "X",
          QString(QChar(QChar::ReplacementCharacter)) + "X",
          {}},
+        // R-groups where an "M  RGP" entry holds the number as written, else the label as text.
+        {"RGroup", "R1", "R1", {}},
+        {"RGroupPastTheColumns", "R1000", "R1000", {}},
+        {"RGroupZero", "R0", "R0", {}},
+        {"RGroupWithLeadingZero", "R01", "R01", {}},
         {"RecordEnd", "$$$$", {}, cannotHold + "$$$$" + recordEnd},
         {"SpacesAndRecordEnd", "  $$$$", {}, cannotHold + "  $$$$" + recordEnd},
         {"LineFeedAndRecordEnd", "\n$$$$", {}, cannotHold + " $$$$" + recordEnd},
@@ -212,7 +217,10 @@ TEST_P(LabelLines, HoldNoLineBreakAndReadBackAsWritten)
         EXPECT_EQ(carbon->getFormalCharge(), 0);
         EXPECT_EQ(carbon->getIsotope(), 0u);
         std::string alias;
-        mol->getAtomWithIdx(1)->getPropIfPresent("molFileAlias", alias);
+        unsigned rgroup = 0;
+        if (!mol->getAtomWithIdx(1)->getPropIfPresent("molFileAlias", alias) &&
+            mol->getAtomWithIdx(1)->getPropIfPresent("_MolFileRLabel", rgroup))
+            alias = "R" + std::to_string(rgroup);
         EXPECT_EQ(QString::fromStdString(alias), c.written);
     }
     const std::vector<std::string> said{molecule +
