@@ -235,3 +235,25 @@ TEST_P(LabelLines, HoldNoLineBreakAndReadBackAsWritten)
 INSTANTIATE_TEST_SUITE_P(EveryLineWriter, LabelLines,
                          ::testing::Combine(::testing::ValuesIn(writers), ::testing::ValuesIn(labelCases())),
                          caseName);
+
+// RDKit writes no labels into a V3000 block, which coordinates past V2000's columns call for: the writer says
+// so.
+TEST(LabelLines, AV3000BlockSaysItLeavesLabelsOut)
+{
+    Document far = labelled("X");
+    for (Atom& atom : far.atoms)
+        atom.pos += QPointF(990000, 0);
+    std::vector<std::string> warnings;
+    const Result<std::string> block = chem::toMolBlock(far, false, &warnings);
+    ASSERT_TRUE(block) << block.reason();
+    EXPECT_NE(block->find("V3000"), std::string::npos);
+    EXPECT_EQ(warnings,
+              std::vector<std::string>{"the block is V3000, where the toolkit writes no labels: the labels "
+                                       "of pseudo atoms are left out"});
+    warnings.clear();
+    ASSERT_TRUE(chem::toMolBlock(labelled("X"), true, &warnings));
+    EXPECT_EQ(warnings.size(), 1u);
+    warnings.clear();
+    ASSERT_TRUE(chem::toMolBlock(labelled("R1"), true, &warnings));
+    EXPECT_TRUE(warnings.empty()) << "an R-group is written";
+}
