@@ -1,5 +1,6 @@
 #include "chem/formats.h"
 
+#include "chem/abbreviations.h"
 #include "chem/conversion.h"
 #include "chem/inchi_bridge.h"
 #include "chem/inchi_text.h"
@@ -68,10 +69,20 @@ Result<std::string> aliasLine(const QString& label, int atom, std::vector<std::s
 {
     const QString line = chem::molFileLine(label);
     const std::string name = "atom " + std::to_string(atom);
-    if (line != label && warnings)
-        warnings->push_back("the label of " + name +
-                            " is written as one line of UTF-8: its line breaks as spaces, any lone surrogate "
-                            "as U+FFFD");
+    if (line != label) {
+        // The label stays a pseudo atom's only where its one line does not read as a group: "P\r\n$$$$" would
+        // come back as "P $$$$", a phosphorus named "$$$$".
+        Document probe;
+        probe.addAtom(QPointF(), 0);
+        if (chem::attach(probe, 0, line.toStdString()))
+            return Failure{name +
+                           " has a label with line breaks, which a MOL file cannot hold: on one line, \"" +
+                           line.toStdString() + "\" would read as a structure"};
+        if (warnings)
+            warnings->push_back("the label of " + name +
+                                " is written as one line of UTF-8: its line breaks as spaces, any lone "
+                                "surrogate as U+FFFD");
+    }
     const QString start = QStringView(line).trimmed().toString();
     const char* reads = start.startsWith(u'$')                   ? "the end of a record"
                         : start.startsWith(QLatin1String("M  ")) ? "a property line"

@@ -32,8 +32,9 @@ Result<Document> fromMolBlock(const std::string& molBlock);
 Result<std::string> toSmiles(const Document& drawing);
 // MDL MOL block with the drawing's wedges and Kekulé bonds: V2000 unless forceV3000 or the block has counts
 // or coordinates that V2000's columns cannot hold. A label is written as molFileLine gives it, said so in
-// warnings (when they are given) where that changes it; a label whose line would begin, blanks aside, with
-// "$" (a record's end) or "M  " (a property line) is refused.
+// warnings (when they are given) where that changes it; refused where that one line would read as a group of
+// atoms (an abbreviation or SMILES), or would begin, blanks aside, with "$" (a record's end) or "M  " (a
+// property line).
 Result<std::string> toMolBlock(const Document& drawing, bool forceV3000,
                                std::vector<std::string>* warnings = nullptr);
 // The text as one line of a MOL file in UTF-8: each line break written as one space, CR LF as one (LF, VT,

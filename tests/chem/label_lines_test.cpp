@@ -63,6 +63,13 @@ std::vector<LabelCase> labelCases()
         {"RGroupPastTheColumns", "R1000", "R1000", {}},
         {"RGroupZero", "R0", "R0", {}},
         {"RGroupWithLeadingZero", "R01", "R01", {}},
+        // On one line, a phosphorus named "$$$$".
+        {"LineBreakBeforeAName",
+         "P\r\n$$$$",
+         {},
+         "atom 1 has a label with line breaks, which a MOL file cannot hold: on one line, \"P $$$$\" would "
+         "read "
+         "as a structure"},
         {"RecordEnd", "$$$$", {}, cannotHold + "$$$$" + recordEnd},
         {"SpacesAndRecordEnd", "  $$$$", {}, cannotHold + "  $$$$" + recordEnd},
         {"LineFeedAndRecordEnd", "\n$$$$", {}, cannotHold + " $$$$" + recordEnd},
