@@ -389,6 +389,10 @@ def test_a_label_that_would_end_a_record_is_refused_and_nothing_written(tmp_path
     with pytest.raises(ValueError) as error:
         labelled("M  END").to_molblock()
     assert str(error.value) == 'atom 1 has the label "M  END", which a MOL file cannot hold: its line would read as a property line'
+    with pytest.raises(ValueError) as error:
+        labelled("C\rH").to_molblock()
+    assert str(error.value) == ('atom 1 has a label with line breaks, which a MOL file cannot hold: on one line, "C H" would '
+                                'read as a structure')
 
 
 def test_texts_saved_as_mol_are_said_to_be_left_out(tmp_path):
