@@ -1500,6 +1500,25 @@ void mapAtoms(Reader& reader)
     }
 }
 
+// Whether the document has a page and its pages hold at most fragments of nodes and texts, which the reader
+// passes over when they are bare or blank: an empty drawing, as it is saved, rather than a style sheet or a
+// page of objects the reader does not draw.
+bool blankPages(const xml::Tree& tree)
+{
+    bool page = false;
+    for (int i = 0; i < int(tree.elements.size()); ++i) {
+        if (tree.elements[i].name != "page")
+            continue;
+        page = true;
+        for (int j = i + 1; j < tree.elements[i].end; ++j) {
+            const QByteArrayView name = tree.elements[j].name;
+            if (name != "fragment" && name != "n" && name != "t" && name != "s")
+                return false;
+        }
+    }
+    return page;
+}
+
 // The drawing of CDXML text, converted from CDX when cdx is set.
 Result<Document> fromCdxml(const QByteArray& data, bool cdx, std::vector<std::string>* warnings)
 {
@@ -1544,7 +1563,8 @@ Result<Document> fromCdxml(const QByteArray& data, bool cdx, std::vector<std::st
     placeGroups(drawing, reader.drawnGroups(), textBoxes);
     removeBarePseudoAtoms(drawing);
     if (drawing.atoms.empty() && drawing.arrows.empty() && drawing.texts.empty())
-        return Failure{"it holds no structure, text or arrow"};
+        return blankPages(*tree) ? Result<Document>(std::move(drawing))
+                                 : Failure{"it holds no structure, text or arrow"};
     // Numbers that are not finite, or far beyond any page, mark a damaged file.
     if (const std::string unpaintable = drawing.unpaintableReason(); !unpaintable.empty())
         return Failure{unpaintable};

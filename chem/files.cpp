@@ -36,9 +36,12 @@ Result<Document> readRecordGrid(const QString& path, std::vector<NamedRecord>* s
         return records.failure();
     std::vector<Document> drawings;
     std::vector<NamedRecord> refused;
+    std::size_t blank = 0;
     for (NamedRecord& record : *records) {
-        if (record.doc && !hasContent(*record.doc))
+        if (record.doc && !hasContent(*record.doc)) {
             record.doc = Failure{"holds no structure"};
+            ++blank;
+        }
         if (record.doc)
             drawings.push_back(std::move(*record.doc));
         else
@@ -47,6 +50,9 @@ Result<Document> readRecordGrid(const QString& path, std::vector<NamedRecord>* s
     if (drawings.empty()) {
         if (refused.empty())
             return Failure{"holds no records"};
+        // Records that all hold an empty structure, as the saving of an empty drawing writes one.
+        if (blank == refused.size())
+            return Document();
         const std::string first =
             " (line " + std::to_string(refused.front().line) + ": " + refused.front().doc.reason() + ")";
         if (refused.size() == 1)
@@ -73,7 +79,9 @@ Result<std::vector<NamedRecord>> readRecords(const QString& path)
     const bool sdf = suffix == QLatin1String("sdf");
     QString text = QString::fromUtf8(*bytes);
     text.remove(QChar(u'\r'));
-    const QStringList chunks = sdf ? text.split(QStringLiteral("$$$$")) : text.split(QChar(u'\n'));
+    // A record ends at a line that begins with "$$$$", as the toolkit's and Open Babel's readers end one.
+    static const QRegularExpression recordEnd(QStringLiteral("(?<![^\\n])\\$\\$\\$\\$"));
+    const QStringList chunks = sdf ? text.split(recordEnd) : text.split(QChar(u'\n'));
 
     std::vector<NamedRecord> records;
     AtomBudget budget;
@@ -135,7 +143,8 @@ Result<Document> readFile(const QString& path, std::vector<NamedRecord>* skipped
     return fromMolBlock(bytes->toStdString());
 }
 
-Result<QByteArray> savedBytes(const Document& drawing, const QString& path)
+Result<QByteArray> savedBytes(const Document& drawing, const QString& path,
+                              std::vector<std::string>* warnings)
 {
     const QString suffix = QFileInfo(path).suffix().toLower();
     if (suffix == u"vorl") {
@@ -151,9 +160,12 @@ Result<QByteArray> savedBytes(const Document& drawing, const QString& path)
         return toCdxml(drawing);
     if (suffix == u"cdx")
         return toCdx(drawing);
-    const Result<std::string> mol = toMolBlock(drawing, false);
+    const Result<std::string> mol = toMolBlock(drawing, false, warnings);
     if (!mol)
         return mol.failure();
+    if (warnings && (!drawing.texts.empty() || !drawing.arrows.empty()))
+        warnings->push_back(
+            "a MOL file holds molecules only: the drawing's texts and arrows are not written");
     return QByteArray::fromStdString(*mol);
 }
 

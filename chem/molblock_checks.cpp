@@ -167,6 +167,11 @@ std::optional<Failure> v2000ChargeBeyond(const std::vector<std::string>& lines)
 {
     for (std::size_t i = 4; i < lines.size() && !startsWith(lines[i], "M  END"); ++i) {
         const std::string& line = lines[i];
+        // The toolkit reads the line after an alias line as the alias, whatever it holds.
+        if (startsWith(line, "A  ")) {
+            ++i;
+            continue;
+        }
         if (!startsWith(line, "M  CHG") || line.size() < 9)
             continue;
         const int entries = toolkitInt(line.substr(6, 3)).value_or(0);

@@ -2,6 +2,7 @@
 
 #include "chem/formats.h"
 
+#include <QRegularExpression>
 #include <QString>
 #include <QStringList>
 
@@ -110,7 +111,9 @@ Result<Document> fromRxn(const std::string& rxn)
     const int wanted = reactants + products;
     if (reactants < 0 || products < 0 || wanted == 0)
         return Failure{"its counts line declares no reactants and no products"};
-    const QStringList parts = text.split(QStringLiteral("$MOL\n"));
+    // A molecule starts after a line that is "$MOL"; the text of a line holds no other.
+    static const QRegularExpression molLine(QStringLiteral("(?<![^\\n])\\$MOL\\n"));
+    const QStringList parts = text.split(molLine);
     if (parts.size() - 1 < wanted)
         return Failure{"its counts line declares " + std::to_string(wanted) + " molecules, but it holds " +
                        std::to_string(parts.size() - 1) + " $MOL blocks"};
@@ -120,6 +123,8 @@ Result<Document> fromRxn(const std::string& rxn)
     AtomBudget budget;
     for (int i = 0; i < wanted; ++i) {
         Result<Document> molecule = fromMolBlock(parts[i + 1].toStdString(), budget);
+        if (molecule && molecule->atoms.empty())
+            molecule = Failure{"has no atoms"};
         if (!molecule)
             return Failure{"molecule " + std::to_string(i + 1) + ": " + molecule.reason()};
         (i < reactants ? reaction.reactants : reaction.products).push_back(std::move(*molecule));

@@ -68,7 +68,7 @@ Result<std::string> toReactionSmiles(const Reaction& reaction)
     return out;
 }
 
-Result<std::string> toRxn(const Reaction& reaction)
+Result<std::string> toRxn(const Reaction& reaction, std::vector<std::string>* warnings)
 {
     for (const auto& [name, count] : {std::pair("reactants", reaction.reactants.size()),
                                       std::pair("products", reaction.products.size())}) {
@@ -83,9 +83,13 @@ Result<std::string> toRxn(const Reaction& reaction)
                                                                            {"product", &reaction.products}};
     for (const auto& [name, group] : groups) {
         for (std::size_t i = 0; i < group->size(); ++i) {
-            const Result<std::string> block = toMolBlock((*group)[i], false);
+            const std::string molecule = std::string(name) + " " + std::to_string(i + 1) + ": ";
+            std::vector<std::string> notes;
+            const Result<std::string> block = toMolBlock((*group)[i], false, warnings ? &notes : nullptr);
             if (!block)
-                return Failure{std::string(name) + " " + std::to_string(i + 1) + ": " + block.reason()};
+                return Failure{molecule + block.reason()};
+            for (const std::string& note : notes)
+                warnings->push_back(molecule + note);
             out += "$MOL\n" + *block;
         }
     }

@@ -30,8 +30,9 @@ Result<std::string> toReactionSmiles(const Reaction& reaction);
 // Most reactants, and most products, that the RXN counts line holds.
 constexpr std::size_t maxRxnMolecules = 999;
 // MDL RXN (V2000) of the reactants and products; agents are not written. Refused when a group holds more
-// than maxRxnMolecules or a molecule has no MOL block.
-Result<std::string> toRxn(const Reaction& reaction);
+// than maxRxnMolecules or a molecule has no MOL block; the molecules' labels are written as toMolBlock writes
+// them, its warnings given after the molecule's name ("reactant 1: ").
+Result<std::string> toRxn(const Reaction& reaction, std::vector<std::string>* warnings = nullptr);
 
 } // namespace chem
 

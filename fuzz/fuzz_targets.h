@@ -26,6 +26,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -197,6 +198,59 @@ inline bool atSamePoints(const std::vector<Atom>& atoms, const std::vector<Atom>
     return true;
 }
 
+// The labels of the pseudo atoms, the only ones a MOL file writes.
+inline std::vector<QString> pseudoAtomLabels(const Document& doc)
+{
+    std::vector<QString> labels;
+    for (const Atom& atom : doc.atoms)
+        if (atom.z == 0)
+            labels.push_back(atom.label);
+    return labels;
+}
+
+// The labels that the MOL writer writes for the pseudo atoms of the drawing with its labels expanded: a drawn
+// atom's label (which expansion clears where it cannot expand it) as molFileLine gives it, none for the atoms
+// that expansion adds.
+inline std::vector<QString> writtenLabels(const Document& drawing)
+{
+    const Document molecules = chem::expanded(drawing);
+    std::vector<QString> labels;
+    for (std::size_t i = 0; i < molecules.atoms.size(); ++i)
+        if (molecules.atoms[i].z == 0)
+            labels.push_back(i < drawing.atoms.size() ? chem::molFileLine(drawing.atoms[i].label)
+                                                      : QString());
+    return labels;
+}
+
+// Whether a saved MOL block holds the molecule that the MOL writer writes for held: the same atoms, charges
+// as sanitisation leaves them (a nitro group drawn N(=O)=O is written [N+](=O)[O-]), and isotopes, as the
+// toolkit reads the block and as the engine reads it into read; and the labels of its pseudo atoms, where a
+// V2000 block holds them.
+inline void requireWrittenMolecule(const Document& held, const Document& read, const QString& path)
+{
+    QFile file(path);
+    const QByteArray text = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    const std::optional<std::vector<chem::ToolkitAtom>> inFile = chem::molBlockAtoms(text.toStdString());
+    const Result<std::vector<chem::ToolkitAtom>> written = chem::writtenAtoms(held);
+    require(inFile && written && *inFile == *written, path, "other atoms, charges or isotopes in the file");
+    std::vector<std::pair<int, int>> engine;
+    for (const chem::ToolkitAtom& atom : *written)
+        engine.emplace_back(atom.z, atom.charge);
+    std::sort(engine.begin(), engine.end());
+    require(elementsAndCharges(read) == engine, path, "other atoms or charges");
+    // The toolkit writes no labels into a V3000 block, and save says so.
+    if (text.split('\n').value(3).endsWith("V3000"))
+        return;
+    const std::vector<QString> labels = pseudoAtomLabels(read), heldLabels = writtenLabels(held);
+    const auto listed = [](const std::vector<QString>& list) {
+        QStringList quoted;
+        for (const QString& label : list)
+            quoted.append('"' + label + '"');
+        return quoted.join(", ").toStdString();
+    };
+    require(labels == heldLabels, path, "the labels " + listed(labels) + " instead of " + listed(heldLabels));
+}
+
 // Clears every atom's map number.
 inline void withoutMapNumbers(Document& doc)
 {
@@ -207,7 +261,8 @@ inline void withoutMapNumbers(Document& doc)
 // What a saved file holds: the whole drawing, or its molecules: the atoms of the drawing with its labels
 // expanded, as the chemistry formats write them, and the same canonical SMILES. A ChemDraw file holds no
 // pseudo atom with neither label nor bond, which the reader passes over as it does in ChemDraw's own files; a
-// MOL file holds every atom at its point (up to the reader's scale).
+// MOL or SD file holds the atoms, charges and isotopes of the molecule its writer writes, the labels of its
+// pseudo atoms, and every atom at its point (up to the reader's scale).
 enum class Holds { Drawing, ChemDrawMolecules, MolMolecules };
 
 struct SavedFormat {
@@ -220,11 +275,14 @@ struct SavedFormat {
 inline void saveAndReopen(const QByteArray& data)
 {
     static const QTemporaryDir folder;
-    static constexpr SavedFormat formats[] = {
-        {"vorl", false, Holds::Drawing},         {"svg", true, Holds::Drawing},
-        {"png", true, Holds::Drawing},           {"pdf", true, Holds::Drawing},
-        {"mol", false, Holds::MolMolecules},     {"cdxml", false, Holds::ChemDrawMolecules},
-        {"cdx", false, Holds::ChemDrawMolecules}};
+    static constexpr SavedFormat formats[] = {{"vorl", false, Holds::Drawing},
+                                              {"svg", true, Holds::Drawing},
+                                              {"png", true, Holds::Drawing},
+                                              {"pdf", true, Holds::Drawing},
+                                              {"mol", false, Holds::MolMolecules},
+                                              {"sdf", false, Holds::MolMolecules},
+                                              {"cdxml", false, Holds::ChemDrawMolecules},
+                                              {"cdx", false, Holds::ChemDrawMolecules}};
     const auto doc = Document::fromJson(data);
     if (!doc || !chem::withinPictureBudget(*doc))
         return;
@@ -259,11 +317,6 @@ inline void saveAndReopen(const QByteArray& data)
                                             [](const Text& text) { return text.text.trimmed().isEmpty(); }),
                              held.texts.end());
         }
-        // A file that holds nothing to draw is refused, as it would be from any other program.
-        const bool nothing = held.atoms.empty() && (format.holds == Holds::MolMolecules ||
-                                                    (held.arrows.empty() && held.texts.empty()));
-        if (!back && nothing)
-            continue;
         require(bool(back), path, back ? std::string() : back.reason());
         Document read = *back;
         if (format.holds == Holds::ChemDrawMolecules) {
@@ -271,7 +324,10 @@ inline void saveAndReopen(const QByteArray& data)
             withoutMapNumbers(read);
         }
         const Document molecules = chem::expanded(held);
-        require(elementsAndCharges(read) == elementsAndCharges(molecules), path, "other atoms");
+        if (format.holds == Holds::MolMolecules)
+            requireWrittenMolecule(held, read, path);
+        else
+            require(elementsAndCharges(read) == elementsAndCharges(molecules), path, "other atoms");
         const Result<std::string> smiles = chem::toSmiles(held), smilesBack = chem::toSmiles(read);
         require(smiles == smilesBack, path,
                 "the SMILES " + (smilesBack ? *smilesBack : smilesBack.reason()) + " instead of " +

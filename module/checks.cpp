@@ -24,15 +24,15 @@ std::string readableText(const std::string& bytes)
     return py::cast<std::string>(text);
 }
 
-void warnOfNotes(const std::string& subject, const std::vector<std::string>& sentences)
+void warnOfNotes(const std::string& prefix, const std::vector<std::string>& notes)
 {
-    if (sentences.empty())
+    if (notes.empty())
         return;
     constexpr std::size_t shown = 10;
-    std::string message = subject + ": ";
-    for (std::size_t i = 0; i < std::min(sentences.size(), shown); ++i)
-        message += (i == 0 ? "" : "; ") + sentences[i];
-    if (sentences.size() > shown)
+    std::string message = prefix;
+    for (std::size_t i = 0; i < std::min(notes.size(), shown); ++i)
+        message += (i == 0 ? "" : "; ") + notes[i];
+    if (notes.size() > shown)
         message += "; ...";
     if (PyErr_WarnEx(PyExc_UserWarning, readableText(message).c_str(), 1) != 0)
         throw py::error_already_set();

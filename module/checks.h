@@ -28,9 +28,9 @@ void requireAtomIndex(const Document& doc, int atom);
 // text that is UTF-8 unchanged.
 std::string readableText(const std::string& bytes);
 
-// Warns of what the engine kept or drew otherwise than asked, in one UserWarning: subject, ": " and the first
-// few sentences; nothing when there are none.
-void warnOfNotes(const std::string& subject, const std::vector<std::string>& sentences);
+// One UserWarning of the first few notes, after prefix and joined by "; "; none without notes. Raises the
+// warning when the warnings filter makes it an error.
+void warnOfNotes(const std::string& prefix, const std::vector<std::string>& notes);
 
 // Raises each C++ exception of the module's calls as the binding library does, its words made readable
 // first: the library's decoding of words that are not UTF-8 fails, and the exception comes without them.

@@ -59,7 +59,7 @@ Document readDocument(const std::string& path)
         required(chem::readFile(QString::fromStdString(path), &skipped, &notes), "cannot read " + path);
     warnOfSkippedRecords(path, skipped);
     notes.insert(notes.end(), layouts.sentences().begin(), layouts.sentences().end());
-    warnOfNotes(path, notes);
+    warnOfNotes(path + ": ", notes);
     return doc;
 }
 

@@ -71,6 +71,6 @@ void cleanLayout(Document& doc, const std::vector<int>& atoms)
     Document laid = chem::clean2D(doc, atoms);
     if (const std::string reason = laid.unpaintableReason(); !reason.empty())
         throw py::value_error(reason);
-    warnOfNotes("clean", notes.sentences());
+    warnOfNotes("clean: ", notes.sentences());
     doc = std::move(laid);
 }

@@ -86,7 +86,10 @@ py::bytes documentPng(const Document& doc, double dpi)
 void saveDocument(const Document& doc, const std::string& path)
 {
     const std::string words = "cannot write " + path;
-    const QByteArray bytes = required(chem::savedBytes(doc, QString::fromStdString(path)), words);
+    std::vector<std::string> notes;
+    const QByteArray bytes = required(chem::savedBytes(doc, QString::fromStdString(path), &notes), words);
+    // Before the file is written: a warning that the filter makes an error leaves the file as it was.
+    warnOfNotes(path + ": ", notes);
     required(writeReplacing(path, bytes), words);
 }
 

@@ -10,6 +10,8 @@
 #include <pybind11/pybind11.h>
 
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 namespace py = pybind11;
 
@@ -56,7 +58,10 @@ std::string documentSmiles(const Document& doc)
 std::string documentMolBlock(const Document& doc)
 {
     required(chem::withinChemistryBudget(doc));
-    return required(chem::toMolBlock(doc, false));
+    std::vector<std::string> notes;
+    std::string block = required(chem::toMolBlock(doc, false, &notes));
+    warnOfNotes("", notes);
+    return block;
 }
 
 std::string documentInchi(const Document& doc)
@@ -75,6 +80,6 @@ Document documentFromSmiles(const std::string& smiles)
 {
     const LayoutNotes notes;
     Document doc = required(chem::fromSmiles(smiles), "not a valid SMILES: " + smiles);
-    warnOfNotes(smiles, notes.sentences());
+    warnOfNotes(smiles + ": ", notes.sentences());
     return doc;
 }

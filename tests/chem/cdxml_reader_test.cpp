@@ -365,14 +365,26 @@ TEST(ChemDrawReader, HalfBondsInRingsAreAromatic)
     EXPECT_NE(doc.bondBetween(7, 8), -1);
 }
 
-TEST(ChemDrawReader, FileWithoutDrawingGivesNothing)
+// A page of nothing, or of blank texts and bare nodes that the reader passes over, is an empty drawing, as an
+// empty drawing is saved; a document without a page (a style sheet) or with objects the reader does not draw
+// gives nothing.
+TEST(ChemDrawReader, BlankPagesGiveTheEmptyDrawing)
 {
-    EXPECT_FALSE(chem::fromChemDraw(cdxml("")));
-    EXPECT_FALSE(chem::fromChemDraw(cdxml(R"(<t p="1 1"><s> </s></t><graphic GraphicType="Symbol"
-        SymbolType="LonePair" BoundingBox="0 0 1 1"/>)")));
-    // A generic node without label or bonds leaves no atom behind.
-    EXPECT_FALSE(chem::fromChemDraw(cdxml(R"(<fragment id="1"><n id="2" p="0 0" NodeType="Unspecified"/>
-        </fragment>)")));
+    for (const QByteArray& body :
+         {QByteArray(), QByteArray(R"(<t p="1 1"><s> </s></t>)"),
+          QByteArray(R"(<fragment id="1"><n id="2" p="0 0" NodeType="Unspecified"/></fragment>)")}) {
+        const Result<Document> doc = chem::fromChemDraw(cdxml(body));
+        ASSERT_TRUE(doc) << body.constData() << ": " << doc.reason();
+        EXPECT_EQ(doc->toJson(), Document().toJson()) << body.constData();
+    }
+    EXPECT_EQ(chem::fromChemDraw("<?xml version=\"1.0\"?><CDXML><fonttable/></CDXML>").reason(),
+              "it holds no structure, text or arrow");
+    EXPECT_EQ(chem::fromChemDraw(cdxml(R"(<t p="1 1"><s> </s></t><graphic GraphicType="Symbol"
+        SymbolType="LonePair" BoundingBox="0 0 1 1"/>)"))
+                  .reason(),
+              "it holds no structure, text or arrow");
+    EXPECT_EQ(chem::fromChemDraw(cdxml(R"(<embeddedobject id="2" BoundingBox="0 0 9 9"/>)")).reason(),
+              "it holds no structure, text or arrow");
 }
 
 namespace {

@@ -7,9 +7,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <cmath>
+#include <ostream>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -186,3 +190,69 @@ TEST(ReadFile, RecordsKeepTheirLinesAndTheirFailures)
               "none of its 2 records gives a drawing (line 1: the text does not parse: syntax error while "
               "parsing: C()");
 }
+
+namespace {
+
+struct SavedFormat {
+    const char* suffix;
+    bool holdsTexts;
+};
+
+void PrintTo(const SavedFormat& format, std::ostream* os)
+{
+    *os << format.suffix;
+}
+
+// A drawing of texts alone, one blank.
+Document textsAlone()
+{
+    Document doc;
+    doc.texts.push_back({QPointF(0, 0), "note", 1, QColor()});
+    doc.texts.push_back({QPointF(0, 20), "  ", 1, QColor()});
+    return doc;
+}
+
+} // namespace
+
+class SavedWithoutMolecules : public ::testing::TestWithParam<SavedFormat> {};
+
+// Whatever save writes opens again: an empty drawing as the empty drawing, texts alone as the texts a format
+// holds (none for MOL and SD, which say so; ChemDraw passes over blank texts).
+TEST_P(SavedWithoutMolecules, OpensAgainAsWhatTheFileHolds)
+{
+    const QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("drawing.") + GetParam().suffix);
+    std::vector<std::string> warnings;
+    const Result<QByteArray> empty = chem::savedBytes(Document(), path, &warnings);
+    ASSERT_TRUE(empty) << empty.reason();
+    const Result<Document> back = chem::readFile(writeFile(dir, QFileInfo(path).fileName(), *empty));
+    ASSERT_TRUE(back) << back.reason();
+    EXPECT_EQ(back->toJson(), Document().toJson());
+    EXPECT_TRUE(warnings.empty());
+
+    const Result<QByteArray> texts = chem::savedBytes(textsAlone(), path, &warnings);
+    ASSERT_TRUE(texts) << texts.reason();
+    const Result<Document> textsBack = chem::readFile(writeFile(dir, QFileInfo(path).fileName(), *texts));
+    ASSERT_TRUE(textsBack) << textsBack.reason();
+    EXPECT_TRUE(textsBack->atoms.empty());
+    std::vector<QString> held;
+    for (const Text& text : textsBack->texts)
+        held.push_back(text.text);
+    const bool chemDraw = GetParam().suffix[0] == 'c';
+    const std::vector<QString> expected = !GetParam().holdsTexts ? std::vector<QString>()
+                                          : chemDraw             ? std::vector<QString>{"note"}
+                                                                 : std::vector<QString>{"note", "  "};
+    EXPECT_EQ(held, expected);
+    const std::vector<std::string> said =
+        GetParam().holdsTexts ? std::vector<std::string>()
+                              : std::vector<std::string>{
+                                    "a MOL file holds molecules only: the drawing's texts and arrows are not "
+                                    "written"};
+    EXPECT_EQ(warnings, said);
+}
+
+INSTANTIATE_TEST_SUITE_P(EverySaveFormat, SavedWithoutMolecules,
+                         ::testing::Values(SavedFormat{"vorl", true}, SavedFormat{"cdxml", true},
+                                           SavedFormat{"cdx", true}, SavedFormat{"mol", false},
+                                           SavedFormat{"sdf", false}),
+                         [](const ::testing::TestParamInfo<SavedFormat>& info) { return info.param.suffix; });

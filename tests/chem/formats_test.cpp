@@ -369,9 +369,26 @@ TEST(FromMolBlock, RefusesAromaticBondsWithoutKekuleForm)
     EXPECT_EQ(chem::toSmiles(*read), "c1ccccc1");
 }
 
-TEST(FromMolBlock, RefusesEmptyAndBrokenBlocks)
+TEST(FromMolBlock, ReadsABlockWithoutAtomsAsTheEmptyDrawing)
 {
-    EXPECT_FALSE(chem::fromMolBlock(molBlock({}, {})));
+    const Result<Document> empty = chem::fromMolBlock(molBlock({}, {}));
+    ASSERT_TRUE(empty) << empty.reason();
+    EXPECT_EQ(empty->toJson(), Document().toJson());
+}
+
+// The toolkit reads the line after an alias line as the alias, whatever it holds: a charge line there is a
+// label, not a charge beyond what the chemistry holds.
+TEST(FromMolBlock, ReadsTheLineAfterAnAliasLineAsTheAlias)
+{
+    const Result<Document> read = chem::fromMolBlock(
+        molBlock({{"C", 0, 0}, {"R", 1, 0}}, {{1, 2, 1, 0}}, "A    2\nM  CHG  1   1 200\nM  CHG  1   1   1\n"));
+    ASSERT_TRUE(read) << read.reason();
+    EXPECT_EQ(read->atoms[0].charge, 1);
+    EXPECT_EQ(read->atoms[1].label, "M  CHG  1   1 200");
+}
+
+TEST(FromMolBlock, RefusesBrokenBlocks)
+{
     EXPECT_FALSE(chem::fromMolBlock(""));
     EXPECT_FALSE(chem::fromMolBlock("not a mol block"));
     EXPECT_FALSE(chem::fromMolBlock(molBlock({{"C", 0, 0}}, {{1, 2, 1, 0}}))) << "bond to a missing atom";

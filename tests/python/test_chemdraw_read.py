@@ -28,7 +28,7 @@ def test_read_cdxml_by_suffix(tmp_path, name):
 
 @pytest.mark.parametrize("name, content", [
     ("empty.cdxml", b""),
-    ("blank.cdxml", b'<?xml version="1.0"?><CDXML><page><t p="1 1"><s> </s></t></page></CDXML>'),
+    ("style-sheet.cdxml", b'<?xml version="1.0"?><CDXML><fonttable/></CDXML>'),
     ("truncated.cdxml", ALANINE[:200]),
     ("garbage.cdx", b"VjCD0100\x04\x03\x02\x01" + b"\xff" * 40),
     ("not-chemdraw.cdx", b"plain words"),

@@ -385,3 +385,68 @@ def test_every_reader_keeps_labels_of_256_characters_and_refuses_longer_ones(tmp
         _vorlane.read(str(path))
     assert str(error.value) == (f"cannot read {path}: {where}atom 0 has a label of 257 characters, more than the "
                                 "256 a label holds")
+
+
+def labelled(label):
+    """A carbon bonded to a pseudo atom with the label."""
+    return _vorlane.from_json(native(atoms=[{"x": 0, "y": 0, "z": 6}, {"x": 14.4, "y": 0, "z": 0, "label": label}],
+                                     bonds=[{"a": 0, "b": 1}]))
+
+
+@pytest.mark.parametrize("suffix", ["vorl", "cdxml", "cdx", "mol", "sdf"])
+def test_an_empty_drawing_saved_opens_again_empty(tmp_path, suffix):
+    path = str(tmp_path / f"empty.{suffix}")
+    with warnings.catch_warnings():
+        warnings.simplefilter("error")
+        _vorlane.Document().save(path)
+    assert _vorlane.read(path).to_json() == _vorlane.Document().to_json()
+
+
+ONE_LINE = "the label of atom 1 is written as one line of UTF-8: its line breaks as spaces, any lone surrogate as U+FFFD"
+
+
+@pytest.mark.parametrize("suffix", ["mol", "sdf"])
+def test_a_label_with_line_breaks_is_saved_on_one_line(tmp_path, suffix):
+    path = str(tmp_path / f"label.{suffix}")
+    with pytest.warns(UserWarning) as warned:
+        labelled("X\nM  CHG  1   1   3\r\nM  ISO  1   1  13").save(path)
+    assert [str(w.message) for w in warned] == [f"{path}: {ONE_LINE}"]
+    back = _vorlane.read(path)
+    assert [(a.symbol, a.charge) for a in back.atoms] == [("C", 0), ("X M  CHG  1   1   3 M  ISO  1   1  13", 0)]
+
+
+def test_to_molblock_warns_of_a_label_written_on_one_line():
+    with pytest.warns(UserWarning) as warned:
+        block = labelled("X\rY").to_molblock()
+    assert [str(w.message) for w in warned] == [ONE_LINE]
+    assert "\nA    2\nX Y\nM  END\n" in block
+
+
+def test_a_label_that_would_end_a_record_is_refused_and_nothing_written(tmp_path):
+    path = tmp_path / "label.sdf"
+    cause = 'atom 1 has the label "  $$$$", which a MOL file cannot hold: its line would read as the end of a record'
+    with pytest.raises(ValueError) as error:
+        labelled("  $$$$").save(str(path))
+    assert str(error.value) == f"cannot write {path}: {cause}"
+    assert not path.exists()
+    with pytest.raises(ValueError) as error:
+        labelled("M  END").to_molblock()
+    assert str(error.value) == 'atom 1 has the label "M  END", which a MOL file cannot hold: its line would read as a property line'
+    with pytest.raises(ValueError) as error:
+        labelled("C\rH").to_molblock()
+    assert str(error.value) == ('atom 1 has a label with line breaks, which a MOL file cannot hold: on one line, "C H" would '
+                                'read as a structure')
+
+
+def test_texts_saved_as_mol_are_said_to_be_left_out(tmp_path):
+    path = tmp_path / "note.mol"
+    doc = _vorlane.from_json(native(texts=[{"x": 0, "y": 0, "text": "note"}]))
+    with warnings.catch_warnings():
+        warnings.simplefilter("error")
+        with pytest.raises(UserWarning) as warned:
+            doc.save(str(path))
+    assert str(warned.value) == f"{path}: a MOL file holds molecules only: the drawing's texts and arrows are not written"
+    assert not path.exists(), "a warning raised as an error leaves no file"
+    with pytest.warns(UserWarning):
+        doc.save(str(path))
+    assert _vorlane.read(str(path)).to_json() == _vorlane.Document().to_json()
