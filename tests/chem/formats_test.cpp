@@ -380,8 +380,8 @@ TEST(FromMolBlock, ReadsABlockWithoutAtomsAsTheEmptyDrawing)
 // label, not a charge beyond what the chemistry holds.
 TEST(FromMolBlock, ReadsTheLineAfterAnAliasLineAsTheAlias)
 {
-    const Result<Document> read = chem::fromMolBlock(
-        molBlock({{"C", 0, 0}, {"R", 1, 0}}, {{1, 2, 1, 0}}, "A    2\nM  CHG  1   1 200\nM  CHG  1   1   1\n"));
+    const Result<Document> read = chem::fromMolBlock(molBlock(
+        {{"C", 0, 0}, {"R", 1, 0}}, {{1, 2, 1, 0}}, "A    2\nM  CHG  1   1 200\nM  CHG  1   1   1\n"));
     ASSERT_TRUE(read) << read.reason();
     EXPECT_EQ(read->atoms[0].charge, 1);
     EXPECT_EQ(read->atoms[1].label, "M  CHG  1   1 200");
