@@ -1,0 +1,157 @@
+#include "render/paint_cost.h"
+
+#include <QPaintEngine>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPolygonF>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+
+class PaintCostEngine : public QPaintEngine {
+public:
+    explicit PaintCostEngine(QSizeF size)
+        : QPaintEngine(QPaintEngine::AllFeatures), device_(QPointF(0, 0), size)
+    {
+    }
+
+    bool begin(QPaintDevice*) override { return true; }
+    bool end() override { return true; }
+    void updateState(const QPaintEngineState&) override {}
+    Type type() const override { return QPaintEngine::User; }
+
+    void drawPath(const QPainterPath& path) override
+    {
+        const QTransform t = painter()->combinedTransform();
+        const int n = path.elementCount();
+        double length = 0;
+        double fill = 0;
+        QPolygonF outline;
+        for (int i = 0; i <= n; ++i) {
+            if (i == n || path.elementAt(i).isMoveTo()) {
+                fill += outlineFill(outline);
+                outline.clear();
+            }
+            if (i == n)
+                break;
+            const QPointF p = t.map(QPointF(path.elementAt(i)));
+            if (!outline.isEmpty())
+                length += distance(outline.back(), p);
+            outline << p;
+        }
+        add(n, length, t.mapRect(path.controlPointRect()), fill);
+    }
+    void drawPolygon(const QPointF* points, int count, PolygonDrawMode mode) override
+    {
+        const QTransform t = painter()->combinedTransform();
+        const QPolygonF polygon = t.map(QPolygonF(QList<QPointF>(points, points + count)));
+        double length = 0;
+        for (int i = 1; i < count; ++i)
+            length += distance(polygon[i - 1], polygon[i]);
+        add(count, length, polygon.boundingRect(), mode != PolylineMode ? outlineFill(polygon) : 0);
+    }
+    void drawLines(const QLineF* lines, int count) override
+    {
+        const QTransform t = painter()->combinedTransform();
+        for (int i = 0; i < count; ++i) {
+            const QLineF line = t.map(lines[i]);
+            add(2, line.length(), QRectF(line.p1(), line.p2()).normalized(), 0);
+        }
+    }
+    void drawRects(const QRectF* rects, int count) override
+    {
+        for (int i = 0; i < count; ++i) {
+            QPainterPath path;
+            path.addRect(rects[i]);
+            drawPath(path);
+        }
+    }
+    void drawEllipse(const QRectF& rect) override
+    {
+        QPainterPath path;
+        path.addEllipse(rect);
+        drawPath(path);
+    }
+    void drawPixmap(const QRectF& r, const QPixmap&, const QRectF&) override { drawRects(&r, 1); }
+
+    PaintCost cost;
+
+private:
+    static double distance(QPointF a, QPointF b) { return std::hypot(b.x() - a.x(), b.y() - a.y()); }
+
+    // The cost of filling one outline (device points, curves by their control points): the pixels of its box
+    // on the device, weighed by its points, since an antialiased fill works along every edge of every row.
+    double outlineFill(const QPolygonF& outline) const
+    {
+        constexpr double pointsPerPixelCost = 25;
+        const QRectF inside = outline.boundingRect().intersected(device_);
+        return inside.width() * inside.height() * (1 + outline.size() / pointsPerPixelCost);
+    }
+
+    // One primitive of that many points: its stroke of that length within that box, and its fill's cost when
+    // the brush fills it.
+    void add(long points, double length, const QRectF& box, double fill)
+    {
+        cost.outlinePoints += points;
+        const QPen& pen = painter()->pen();
+        if (pen.style() != Qt::NoPen) {
+            const QTransform t = painter()->combinedTransform();
+            const double scale = std::sqrt(std::abs(t.determinant()));
+            const double width = pen.isCosmetic() ? std::max(pen.widthF(), 1.0) : pen.widthF() * scale;
+            // A stroke that misses the device costs nothing to fill.
+            if (box.adjusted(-width, -width, width, width).intersects(device_))
+                cost.pixels += length * (width + 1);
+        }
+        if (painter()->brush().style() != Qt::NoBrush)
+            cost.pixels += fill;
+    }
+
+    QRectF device_;
+};
+
+PaintCostDevice::PaintCostDevice(QSizeF size) : size_(size), engine_(std::make_unique<PaintCostEngine>(size))
+{
+}
+
+PaintCostDevice::~PaintCostDevice() = default;
+
+QPaintEngine* PaintCostDevice::paintEngine() const
+{
+    return engine_.get();
+}
+
+PaintCost PaintCostDevice::cost() const
+{
+    return engine_->cost;
+}
+
+int PaintCostDevice::metric(PaintDeviceMetric metric) const
+{
+    const auto held = [](double v) { return int(std::clamp(std::ceil(v), 1.0, double(INT_MAX))); };
+    switch (metric) {
+    case PdmWidth:
+        return held(size_.width());
+    case PdmHeight:
+        return held(size_.height());
+    case PdmWidthMM:
+        return held(size_.width() * 25.4 / 72);
+    case PdmHeightMM:
+        return held(size_.height() * 25.4 / 72);
+    case PdmDpiX:
+    case PdmDpiY:
+    case PdmPhysicalDpiX:
+    case PdmPhysicalDpiY:
+        return 72;
+    case PdmNumColors:
+        return INT_MAX;
+    case PdmDepth:
+        return 32;
+    case PdmDevicePixelRatio:
+        return 1;
+    case PdmDevicePixelRatioScaled:
+        return int(devicePixelRatioFScale());
+    default:
+        return 0;
+    }
+}
