@@ -171,8 +171,8 @@ PICTURE_SHAPES = [
     ("fills_stacked", lambda s: fills_of_a_triangle(4600 * s)),
     ("fill_of_a_zigzag", lambda s: fill_of_a_zigzag(1750 * s)),
 ]
-# The call of each format on the drawing d; the largest PNG takes its resolution from the size at 72 dpi (or from
-# the refusal that names it).
+# The call of each format on the drawing d. The largest PNG takes its resolution from the size at 72 dpi (or from
+# the refusal that names it), lowered to keep within the 300 million painted pixels when it paints more.
 PICTURE_CALLS = {
     "svg": "print(len(d.to_svg()))",
     "png": "print(len(d.to_png()))",
@@ -187,7 +187,16 @@ except ValueError as error:
     w, h = map(int, size.groups())
 dpi = 72 * (1e8 / (w * h)) ** 0.5 * 0.995
 start = time.perf_counter()
-print(f"{dpi:.0f} dpi", len(d.to_png(dpi)))""",
+try:
+    out = d.to_png(dpi)
+except ValueError as error:
+    painted = re.search(r"paints (\\d+) pixels", str(error))
+    if not painted:
+        raise
+    dpi *= (0.98 * 300e6 / int(painted.group(1))) ** 0.5
+    start = time.perf_counter()
+    out = d.to_png(dpi)
+print(f"{dpi:.0f} dpi", len(out))""",
     "pdf": "import os\nd.export(folder + '/picture.pdf')\nprint(os.path.getsize(folder + '/picture.pdf'))",
 }
 

@@ -103,8 +103,17 @@ private:
             if (box.adjusted(-width, -width, width, width).intersects(device_))
                 cost.pixels += length * (width + 1);
         }
-        if (painter()->brush().style() != Qt::NoBrush)
-            cost.pixels += fill;
+        const QBrush& brush = painter()->brush();
+        if (brush.style() == Qt::NoBrush)
+            return;
+        cost.pixels += fill;
+        // Qt shares a translucent fill of many rows out among threads, which costs as much as filling this
+        // many pixels, however few it covers.
+        constexpr double sharedRows = 16;
+        constexpr double sharedFillCost = 20000;
+        const bool translucent = brush.color().alpha() < 255 || painter()->opacity() < 1;
+        if (translucent && box.intersected(device_).height() >= sharedRows)
+            cost.pixels += sharedFillCost;
     }
 
     QRectF device_;

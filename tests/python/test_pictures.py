@@ -221,7 +221,7 @@ def test_labels_stacked_on_one_point_are_painted_at_300_dpi_and_refused_at_the_l
     width, height = struct.unpack(">II", small[16:24])
     dpi = 72 * (0.9e8 / (width * height)) ** 0.5
     with pytest.raises(ValueError, match=r"^picture of \d+ x \d+ pixels paints \d+ pixels, counted again where its "
-                                         r"items overlap, more than the limit of 600000000$"):
+                                         r"items overlap, more than the limit of 300000000$"):
         doc.to_png(dpi)
     assert doc.to_png(300).startswith(b"\x89PNG")
     assert svg_metadata(doc.to_svg()) == doc.to_json()

@@ -692,7 +692,7 @@ TEST(PaintCostBudget, RefusesRasterPicturesThatPaintTheirPixelsTooOftenOver)
     ASSERT_FALSE(large);
     const QRegularExpression reason(
         "^picture of [0-9]+ x [0-9]+ pixels paints ([0-9]+) pixels, counted again "
-        "where its items overlap, more than the limit of 600000000$");
+        "where its items overlap, more than the limit of 300000000$");
     const QRegularExpressionMatch match = reason.match(QString::fromStdString(large.reason()));
     ASSERT_TRUE(match.hasMatch()) << large.reason();
     EXPECT_GT(match.captured(1).toDouble(), maxPaintedPixels);

@@ -29,6 +29,23 @@ TEST(PaintCost, FillIsItsBoxOnTheDeviceWeighedByItsPoints)
     EXPECT_DOUBLE_EQ(cost.pixels, 50 * 10 * (1 + 5 / 25.0));
 }
 
+TEST(PaintCost, TranslucentFillsOfManyRowsCostAFixedShareMore)
+{
+    // Rectangles of 4 x 40 and 40 x 4: only the translucent one of 40 rows costs the 20,000 more.
+    const auto cost = [](QColor colour, QRectF square) {
+        return costOf([&](QPainter& painter) {
+                   painter.setPen(Qt::NoPen);
+                   painter.setBrush(colour);
+                   painter.drawRect(square);
+               })
+            .pixels;
+    };
+    const double plain = 160 * (1 + 5 / 25.0);
+    EXPECT_DOUBLE_EQ(cost(QColor(0, 0, 0, 255), QRectF(0, 0, 4, 40)), plain);
+    EXPECT_DOUBLE_EQ(cost(QColor(0, 0, 0, 128), QRectF(0, 0, 40, 4)), plain);
+    EXPECT_DOUBLE_EQ(cost(QColor(0, 0, 0, 128), QRectF(0, 0, 4, 40)), plain + 20000);
+}
+
 TEST(PaintCost, EachOutlineOfAPathIsWeighedByItsOwnBox)
 {
     // Two squares of 10 far apart: two small boxes, not the one box around both.
