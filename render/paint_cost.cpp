@@ -81,12 +81,27 @@ private:
     static double distance(QPointF a, QPointF b) { return std::hypot(b.x() - a.x(), b.y() - a.y()); }
 
     // The cost of filling one outline (device points, curves by their control points): the pixels of its box
-    // on the device, weighed by its points, since an antialiased fill works along every edge of every row.
+    // on the device, weighed by its points, since an antialiased fill works along every edge of every row;
+    // and for every row the square of the edges across it beyond a few, which the raster engine files in one
+    // sorted list.
     double outlineFill(const QPolygonF& outline) const
     {
         constexpr double pointsPerPixelCost = 25;
+        constexpr double crossingCost = 0.4;
+        constexpr double fewCrossings = 16; // as a glyph has, within the cost of its pixels
         const QRectF inside = outline.boundingRect().intersected(device_);
-        return inside.width() * inside.height() * (1 + outline.size() / pointsPerPixelCost);
+        if (inside.isEmpty())
+            return 0;
+        double crossings = 0;
+        for (qsizetype i = 0; i < outline.size(); ++i) {
+            const double a = std::clamp(outline[i].y(), inside.top(), inside.bottom());
+            const double b = std::clamp(outline[(i + 1) % outline.size()].y(), inside.top(), inside.bottom());
+            crossings += std::abs(b - a);
+        }
+        const double rows = std::max(inside.height(), 1.0);
+        const double beyondFew = std::max(std::min(crossings / rows, inside.width() + 1) - fewCrossings, 0.0);
+        return inside.width() * inside.height() * (1 + outline.size() / pointsPerPixelCost) +
+               crossingCost * rows * beyondFew * beyondFew;
     }
 
     // One primitive of that many points: its stroke of that length within that box, and its fill's cost when

@@ -61,6 +61,21 @@ TEST(PaintCost, EachOutlineOfAPathIsWeighedByItsOwnBox)
     EXPECT_DOUBLE_EQ(cost.pixels, 2 * 100 * (1 + 5 / 25.0));
 }
 
+TEST(PaintCost, FillsCrossingEachRowManyTimesCostTheSquareOfTheirCrossings)
+{
+    // A zigzag of 60 points from the top of the device to its bottom and back: 60 edges across each of its
+    // 100 rows, 44 more than a glyph's few.
+    QPolygonF zigzag;
+    for (int i = 0; i < 60; ++i)
+        zigzag << QPointF(i * 100 / 59.0, i % 2 ? 100 : 0);
+    const PaintCost cost = costOf([&](QPainter& painter) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(Qt::black);
+        painter.drawPolygon(zigzag);
+    });
+    EXPECT_DOUBLE_EQ(cost.pixels, 100 * 100 * (1 + 60 / 25.0) + 0.4 * 100 * 44 * 44);
+}
+
 TEST(PaintCost, StrokeIsItsLengthOnTheDeviceTimesItsWidthAndAPixel)
 {
     // A line of 60 points, scaled twice: 120 pixels long, 6 wide; a second one off the device costs nothing.
