@@ -1,6 +1,7 @@
 """Times each hostile input of tests/python/hostile_cases.py, every one in a fresh interpreter as the test runs
 it, and reports its outcome, its time and the interpreter's peak memory; then the heaviest inputs within the
-budgets of one call, to show the worst case each budget admits.
+budgets of one call, to show the worst case each budget admits, and the heaviest arrangements of a picture's
+items in every picture format.
 
 Run with the built module on the path, e.g.
     PYTHONPATH=build/python python3 bench/bench_hostile.py
