@@ -1,6 +1,7 @@
 """Times each hostile input of tests/python/hostile_cases.py, every one in a fresh interpreter as the test runs
 it, and reports its outcome, its time and the interpreter's peak memory; then the heaviest inputs within the
-budgets of one call, to show the worst case each budget admits.
+budgets of one call, to show the worst case each budget admits, and the heaviest arrangements of a picture's
+items in every picture format.
 
 Run with the built module on the path, e.g.
     PYTHONPATH=build/python python3 bench/bench_hostile.py
@@ -130,6 +131,115 @@ def report_growth(title, cases):
               f"{outcome[:70]}")
 
 
+# ---- Pictures: the heaviest arrangements of labels and of the other items the picture budget counts, each at 1x
+# and 8x in every output format: to_svg, to_png at 300 dpi and at the largest resolution within the pixel budget,
+# and export to PDF. 400 labels of 256 letters W are the most within the 4,000,000 outline points; the other
+# shapes reach the item budget of 150,000 at 8x.
+
+def picture(atoms=(), **records):
+    """The .vorl text of pseudo atoms (x, y, label) and of any other records given by name."""
+    return json.dumps({"format": "vorlane", "version": 1, "bonds": [],
+                       "atoms": [{"x": x, "y": y, "z": 0, "label": label} for x, y, label in atoms], **records})
+
+
+def labels(count, place, text="W" * 256):
+    return picture([(*place(i), text) for i in range(count)])
+
+
+def texts(count, place, text="W" * 256, scale=1):
+    return picture(texts=[{"x": x, "y": y, "text": text, "scale": scale} for x, y in map(place, range(count))])
+
+
+def overlapping(i):
+    return 30.0 * (i % 25), 30.0 * (i // 25)
+
+
+def fills_of_a_triangle(count):
+    corners = [(0.0, 0.0, ""), (2000.0, 0.0, ""), (0.0, 2000.0, "")]
+    return picture(corners, fills=[{"atoms": [0, 1, 2], "color": "#20808080"}] * count)
+
+
+def fill_of_a_zigzag(count):
+    """One fill around `count` atoms on a zigzag: every row of pixels crosses all of its edges."""
+    return picture([(2.0 * i, 1000.0 * (i % 2), "") for i in range(count)],
+                   fills=[{"atoms": list(range(count)), "color": "#20808080"}])
+
+
+def boxes(count, kind):
+    return picture(arrows=[{"x1": 0, "y1": 0, "x2": 1000, "y2": 1000, "kind": kind}] * count)
+
+
+def brackets(count):
+    return picture([(*overlapping(i), "") for i in range(count)],
+                   brackets=[{"atoms": [i], "label": "W" * 250} for i in range(count)])
+
+
+# Each shape: a name and its .vorl text at a scale (1 or 8).
+PICTURE_SHAPES = [
+    ("labels_overlapping", lambda s: labels(50 * s, overlapping)),
+    ("labels_stacked_on_one_point", lambda s: labels(50 * s, lambda i: (0.0, 0.0))),
+    ("labels_in_one_row", lambda s: labels(50 * s, lambda i: (30.0 * i, 0.0))),
+    ("labels_in_one_column", lambda s: labels(50 * s, lambda i: (0.0, 30.0 * i))),
+    ("labels_of_at_signs_overlapping", lambda s: labels(50 * s, overlapping, "@" * 256)),
+    ("texts_overlapping", lambda s: texts(50 * s, overlapping)),
+    ("texts_at_scale_100_stacked", lambda s: texts(50 * s, lambda i: (0.0, 0.0), "W" * 256, 100)),
+    ("brackets_with_long_labels", lambda s: brackets(50 * s)),
+    ("boxes_stacked", lambda s: boxes(18000 * s, "box")),
+    ("ellipses_stacked", lambda s: boxes(18000 * s, "ellipse")),
+    ("fills_stacked", lambda s: fills_of_a_triangle(4600 * s)),
+    ("fill_of_a_zigzag", lambda s: fill_of_a_zigzag(1750 * s)),
+]
+# The call of each format on the drawing d. The largest PNG takes its resolution from the size at 72 dpi (or from
+# the refusal that names it), lowered to keep within the 300 million painted pixels when it paints more.
+PICTURE_CALLS = {
+    "svg": "print(len(d.to_svg()))",
+    "png": "print(len(d.to_png()))",
+    "png_max": """import re
+try:
+    size = d.to_png(72)
+    w, h = int.from_bytes(size[16:20], "big"), int.from_bytes(size[20:24], "big")
+except ValueError as error:
+    size = re.search(r"picture of (\\d+) x (\\d+) pixels", str(error))
+    if not size:
+        raise
+    w, h = map(int, size.groups())
+dpi = 72 * (1e8 / (w * h)) ** 0.5 * 0.995
+start = time.perf_counter()
+try:
+    out = d.to_png(dpi)
+except ValueError as error:
+    painted = re.search(r"paints (\\d+) pixels", str(error))
+    if not painted:
+        raise
+    dpi *= (0.98 * 300e6 / int(painted.group(1))) ** 0.5
+    start = time.perf_counter()
+    out = d.to_png(dpi)
+print(f"{dpi:.0f} dpi", len(out))""",
+    "pdf": "import os\nd.export(folder + '/picture.pdf')\nprint(os.path.getsize(folder + '/picture.pdf'))",
+}
+
+
+def report_pictures(title):
+    print(title)
+    print(f"  {'shape':<32} {'format':<8} " + " ".join(f"{f'{s}x s':>7} {f'{s}x MiB':>7}" for s in SCALES) +
+          f"  outcome at {SCALES[-1]}x")
+    for name, build in PICTURE_SHAPES:
+        files = {scale: {"picture.vorl": build(scale)} for scale in SCALES}
+        for call, code in PICTURE_CALLS.items():
+            figures = []
+            for scale in SCALES:
+                outcome, _wall, seconds, peak = run(files[scale], "d = _vorlane.read(folder + '/picture.vorl')\n"
+                                                    + refusal_or(code))
+                figures.append(f"{seconds:7.2f} {peak / 2**20:7.0f}")
+            print(f"  {name:<32} {call:<8} " + " ".join(figures) + f"  {outcome[:60]}")
+
+
+def refusal_or(code):
+    """The code, printing the ValueError it raises instead of failing."""
+    return "try:\n" + "".join(f"    {line}\n" for line in code.splitlines()) + \
+        "except ValueError as error:\n    print(error)\n"
+
+
 if __name__ == "__main__":
     report("Hostile inputs (refused, or read within the budget):", CASES)
     report_growth(f"Inputs once unbounded or quadratic, at {' and '.join(f'{s}x' for s in SCALES)} (the ratio at most "
@@ -138,3 +248,4 @@ if __name__ == "__main__":
     report_growth(f"Records at any depth and fragment labels, at {' and '.join(f'{s}x' for s in SCALES)}:",
                   RECORD_AND_LABEL_CASES)
     report("Heaviest nested records and fragment labels within the budgets:", RECORD_AND_LABEL_WITHIN)
+    report_pictures(f"Pictures at {' and '.join(f'{s}x' for s in SCALES)} (seconds and peak MiB of the call):")

@@ -57,6 +57,8 @@ long pictureItems(const Document& doc)
                               atom.lonePairs != 0 || atom.partial != 0;
         items += labelled ? std::max(labelItems, long(atom.label.size())) : 0;
     }
+    for (const Fill& fill : doc.fills)
+        items += long(fill.atoms.size());
     for (const Text& text : doc.texts)
         items += text.text.size();
     for (const Bracket& bracket : doc.brackets)

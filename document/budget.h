@@ -24,7 +24,8 @@ inline constexpr long maxDrawingRecords = 8 * maxCallAtoms;
 inline constexpr qsizetype maxEmbeddedBytes = qsizetype(64) << 20;
 // Items one picture may paint: each atom, bond, arrow, fill and bracket, 8 more for each atom drawn with a
 // label (a symbol, its hydrogens, a charge or numbers: any atom but a bonded, plain carbon) or, for a label
-// longer than 8 characters, one per character, and the characters of texts and bracket labels.
+// longer than 8 characters, one per character, each atom a fill lists, and the characters of texts and
+// bracket labels.
 inline constexpr long maxPictureItems = 150000;
 
 // The weight of a molecule of that many atoms against maxCallAtoms.

@@ -7,6 +7,7 @@
 #include "render/bounds.h"
 #include "render/drawing_style.h"
 #include "render/paint_context.h"
+#include "render/paint_cost.h"
 #include "render/painter.h"
 #include "render/png_writer.h"
 
@@ -23,6 +24,7 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 namespace {
 
@@ -103,6 +105,27 @@ std::string pictureOf(const QSizeF& pixels)
     return "picture of " + number(pixels.width()) + " x " + number(pixels.height()) + " pixels";
 }
 
+// Why the drawing is not painted onto a device of that size, in units of deviceFactor picture points: more
+// outline points than any picture takes or, on a raster, more painted pixels. Counted by a paint that draws
+// nothing, before the picture is allocated.
+std::optional<Failure> paintCostFault(const PaintContext& ctx, const ExportFrame& frame,
+                                      const ExportOptions& options, double deviceFactor, const QSizeF& device,
+                                      bool raster)
+{
+    PaintCostDevice counter(device);
+    QPainter painter(&counter);
+    paintFramed(painter, ctx, frame, options, deviceFactor);
+    painter.end();
+    const PaintCost cost = counter.cost();
+    if (cost.outlinePoints > maxPictureOutlinePoints)
+        return pastBudget("outline points", cost.outlinePoints, maxPictureOutlinePoints);
+    if (raster && cost.pixels > maxPaintedPixels)
+        return Failure{pictureOf(device) + " paints " + number(std::round(cost.pixels)) +
+                       " pixels, counted again where its items overlap, more than the limit of " +
+                       number(maxPaintedPixels)};
+    return std::nullopt;
+}
+
 // The raster picture of the drawing, refused as pictureFault says, over the pixel budget and, for a PNG, over
 // the PNG side limit, before anything is painted.
 Result<QImage> rasterImage(const Document& doc, const ExportOptions& options, bool png)
@@ -123,6 +146,9 @@ Result<QImage> rasterImage(const Document& doc, const ExportOptions& options, bo
     const QString text = QString::fromUtf8(json);
     if (std::optional<Failure> refusal = embeddedPastBudget(json, textEntryBytes(text)))
         return *refusal;
+    const double deviceFactor = options.dpi / pointsPerInch;
+    if (const std::optional<Failure> costly = paintCostFault(ctx, frame, options, deviceFactor, pixels, true))
+        return *costly;
     QImage image(int(pixels.width()), int(pixels.height()), QImage::Format_ARGB32_Premultiplied);
     if (image.isNull())
         throw PictureAllocationError("cannot allocate a " + pictureOf(pixels));
@@ -131,7 +157,7 @@ Result<QImage> rasterImage(const Document& doc, const ExportOptions& options, bo
     image.setDotsPerMeterY(dotsPerMetre);
     image.fill(Qt::transparent);
     QPainter painter(&image);
-    paintFramed(painter, ctx, frame, options, options.dpi / pointsPerInch);
+    paintFramed(painter, ctx, frame, options, deviceFactor);
     painter.end();
     image.setText("vorlane", text);
     return image;
@@ -235,17 +261,22 @@ Result<QByteArray> renderSvg(const Document& doc, const ExportOptions& options)
     const ExportFrame frame = frameOf(ctx, options);
     const double width = frame.source.width() * frame.scale;
     const double height = frame.source.height() * frame.scale;
+    if (const std::optional<Failure> costly =
+            paintCostFault(ctx, frame, options, 1, QSizeF(width, height), false))
+        return *costly;
     QBuffer buffer;
-    QSvgGenerator generator;
-    generator.setOutputDevice(&buffer);
-    generator.setSize(QSize(svgDimension(width), svgDimension(height)));
-    generator.setViewBox(QRectF(0, 0, width, height));
-    generator.setResolution(int(pointsPerInch));
-    generator.setTitle(QStringLiteral("Vorlane"));
-    QPainter painter(&generator);
-    paintFramed(painter, ctx, frame, options, 1);
-    painter.end();
-
+    {
+        // The generator holds the whole picture as text until it is gone.
+        QSvgGenerator generator;
+        generator.setOutputDevice(&buffer);
+        generator.setSize(QSize(svgDimension(width), svgDimension(height)));
+        generator.setViewBox(QRectF(0, 0, width, height));
+        generator.setResolution(int(pointsPerInch));
+        generator.setTitle(QStringLiteral("Vorlane"));
+        QPainter painter(&generator);
+        paintFramed(painter, ctx, frame, options, 1);
+        painter.end();
+    }
     return withMetadata(buffer.data(), json);
 }
 
@@ -259,15 +290,16 @@ Result<QByteArray> renderPdf(const Document& doc, const ExportOptions& options)
         return *refusal;
     const PaintContext ctx = prepareExport(doc);
     const ExportFrame frame = frameOf(ctx, options);
+    const QSizeF page(frame.source.width() * frame.scale, frame.source.height() * frame.scale);
+    if (const std::optional<Failure> costly = paintCostFault(ctx, frame, options, 1, page, false))
+        return *costly;
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     {
         QPdfWriter writer(&buffer);
         writer.setResolution(int(pointsPerInch));
-        writer.setPageSize(
-            QPageSize(QSizeF(frame.source.width() * frame.scale, frame.source.height() * frame.scale),
-                      QPageSize::Point, QString(), QPageSize::FuzzyMatch));
+        writer.setPageSize(QPageSize(page, QPageSize::Point, QString(), QPageSize::FuzzyMatch));
         writer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
         writer.setCreator(QStringLiteral("Vorlane"));
         writer.addFileAttachment(QStringLiteral("drawing.vorl"), json,

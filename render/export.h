@@ -57,13 +57,15 @@ bool withinPixelBudget(const QSizeF& pixels);
 void paintForExport(QPainter& painter, const Document& doc, const ExportOptions& options,
                     double deviceFactor);
 // Raster picture carrying the drawing as its "vorlane" text entry, or why none is made: a dpi, scale or
-// margin that is not a positive finite number (a finite one for the margin), or a picture over the pixel
-// budget. Throws PictureAllocationError when its pixels cannot be allocated.
+// margin that is not a positive finite number (a finite one for the margin), a picture over the pixel
+// budget, or one whose paint would pass maxPictureOutlinePoints or maxPaintedPixels (render/paint_cost.h).
+// Throws PictureAllocationError when its pixels cannot be allocated.
 Result<QImage> renderImage(const Document& doc, const ExportOptions& options);
 // PNG bytes of the raster picture, refused as renderImage refuses and, before any work, when a side is longer
 // than maxPngSide.
 Result<QByteArray> renderPng(const Document& doc, const ExportOptions& options);
-// SVG document carrying the drawing in its metadata; refused when the scale or the margin is not usable.
+// SVG document carrying the drawing in its metadata; refused when the scale or the margin is not usable, or
+// when its paint would pass maxPictureOutlinePoints.
 Result<QByteArray> renderSvg(const Document& doc, const ExportOptions& options);
 // Single-page PDF document carrying the drawing and its MOL file as attachments; refused as renderSvg.
 Result<QByteArray> renderPdf(const Document& doc, const ExportOptions& options);

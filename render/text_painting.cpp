@@ -1,13 +1,17 @@
 #include "render/text_painting.h"
 
 #include <QFontMetricsF>
+#include <QPaintEngine>
 #include <QPainter>
 
 namespace {
 
-// Qt's raster engine fills one path in time growing faster than its number of outlines: a long text is filled
-// this many outlines at a time.
-constexpr int outlinesPerFill = 256;
+// Qt's raster engine files the pixels that edges touch in one sorted list per pixel row and searches it for
+// each of them: one fill costs its rows times the square of the edges across a row. A long text is filled a
+// few glyphs at a time, at most this many path elements (more only for a glyph alone), so that its cost grows
+// with its glyphs; other engines take it in larger pieces, which keep an SVG picture small.
+constexpr int rasterElementsPerFill = 64;
+constexpr int elementsPerFill = 1024;
 
 // Texts up to this long are shaped once per paint; longer ones rarely recur.
 constexpr qsizetype longestSharedText = 16;
@@ -69,8 +73,11 @@ void fillOutlines(QPainter& painter, const QPainterPath& outlines, const QBrush&
         painter.setPen(Qt::NoPen);
     if (painter.brush() != brush)
         painter.setBrush(brush);
-    // A label has too few outlines to need pieces.
-    if (outlines.elementCount() <= outlinesPerFill) {
+    const int perFill =
+        painter.paintEngine() != nullptr && painter.paintEngine()->type() == QPaintEngine::Raster
+            ? rasterElementsPerFill
+            : elementsPerFill;
+    if (outlines.elementCount() <= perFill) {
         painter.drawPath(outlines);
         return;
     }
@@ -78,7 +85,6 @@ void fillOutlines(QPainter& painter, const QPainterPath& outlines, const QBrush&
     // them: pieces break only there, so that every glyph is filled whole.
     QPainterPath piece;
     QRectF glyph;
-    int count = 0;
     for (int i = 0; i < outlines.elementCount();) {
         QPainterPath outline;
         outline.moveTo(outlines.elementAt(i));
@@ -93,14 +99,12 @@ void fillOutlines(QPainter& painter, const QPainterPath& outlines, const QBrush&
         }
         const QRectF box = outline.controlPointRect();
         const bool newGlyph = !glyph.intersects(box);
-        if (newGlyph && count >= outlinesPerFill) {
+        if (newGlyph && piece.elementCount() + outline.elementCount() > perFill && !piece.isEmpty()) {
             painter.drawPath(piece);
             piece = QPainterPath();
-            count = 0;
         }
         glyph = newGlyph ? box : glyph.united(box);
         piece.addPath(outline);
-        ++count;
     }
     painter.drawPath(piece);
 }

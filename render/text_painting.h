@@ -41,8 +41,8 @@ private:
     std::unordered_map<Key, Shape, KeyHash> shapes_;
 };
 
-// Fills glyph outlines with brush, a few hundred at a time for a long text, each glyph whole; leaves the
-// painter with no pen and that brush, so that fills in a row change the painter's state once.
+// Fills glyph outlines with brush, a long text in pieces of whole glyphs (a few of them on a raster); leaves
+// the painter with no pen and that brush, so that fills in a row change the painter's state once.
 void fillOutlines(QPainter& painter, const QPainterPath& outlines, const QBrush& brush);
 // Fills the glyph outlines of text, baseline starting at (x, y), in the colour of the painter's pen; leaves
 // the pen and brush as they were.

@@ -202,6 +202,32 @@ def test_huge_drawings_meet_the_same_budget(records, dpi, tmp_path):
     assert svg_metadata(doc.to_svg()) == doc.to_json()
 
 
+def test_every_atom_a_fill_lists_is_a_picture_item(tmp_path):
+    # Three bare carbons (9 items each), one fill (1) and the 149,973 atoms it lists: one item past the budget.
+    corners = [{"x": 0, "y": 0, "z": 6}, {"x": 100, "y": 0, "z": 6}, {"x": 0, "y": 100, "z": 6}]
+    doc = drawing(atoms=corners, fills=[{"atoms": [0, 1, 2] * 49991, "color": "#808080"}])
+    path = str(tmp_path / "fill.pdf")
+    for call, words in ((doc.to_svg, ""), (doc.to_png, ""), (lambda: doc.export(path), f"cannot export {path}: ")):
+        with pytest.raises(ValueError) as raised:
+            call()
+        assert str(raised.value) == words + "past the budget of one call: 150001 items, at most 150000"
+    assert os.listdir(tmp_path) == []
+
+
+def test_labels_stacked_on_one_point_are_painted_at_300_dpi_and_refused_at_the_largest_size():
+    # 60 labels of 256 letters on one point: at the largest resolution within the pixel budget each covers the
+    # whole picture, which would be painted thousands of times over.
+    doc = drawing(atoms=[{"x": 0, "y": 0, "z": 0, "label": "W" * 256}] * 60)
+    small = doc.to_png(72)
+    width, height = struct.unpack(">II", small[16:24])
+    dpi = 72 * (0.9e8 / (width * height)) ** 0.5
+    with pytest.raises(ValueError, match=r"^picture of \d+ x \d+ pixels paints \d+ pixels, counted again where its "
+                                         r"items overlap, more than the limit of 300000000$"):
+        doc.to_png(dpi)
+    assert doc.to_png(300).startswith(b"\x89PNG")
+    assert svg_metadata(doc.to_svg()) == doc.to_json()
+
+
 @pytest.mark.parametrize("dpi, shown", [(0, "0"), (-1, "-1"), (-0.0, "0"), (math.nan, "nan"), (math.inf, "inf")])
 def test_png_resolution_is_positive_and_finite(dpi, shown):
     with pytest.raises(ValueError) as error:

@@ -3,6 +3,7 @@
 #include "document/document.h"
 #include "render/drawing_style.h"
 #include "render/export.h"
+#include "render/paint_cost.h"
 #include "render/png_writer.h"
 #include "support/records.h"
 #include "support/test_names.h"
@@ -683,3 +684,55 @@ INSTANTIATE_TEST_SUITE_P(
                           QString::fromUtf8("{\"label\": \"\xce\xb4+ \xe2\x86\x92 \xf0\x9f\x98\x80\"}")},
                       PngTextCase{"empty", ""}),
     [](const auto& info) { return std::string(info.param.name); });
+
+namespace {
+
+// Texts of 256 letters W, stacked on one point: each covers nearly all of a picture framed around them.
+Document stackedTexts(int count)
+{
+    Document doc;
+    Text text;
+    text.text = QString(256, u'W');
+    doc.texts.assign(count, text);
+    return doc;
+}
+
+} // namespace
+
+// A picture whose outlines would make an SVG or PDF of hundreds of megabytes is refused in every format
+// before anything is painted or written.
+TEST(PaintCostBudget, RefusesTooManyOutlinePointsInEveryFormat)
+{
+    Document doc;
+    Text text;
+    text.text = QString(100000, u'@');
+    doc.texts = {text};
+    QTemporaryDir dir;
+    const QRegularExpression reason("^past the budget of one call: [0-9]+ outline points, at most 4000000$");
+    for (const char* name : {"p.svg", "p.pdf", "p.png"}) {
+        const QString reasonText =
+            QString::fromStdString(exportDocument(doc, dir.filePath(name), options(1)).reason());
+        EXPECT_TRUE(reason.match(reasonText).hasMatch()) << name << ": " << reasonText.toStdString();
+    }
+    EXPECT_TRUE(QDir(dir.path()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
+}
+
+// Texts stacked on one point paint each pixel of their picture hundreds of times: made at 300 dpi, refused
+// with the count at the largest resolution the pixel budget allows.
+TEST(PaintCostBudget, RefusesRasterPicturesThatPaintTheirPixelsTooOftenOver)
+{
+    const Document doc = stackedTexts(60);
+    EXPECT_TRUE(renderImage(doc, options(300)));
+    const QSizeF at72 = rasterSize(exportFrame(doc, options(72)), 72);
+    const double dpi = 72 * std::sqrt(0.9 * maxRasterPixels / (at72.width() * at72.height()));
+    const Result<QImage> large = renderImage(doc, options(dpi));
+    ASSERT_FALSE(large);
+    const QRegularExpression reason(
+        "^picture of [0-9]+ x [0-9]+ pixels paints ([0-9]+) pixels, counted again "
+        "where its items overlap, more than the limit of 300000000$");
+    const QRegularExpressionMatch match = reason.match(QString::fromStdString(large.reason()));
+    ASSERT_TRUE(match.hasMatch()) << large.reason();
+    EXPECT_GT(match.captured(1).toDouble(), maxPaintedPixels);
+    // The SVG and PDF pictures have no pixels to count.
+    EXPECT_TRUE(renderSvg(doc, options(dpi)));
+}

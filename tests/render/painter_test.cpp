@@ -653,6 +653,42 @@ TEST(PaintDocument, LongTextsAreFilledInPiecesOfWholeGlyphs)
     EXPECT_TRUE(samePath(all, textPath(text, drawingStyle(""))));
 }
 
+// On a raster a long text is filled a few glyphs at a time; the picture is the one its whole outline makes,
+// letters with counters and letters that overhang their neighbours alike.
+TEST(FillOutlines, RasterPiecesPaintWhatTheWholeOutlineDoes)
+{
+    QFont font = labelFont(drawingStyle(""), 3);
+    QPainterPath outlines;
+    outlines.addText(4, 40, font, QString("WAVE@g%8BOQ").repeated(12));
+    const QRect size = outlines.boundingRect().toAlignedRect().adjusted(0, 0, 8, 8);
+    const auto paint = [&](bool pieces) {
+        QImage image(size.right(), size.bottom(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        if (pieces) {
+            fillOutlines(painter, outlines, QBrush(Qt::black));
+        } else {
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(Qt::black);
+            painter.drawPath(outlines);
+        }
+        return image;
+    };
+    const QImage pieces = paint(true);
+    const QImage whole = paint(false);
+    long ink = 0;
+    int differing = 0;
+    for (int y = 0; y < whole.height(); ++y) {
+        for (int x = 0; x < whole.width(); ++x) {
+            ink += qAlpha(whole.pixel(x, y)) > 128 ? 1 : 0;
+            differing += std::abs(qAlpha(pieces.pixel(x, y)) - qAlpha(whole.pixel(x, y))) > 32 ? 1 : 0;
+        }
+    }
+    EXPECT_GT(ink, 10000);
+    EXPECT_LE(differing, 0) << "of " << ink;
+}
+
 TEST(FillText, FillsOutlinesInThePenColourAndKeepsTheBrush)
 {
     RecordingDevice device;
