@@ -270,6 +270,13 @@ def filled(indices):
                        "fills": [{"atoms": [i % 3 for i in range(indices)], "color": "#ff0000"}]})
 
 
+def styled(characters):
+    """The .vorl text of three carbons in a drawing style named with `characters` letters x."""
+    return json.dumps({"format": "vorlane", "version": 1,
+                       "atoms": [{"x": 14.4 * i, "y": 8.0 * (i % 2), "z": 6} for i in range(3)],
+                       "style": "x" * characters})
+
+
 def fragment_labels(count):
     """The .vorl text of separate atoms, 25 to a row and 30 points apart, each labelled with 256 carbons."""
     return json.dumps({"format": "vorlane", "version": 1, "bonds": [],
@@ -320,14 +327,14 @@ RECORD_AND_LABEL_CASES = [
     ("native_fill_of_4000000_indices",
      lambda s: ({"fill.vorl": filled(4000000 * s)}, refusal("_vorlane.read(folder + '/fill.vorl')"),
                 "cannot read {folder}/fill.vorl: " + records(4000000 * s + 19))),
-    # 3,900,000 indices read (76 MB of native text, 19 bytes an index) at 1, but no PNG or PDF could reopen them:
-    # both are refused.
-    ("pictures_of_a_fill_of_3900000_indices",
-     lambda s: ({"fill.vorl": filled(3900000)},
-                "d = _vorlane.read(folder + '/fill.vorl')\nsize = str(len(d.to_json()))\n" +
-                each_call("len(d.to_png())", "d.export(folder + '/fill.pdf')"),
+    # Three atoms in a style named with 70 million letters read (a picture of a few items), but no PNG or PDF
+    # could reopen their native text: both are refused.
+    ("pictures_of_a_style_name_of_70000000_characters",
+     lambda s: ({"styled.vorl": styled(70000000)},
+                "d = _vorlane.read(folder + '/styled.vorl')\nsize = str(len(d.to_json()))\n" +
+                each_call("len(d.to_png())", "d.export(folder + '/styled.pdf')"),
                 "past the budget of one call: <size> inflated bytes, at most 67108864\ncannot export "
-                "<folder>/fill.pdf: past the budget of one call: <size> inflated bytes, at most 67108864")),
+                "<folder>/styled.pdf: past the budget of one call: <size> inflated bytes, at most 67108864")),
 ] + [
     (f"formula_and_svg_of_{count}_fragment_labels",
      lambda s, count=count: ({"labels.vorl": fragment_labels(count * s)},

@@ -537,27 +537,34 @@ def test_a_bend_too_small_to_show_gives_the_straight_arrow_picture(tmp_path, kin
 
 def test_nothing_is_saved_or_exported_that_would_not_reopen(tmp_path):
     # Three atoms and a fill of 3,999,980 indices: 4,000,000 records, the most a drawing holds, which a .vorl file
-    # holds and reopens. Its native text, about 76 MB, is more than the 64 MiB a PNG's or PDF's reader inflates.
+    # holds and reopens; one atom more is refused by the save, and by every picture first as too many items.
     doc = drawing(atoms=[{"x": 10.0 * i, "y": 5.0 * (i % 2), "z": 6} for i in range(3)],
                   fills=[{"atoms": [0] * 3999980, "color": "#ff0000"}])
     at_budget = tmp_path / "at.vorl"
     doc.save(str(at_budget))
     assert len(_vorlane.read(str(at_budget)).atoms) == 3
     doc.add_atom()
-    inflated = f"past the budget of one call: {len(doc.to_json())} inflated bytes, at most 67108864"
     records = "past the budget of one call: 4000004 records, at most 4000000"
+    items = "past the budget of one call: 4000017 items, at most 150000"
+    # A drawing of a few items whose style name makes its native text more than the 64 MiB a PNG's or PDF's
+    # reader inflates: the SVG, which reads it whole, reopens.
+    styled = drawing(atoms=[{"x": 0.0, "y": 0.0, "z": 6}], style="x" * (64 << 20))
+    inflated = f"past the budget of one call: {len(styled.to_json())} inflated bytes, at most 67108864"
     for name, call, cause in (("past.vorl", doc.save, "cannot write {path}: " + records),
-                              ("past.svg", doc.export, "cannot export {path}: " + records),
-                              ("past.png", doc.export, "cannot export {path}: " + inflated),
-                              ("past.pdf", doc.export, "cannot export {path}: " + inflated)):
+                              ("past.svg", doc.export, "cannot export {path}: " + items),
+                              ("past.png", doc.export, "cannot export {path}: " + items),
+                              ("styled.png", styled.export, "cannot export {path}: " + inflated),
+                              ("styled.pdf", styled.export, "cannot export {path}: " + inflated)):
         path = tmp_path / name
         with pytest.raises(ValueError) as raised:
             call(str(path))
         assert str(raised.value) == cause.format(path=path)
         assert not path.exists()
     with pytest.raises(ValueError) as raised:
-        doc.to_png()
+        styled.to_png()
     assert str(raised.value) == inflated
+    styled.export(str(tmp_path / "styled.svg"))
+    assert _vorlane.read(str(tmp_path / "styled.svg")).style == styled.style
 
 
 # A picture whose drawing is past a budget is refused with that budget, whichever picture holds it: the PNG's and
