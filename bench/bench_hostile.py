@@ -86,7 +86,14 @@ RECORD_AND_LABEL_WITHIN = [
      "print(_vorlane.read(folder + '/labels.vorl').formula)"),
     ("svg_of_129_distinct_fragment_labels", {"labels.vorl": DISTINCT_FRAGMENTS},
      "print(len(_vorlane.read(folder + '/labels.vorl').to_svg()))"),
-]
+    ("png_of_129_distinct_fragment_labels", {"labels.vorl": DISTINCT_FRAGMENTS},
+     "print(len(_vorlane.read(folder + '/labels.vorl').to_png()))"),
+    ("mol_of_129_distinct_fragment_labels", {"labels.vorl": DISTINCT_FRAGMENTS},
+     "print(len(_vorlane.read(folder + '/labels.vorl').to_molblock()))"),
+] + [(f"{suffix}_of_129_distinct_fragment_labels", {"labels.vorl": DISTINCT_FRAGMENTS},
+      f"import os\nd = _vorlane.read(folder + '/labels.vorl')\nd.{call}(folder + '/out.{suffix}')\n"
+      f"print(os.path.getsize(folder + '/out.{suffix}'))")
+     for call, suffix in (("export", "pdf"), ("save", "cdxml"), ("save", "cdx"))]
 # The scales at which SCALED_CASES run: each case at 8 times the size of the first should take at most 16 times
 # as long.
 SCALES = (1, 8)

@@ -189,6 +189,11 @@ Document expanded(const Document& drawing)
     return copy;
 }
 
+Expansion expansionOf(const Document& drawing)
+{
+    return {drawing, expanded(drawing)};
+}
+
 long labelAtoms(const QString& label)
 {
     if (label.size() > maxLabelLength)

@@ -20,6 +20,13 @@ bool attach(Document& drawing, int atom, const std::string& text);
 // Copy of drawing with every labelled atom expanded into real atoms and its label cleared. Each distinct
 // label is laid out once, so that the work grows with the atoms the labels add.
 Document expanded(const Document& drawing);
+// A drawing beside its expanded copy, made once so that every chemistry step of one output shares it.
+struct Expansion {
+    const Document& drawing;
+    Document expanded;
+};
+// The drawing with its expanded copy; drawing must outlive it.
+Expansion expansionOf(const Document& drawing);
 // The most atoms a label's expansion puts in place of its atom, known from its text alone, before anything
 // is parsed: the atoms of an abbreviation's group, or the atoms a SMILES fragment writes (an organic-subset
 // or aromatic symbol, a bracket atom or a star each one), and 1 for text that writes none or that no label

@@ -194,14 +194,15 @@ std::vector<StereoLabel> stereoLabels(const Document& drawing)
     return mol ? stereoLabelsOf(*mol, drawing) : std::vector<StereoLabel>();
 }
 
-DrawingAnalysis drawingAnalysis(const Document& drawing, bool withRings, bool withStereo)
+DrawingAnalysis drawingAnalysis(const Expansion& expansion, bool withRings, bool withStereo)
 {
+    const Document& drawing = expansion.drawing;
     DrawingAnalysis result;
     if (drawing.atoms.empty())
         return result;
     std::unique_ptr<RDKit::RWMol> mol;
     try {
-        mol = moleculeFromDocument(drawing, true);
+        mol = moleculeFromDocument(expansion);
     } catch (const OverValentAtom& e) {
         // Drawn with its valence error and nothing else the toolkit would find.
         result.atoms.resize(drawing.atoms.size());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "chem/abbreviations.h"
 #include "document/document.h"
 
 #include <QString>
@@ -68,7 +69,7 @@ std::vector<std::vector<int>> aromaticRings(const Document& drawing);
 std::vector<std::vector<int>> rings(const Document& drawing);
 // CIP labels of drawing atoms, then of drawing bonds.
 std::vector<StereoLabel> stereoLabels(const Document& drawing);
-// atomInfo, and aromaticRings and stereoLabels when asked for, from one expansion of the drawing's labels.
-DrawingAnalysis drawingAnalysis(const Document& drawing, bool withRings, bool withStereo);
+// atomInfo, and aromaticRings and stereoLabels when asked for, of a drawing expanded beforehand.
+DrawingAnalysis drawingAnalysis(const Expansion& expansion, bool withRings, bool withStereo);
 
 } // namespace chem

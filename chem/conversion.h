@@ -1,5 +1,6 @@
 #pragma once
 
+#include "chem/abbreviations.h"
 #include "document/budget.h"
 #include "document/document.h"
 #include "document/result.h"
@@ -114,6 +115,8 @@ struct OverValentAtom : std::invalid_argument {
 // Throws std::invalid_argument, naming the atom, for an atomic number outside 0 to 118 and for bonds of more
 // than maxToolkitValence in all at one atom (OverValentAtom).
 std::unique_ptr<RDKit::RWMol> moleculeFromDocument(const Document& drawing, bool expand);
+// moleculeFromDocument of a drawing expanded beforehand, the groups of its labels those of the expansion.
+std::unique_ptr<RDKit::RWMol> moleculeFromDocument(const chem::Expansion& expansion);
 
 // Sanitises mol, perceiving aromaticity when aromatize, and its stereo; false when sanitisation failed or
 // its kekulisation is not bounded. Aromaticity that would make a later kekulisation unbounded is left out.

@@ -159,14 +159,14 @@ Result<Document> withinAtomValues(Result<Document> drawing)
 }
 
 // The molecule the chemistry writers work on, labels expanded, or why they refuse the drawing.
-Result<std::unique_ptr<RDKit::RWMol>> outputMolecule(const Document& drawing)
+Result<std::unique_ptr<RDKit::RWMol>> outputMolecule(const chem::Expansion& expansion)
 {
-    const std::string fault = atomsValueFault(drawing.atoms);
+    const std::string fault = atomsValueFault(expansion.drawing.atoms);
     if (!fault.empty())
         return Failure{fault};
     std::unique_ptr<RDKit::RWMol> mol;
     try {
-        mol = moleculeFromDocument(drawing, true);
+        mol = moleculeFromDocument(expansion);
     } catch (const std::invalid_argument& e) {
         return Failure{e.what()};
     }
@@ -177,13 +177,13 @@ Result<std::unique_ptr<RDKit::RWMol>> outputMolecule(const Document& drawing)
 }
 
 // The molecule that a MOL block writes for a drawing, prepared, or why it cannot be written.
-Result<std::unique_ptr<RDKit::RWMol>> molBlockMolecule(const Document& drawing,
+Result<std::unique_ptr<RDKit::RWMol>> molBlockMolecule(const chem::Expansion& expansion,
                                                        std::vector<std::string>* warnings)
 {
-    Result<std::unique_ptr<RDKit::RWMol>> mol = outputMolecule(drawing);
+    Result<std::unique_ptr<RDKit::RWMol>> mol = outputMolecule(expansion);
     if (!mol)
         return mol;
-    if (const Result<Done> labels = writeLabelsAsLines(drawing, **mol, warnings); !labels)
+    if (const Result<Done> labels = writeLabelsAsLines(expansion.drawing, **mol, warnings); !labels)
         return labels.failure();
     prepareMolecule(**mol, true);
     return mol;
@@ -252,7 +252,8 @@ Result<Document> fromMolBlock(const std::string& molBlock)
 
 Result<std::string> toSmiles(const Document& drawing)
 {
-    Result<std::unique_ptr<RDKit::RWMol>> mol = outputMolecule(drawing);
+    const Expansion expansion = expansionOf(drawing);
+    Result<std::unique_ptr<RDKit::RWMol>> mol = outputMolecule(expansion);
     if (!mol)
         return mol.failure();
     if (!prepareMolecule(**mol, true))
@@ -261,7 +262,7 @@ Result<std::string> toSmiles(const Document& drawing)
     if (parsesBack(smiles))
         return smiles;
     // Aromatic SMILES that does not parse back: write the Kekulé form of the drawn bonds instead.
-    std::unique_ptr<RDKit::RWMol> kekule = moleculeFromDocument(drawing, true);
+    std::unique_ptr<RDKit::RWMol> kekule = moleculeFromDocument(expansion);
     return prepareMolecule(*kekule, false) ? canonicalSmiles(*kekule) : smiles;
 }
 
@@ -289,7 +290,7 @@ QString molFileLine(const QString& text)
 
 Result<std::vector<ToolkitAtom>> writtenAtoms(const Document& drawing)
 {
-    const Result<std::unique_ptr<RDKit::RWMol>> mol = molBlockMolecule(drawing, nullptr);
+    const Result<std::unique_ptr<RDKit::RWMol>> mol = molBlockMolecule(expansionOf(drawing), nullptr);
     if (!mol)
         return mol.failure();
     return toolkitAtoms(**mol);
@@ -310,7 +311,13 @@ std::optional<std::vector<ToolkitAtom>> molBlockAtoms(const std::string& block)
 
 Result<std::string> toMolBlock(const Document& drawing, bool forceV3000, std::vector<std::string>* warnings)
 {
-    Result<std::unique_ptr<RDKit::RWMol>> prepared = molBlockMolecule(drawing, warnings);
+    return toMolBlock(expansionOf(drawing), forceV3000, warnings);
+}
+
+Result<std::string> toMolBlock(const Expansion& expansion, bool forceV3000,
+                               std::vector<std::string>* warnings)
+{
+    Result<std::unique_ptr<RDKit::RWMol>> prepared = molBlockMolecule(expansion, warnings);
     if (!prepared)
         return prepared.failure();
     RDKit::RWMol& mol = **prepared;
@@ -338,7 +345,7 @@ Result<std::string> toInchi(const Document& drawing)
 {
     if (drawing.atoms.empty())
         return std::string();
-    Result<std::unique_ptr<RDKit::RWMol>> mol = outputMolecule(drawing);
+    Result<std::unique_ptr<RDKit::RWMol>> mol = outputMolecule(expansionOf(drawing));
     if (!mol)
         return mol.failure();
     if (!prepareMolecule(**mol, true))

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "chem/abbreviations.h"
 #include "chem/components.h"
 #include "document/budget.h"
 #include "document/document.h"
@@ -36,6 +37,9 @@ Result<std::string> toSmiles(const Document& drawing);
 // atoms (an abbreviation or SMILES), or would begin, blanks aside, with "$" (a record's end) or "M  " (a
 // property line).
 Result<std::string> toMolBlock(const Document& drawing, bool forceV3000,
+                               std::vector<std::string>* warnings = nullptr);
+// toMolBlock of a drawing expanded beforehand.
+Result<std::string> toMolBlock(const Expansion& expansion, bool forceV3000,
                                std::vector<std::string>* warnings = nullptr);
 // The text as one line of a MOL file in UTF-8: each line break written as one space, CR LF as one (LF, VT,
 // FF, CR, the separators FS, GS and RS, NEL, LS and PS, which Unicode and the common line readers take for

@@ -308,7 +308,7 @@ Result<QByteArray> renderPdf(const Document& doc, const ExportOptions& options)
         const bool chemical = std::all_of(doc.atoms.begin(), doc.atoms.end(),
                                           [](const Atom& atom) { return chem::knownAtomicNumber(atom.z); });
         if (!doc.atoms.empty() && chemical) {
-            const Result<std::string> mol = chem::toMolBlock(doc, false);
+            const Result<std::string> mol = chem::toMolBlock(ctx.expansion, false);
             if (mol)
                 writer.addFileAttachment(QStringLiteral("structure.mol"), QByteArray::fromStdString(*mol),
                                          QStringLiteral("chemical/x-mdl-molfile"));

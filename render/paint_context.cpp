@@ -5,6 +5,7 @@
 #include "render/drawing_style.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -36,21 +37,32 @@ std::vector<bool> labelFlags(const Document& doc)
     return shown;
 }
 
-// The chemistry the paint needs. Atoms of unknown elements stand in as pseudo atoms, so that one of them
-// leaves the rest of the picture as it is.
-chem::DrawingAnalysis analysis(const Document& doc)
+// Copy of the atoms with those of unknown elements made pseudo atoms.
+std::vector<Atom> knownAtoms(std::vector<Atom> atoms)
 {
+    for (Atom& atom : atoms) {
+        if (unknownElement(atom))
+            atom.z = 0;
+    }
+    return atoms;
+}
+
+// The chemistry the paint needs, found on the drawing's expansion. Atoms of unknown elements stand in as
+// pseudo atoms, so that one of them leaves the rest of the picture as it is; the atoms a label adds are all
+// of known elements, so that the expansion stands in the same way.
+chem::DrawingAnalysis analysis(const chem::Expansion& expansion)
+{
+    const Document& doc = expansion.drawing;
     const bool rings = doc.aromaticCircles || !doc.aromaticCircleOverrides.empty();
     chem::DrawingAnalysis result;
     if (std::none_of(doc.atoms.begin(), doc.atoms.end(), unknownElement)) {
-        result = chem::drawingAnalysis(doc, rings, doc.showStereo);
+        result = chem::drawingAnalysis(expansion, rings, doc.showStereo);
     } else {
         Document known = doc;
-        for (Atom& atom : known.atoms) {
-            if (unknownElement(atom))
-                atom.z = 0;
-        }
-        result = chem::drawingAnalysis(known, rings, doc.showStereo);
+        known.atoms = knownAtoms(doc.atoms);
+        chem::Expansion standIn{known, expansion.expanded};
+        standIn.expanded.atoms = knownAtoms(std::move(standIn.expanded.atoms));
+        result = chem::drawingAnalysis(standIn, rings, doc.showStereo);
     }
     result.atoms.resize(doc.atoms.size());
     return result;
@@ -65,8 +77,17 @@ PaintContext preparePaint(const Document& doc, double lineWidth)
         centroid += atom.pos;
     if (!doc.atoms.empty())
         centroid /= double(doc.atoms.size());
-    PaintContext ctx{
-        doc, drawingStyle(doc.style), lineWidth, doc.bondsAt(), labelFlags(doc), analysis(doc), centroid, {}};
+    chem::Expansion expansion = chem::expansionOf(doc);
+    chem::DrawingAnalysis chemistry = analysis(expansion);
+    PaintContext ctx{doc,
+                     drawingStyle(doc.style),
+                     lineWidth,
+                     doc.bondsAt(),
+                     labelFlags(doc),
+                     std::move(expansion),
+                     std::move(chemistry),
+                     centroid,
+                     {}};
     ctx.labels = layoutLabels(ctx);
     return ctx;
 }

@@ -20,6 +20,7 @@ struct PaintContext {
     double lineWidth;
     std::vector<std::vector<int>> bondTable;
     std::vector<bool> labelShown;
+    chem::Expansion expansion;       // the drawing with its labels expanded, which the chemistry is found on
     chem::DrawingAnalysis chemistry; // one atom entry per atom
     QPointF centroid;
     LabelLayout labels;

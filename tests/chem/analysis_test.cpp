@@ -363,7 +363,7 @@ TEST(DrawingAnalysis, AgreesWithTheSeparateAnalyses)
     labelled.atoms[2].label = "C[C@H](F)c1ccccc1";
     drawings.push_back(labelled);
     for (const Document& doc : drawings) {
-        const chem::DrawingAnalysis all = chem::drawingAnalysis(doc, true, true);
+        const chem::DrawingAnalysis all = chem::drawingAnalysis(chem::expansionOf(doc), true, true);
         const std::vector<chem::AtomInfo> atoms = chem::atomInfo(doc);
         ASSERT_EQ(all.atoms.size(), atoms.size());
         for (size_t i = 0; i < atoms.size(); ++i) {
@@ -379,7 +379,7 @@ TEST(DrawingAnalysis, AgreesWithTheSeparateAnalyses)
             EXPECT_EQ(all.stereoLabels[i].label, labels[i].label);
         }
         // Rings and stereo labels only when asked for.
-        const chem::DrawingAnalysis atomsOnly = chem::drawingAnalysis(doc, false, false);
+        const chem::DrawingAnalysis atomsOnly = chem::drawingAnalysis(chem::expansionOf(doc), false, false);
         EXPECT_EQ(atomsOnly.atoms.size(), atoms.size());
         EXPECT_TRUE(atomsOnly.aromaticRings.empty());
         EXPECT_TRUE(atomsOnly.stereoLabels.empty());

@@ -10,6 +10,7 @@ import stat
 import struct
 import subprocess
 import sys
+import warnings
 import xml.etree.ElementTree as ET
 import zlib
 
@@ -300,6 +301,24 @@ def test_export_writes_pictures_that_carry_the_drawing(doc, tmp_path):
     out = tmp_path / "drawing.vorl"
     subprocess.run(["pdfdetach", "-save", "1", "-o", str(out), str(tmp_path / "m.pdf")], check=True)
     assert out.read_text() == doc.to_json()
+
+
+# The MOL attachment comes from the expansion the paint's chemistry used: it is to_molblock's block, labels and
+# stereo included, also where the paint looks for aromatic rings and stereo labels.
+@pytest.mark.parametrize("labels, style", [
+    ({1: "OMe", 3: "CO2Et"}, {}),
+    ({2: "C[C@H](F)c1ccccc1", 4: "Xyz"}, {"aromaticCircles": True, "showStereo": True}),
+], ids=["abbreviations", "fragment_and_alias_with_rings_and_stereo"])
+def test_pdf_attaches_the_molblock_of_the_drawing(tmp_path, labels, style):
+    atoms = [{"x": 14.4 * math.cos(k * math.pi / 3), "y": 14.4 * math.sin(k * math.pi / 3),
+              "z": 0 if k in labels else 6, **({"label": labels[k]} if k in labels else {})} for k in range(6)]
+    doc = drawing(atoms=atoms, bonds=[{"a": k, "b": (k + 1) % 6, "order": 1 + k % 2} for k in range(6)], **style)
+    doc.export(str(tmp_path / "m.pdf"))
+    out = tmp_path / "structure.mol"
+    subprocess.run(["pdfdetach", "-save", "2", "-o", str(out), str(tmp_path / "m.pdf")], check=True)
+    with warnings.catch_warnings():
+        warnings.simplefilter("ignore")
+        assert out.read_text() == doc.to_molblock()
 
 
 @pytest.mark.parametrize("name, suffix", [("m.vorl", "vorl"), ("m.svgz", "svgz"), ("m", ""), ("m.png.bak", "bak")])
