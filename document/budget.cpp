@@ -60,9 +60,9 @@ long pictureItems(const Document& doc)
     }
     for (const Bond& bond : doc.bonds) {
         // A hashed or wavy bond is painted as strokes or arches along its length, about one per 1.6 points
-        // in the closest style, each as dear as a glyph's few points: 8 of them weigh an item.
+        // in the closest style; a stroke is an SVG or PDF element of its own, so 4 of them weigh an item.
         constexpr double pointsPerSample = 1.6;
-        constexpr long samplesPerItem = 8;
+        constexpr long samplesPerItem = 4;
         const bool sampled =
             bond.stereo == BondStereo::Hash || (bond.stereo == BondStereo::Wavy && bond.order != 2);
         if (!sampled)

@@ -25,7 +25,7 @@ inline constexpr qsizetype maxEmbeddedBytes = qsizetype(64) << 20;
 // Items one picture may paint: each atom, bond, arrow, fill and bracket, 8 more for each atom drawn with a
 // label (a symbol, its hydrogens, a charge or numbers: any atom but a bonded, plain carbon) or, for a label
 // longer than 8 characters, one per character, each atom a fill lists, the characters of texts and bracket
-// labels, and one per 8 strokes or arches of a hashed or wavy bond (one per 13 points of its length).
+// labels, and one per 4 strokes or arches of a hashed or wavy bond (one per 6.4 points of its length).
 inline constexpr long maxPictureItems = 150000;
 
 // Most segments, lines or arches sampled along one drawn arc or bond. A convex curve inside an A0 page is

@@ -107,8 +107,8 @@ std::string pictureOf(const QSizeF& pixels)
 }
 
 // Why the drawing is not painted onto a device of that size, in units of deviceFactor picture points: more
-// pairs of bonds near each other or crossings than the search for crossings meets, more outline points than any
-// picture takes or, on a raster, more painted pixels. Counted by a paint that draws nothing, before the
+// pairs of bonds near each other or crossings than the search for crossings meets, more outline points than
+// any picture takes or, on a raster, more painted pixels. Counted by a paint that draws nothing, before the
 // picture is allocated.
 std::optional<Failure> paintCostFault(const PaintContext& ctx, const ExportFrame& frame,
                                       const ExportOptions& options, double deviceFactor, const QSizeF& device,
