@@ -485,10 +485,17 @@ void paintBond(QPainter& painter, const PaintContext& ctx, const Bond& bond,
             return;
         }
         const int k = strokeCount(std::round(len / waveLength), 2);
+        // A long wave is stroked 16 arches at a time: the raster engine fills a stroke's outline
+        // row by row across all of its edges, so one stroke of the whole wave costs the square of its arches.
+        constexpr int archesPerStroke = 16;
         QPainterPath path(p);
         for (int c = 0; c < k; ++c) {
             const QPointF from = p + (double(c) / k) * (q - p);
             const QPointF to = p + (double(c + 1) / k) * (q - p);
+            if (c > 0 && c % archesPerStroke == 0) {
+                painter.drawPath(path);
+                path = QPainterPath(from);
+            }
             const double s = c % 2 == 0 ? 1 : -1;
             path.quadTo((from + to) / 2 + s * waveHeight * n, to);
         }

@@ -80,9 +80,15 @@ TEST(BondPainter, HashesAndWavesOfAHugeBondStopAtTheCap)
 {
     // A bond a million points long would take 450000 hash lines and 330000 arches.
     EXPECT_EQ(linesOf(recordPaint(oneBond(1e6, 1, BondStereo::Hash))).size(), 8193u);
+    // The arches are stroked 16 at a time, each stroke starting where the last one ends.
     const auto waves = ofKind(recordPaint(oneBond(1e6, 1, BondStereo::Wavy)), Kind::Path);
-    ASSERT_EQ(waves.size(), 1u);
-    EXPECT_EQ(waves[0].path.elementCount(), 1 + 3 * 8192);
+    ASSERT_EQ(waves.size(), 8192u / 16);
+    for (size_t i = 0; i < waves.size(); ++i) {
+        EXPECT_EQ(waves[i].path.elementCount(), 1 + 3 * 16) << i;
+        if (i > 0)
+            EXPECT_EQ(waves[i].path.elementAt(0), waves[i - 1].path.currentPosition()) << i;
+    }
+    EXPECT_EQ(waves.back().path.currentPosition(), QPointF(1e6, 0));
 }
 
 class WavyBond : public ::testing::TestWithParam<CountCase> {};
