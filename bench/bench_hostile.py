@@ -135,7 +135,7 @@ def report_growth(title, cases):
 # ---- Pictures: the heaviest arrangements of labels and of the other items the picture budget counts, each at 1x
 # and 8x in every output format: to_svg, to_png at 300 dpi and at the largest resolution within the pixel budget,
 # and export to PDF. 400 labels of 256 letters W are the most within the 4,000,000 outline points; the other
-# shapes reach the item budget of 150,000 at 8x.
+# shapes reach the item budget of 150,000 at 8x, or the budgets of the search for crossing bonds.
 
 def picture(atoms=(), **records):
     """The .vorl text of pseudo atoms (x, y, label) and of any other records given by name."""
