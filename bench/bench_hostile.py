@@ -8,6 +8,7 @@ Run with the built module on the path, e.g.
 A script, not a test: it prints timings and exits 0.
 """
 import json
+import math
 import os
 import pathlib
 import subprocess
@@ -141,7 +142,7 @@ def report_growth(title, cases):
 # ---- Pictures: the heaviest arrangements of labels and of the other items the picture budget counts, each at 1x
 # and 8x in every output format: to_svg, to_png at 300 dpi and at the largest resolution within the pixel budget,
 # and export to PDF. 400 labels of 256 letters W are the most within the 4,000,000 outline points; the other
-# shapes reach the item budget of 150,000 at 8x.
+# shapes reach the item budget of 150,000 at 8x, or the budgets of the search for crossing bonds.
 
 def picture(atoms=(), **records):
     """The .vorl text of pseudo atoms (x, y, label) and of any other records given by name."""
@@ -181,6 +182,33 @@ def brackets(count):
                    brackets=[{"atoms": [i], "label": "W" * 250} for i in range(count)])
 
 
+def bonds(ends, stereo="none"):
+    """The .vorl text of a bond between each pair of points."""
+    return json.dumps({"format": "vorlane", "version": 1,
+                       "atoms": [{"x": x, "y": y, "z": 6} for end in ends for x, y in end],
+                       "bonds": [{"a": 2 * i, "b": 2 * i + 1, "order": 1, "stereo": stereo}
+                                 for i in range(len(ends))]})
+
+
+def rows_of_bonds(count, length, gap, stereo="none"):
+    return bonds([((0.0, gap * i), (length, gap * i)) for i in range(count)], stereo)
+
+
+def crossing_grid(count, length=100000.0):
+    """count rows and count columns of bonds, every row crossing every column."""
+    rows = [((0.0, length * (i + 0.5) / count), (length, length * (i + 0.5) / count)) for i in range(count)]
+    return bonds(rows + [((y, x), (y2, x2)) for (x, y), (x2, y2) in rows])
+
+
+def star(count, length=100000.0):
+    """count bonds through one point, each crossing all the others."""
+    ends = []
+    for i in range(count):
+        x, y = length / 2 * math.cos(math.pi * i / count), length / 2 * math.sin(math.pi * i / count)
+        ends.append(((x, y), (-x, -y)))
+    return bonds(ends)
+
+
 # Each shape: a name and its .vorl text at a scale (1 or 8).
 PICTURE_SHAPES = [
     ("labels_overlapping", lambda s: labels(50 * s, overlapping)),
@@ -195,6 +223,18 @@ PICTURE_SHAPES = [
     ("ellipses_stacked", lambda s: boxes(18000 * s, "ellipse")),
     ("fills_stacked", lambda s: fills_of_a_triangle(4600 * s)),
     ("fill_of_a_zigzag", lambda s: fill_of_a_zigzag(1750 * s)),
+    # Bonds of 100,000 points 0.5 apart, which share every cell of the search for crossings (1120 are met in
+    # about the most pairs it takes), stacked on one another, crossing in a grid (700 x 700 cross about the most
+    # times it takes) and in a star; bonds in one row and in one column; hashed and wavy bonds long enough to be
+    # sampled the most (72 are about the most items).
+    ("long_bonds_close", lambda s: rows_of_bonds(140 * s, 100000.0, 0.5)),
+    ("long_bonds_stacked", lambda s: rows_of_bonds(140 * s, 100000.0, 0.0)),
+    ("long_bonds_crossing_in_a_grid", lambda s: crossing_grid(88 * s)),
+    ("long_bonds_crossing_in_a_star", lambda s: star(125 * s)),
+    ("bonds_in_one_row", lambda s: bonds([((45.0 * i, 0.0), (45.0 * i + 44.0, 0.0)) for i in range(2500 * s)])),
+    ("bonds_in_one_column", lambda s: bonds([((0.0, 45.0 * i), (0.0, 45.0 * i + 44.0)) for i in range(2500 * s)])),
+    ("long_hashed_bonds", lambda s: rows_of_bonds(9 * s, 20000.0, 20.0, "hash")),
+    ("long_wavy_bonds", lambda s: rows_of_bonds(9 * s, 20000.0, 20.0, "wavy")),
 ]
 # The call of each format on the drawing d. The largest PNG takes its resolution from the size at 72 dpi (or from
 # the refusal that names it), lowered to keep within the 300 million painted pixels when it paints more.

@@ -3,6 +3,7 @@
 #include "document/document.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -56,6 +57,19 @@ long pictureItems(const Document& doc)
                               !atom.label.isEmpty() || atom.map != 0 || atom.radicals != 0 ||
                               atom.lonePairs != 0 || atom.partial != 0;
         items += labelled ? std::max(labelItems, long(atom.label.size())) : 0;
+    }
+    for (const Bond& bond : doc.bonds) {
+        // A hashed or wavy bond is painted as strokes or arches along its length, about one per 1.6 points
+        // in the closest style; a stroke is an SVG or PDF element of its own, so 4 of them weigh an item.
+        constexpr double pointsPerSample = 1.6;
+        constexpr long samplesPerItem = 4;
+        const bool sampled =
+            bond.stereo == BondStereo::Hash || (bond.stereo == BondStereo::Wavy && bond.order != 2);
+        if (!sampled)
+            continue;
+        const QPointF d = doc.atoms[std::size_t(bond.b)].pos - doc.atoms[std::size_t(bond.a)].pos;
+        const double samples = std::hypot(d.x(), d.y()) / pointsPerSample;
+        items += (samples < mostSamples ? long(samples) : mostSamples) / samplesPerItem;
     }
     for (const Fill& fill : doc.fills)
         items += long(fill.atoms.size());

@@ -24,9 +24,14 @@ inline constexpr long maxDrawingRecords = 8 * maxCallAtoms;
 inline constexpr qsizetype maxEmbeddedBytes = qsizetype(64) << 20;
 // Items one picture may paint: each atom, bond, arrow, fill and bracket, 8 more for each atom drawn with a
 // label (a symbol, its hydrogens, a charge or numbers: any atom but a bonded, plain carbon) or, for a label
-// longer than 8 characters, one per character, each atom a fill lists, and the characters of texts and
-// bracket labels.
+// longer than 8 characters, one per character, each atom a fill lists, the characters of texts and bracket
+// labels, and one per 4 strokes or arches of a hashed or wavy bond (one per 6.4 points of its length).
 inline constexpr long maxPictureItems = 150000;
+
+// Most segments, lines or arches sampled along one drawn arc or bond. A convex curve inside an A0 page is
+// shorter than the page's perimeter (11509 points, 7673 arc segments of 1.5 points), so every curve that fits
+// such a page, at any resolution, keeps its full sampling; only longer ones are sampled more coarsely.
+inline constexpr int mostSamples = 8192;
 
 // The weight of a molecule of that many atoms against maxCallAtoms.
 long moleculeWeight(long atoms);

@@ -1,5 +1,6 @@
 #include "render/bond_painter.h"
 
+#include "document/budget.h"
 #include "document/document.h"
 #include "render/clearance.h"
 #include "render/drawing_style.h"
@@ -235,7 +236,7 @@ QRectF bondBox(const Document& doc, const Bond& bond)
 
 } // namespace
 
-std::vector<std::vector<QPointF>> bondCrossings(const Document& doc)
+Result<std::vector<std::vector<QPointF>>> bondCrossingsWithin(const Document& doc, CrossingBudget budget)
 {
     const int count = int(doc.bonds.size());
     std::vector<std::vector<QPointF>> crossings(count);
@@ -248,6 +249,9 @@ std::vector<std::vector<QPointF>> bondCrossings(const Document& doc)
         lines.emplace_back(doc.atoms[bond.a].pos, doc.atoms[bond.b].pos);
     }
 
+    long pairs = 0;
+    long found = 0;
+    const auto within = [&] { return pairs <= budget.pairs && found <= budget.crossings; };
     const auto test = [&](int i, int j) {
         const int lo = std::min(i, j);
         const int hi = std::max(i, j);
@@ -262,8 +266,10 @@ std::vector<std::vector<QPointF>> bondCrossings(const Document& doc)
         if (l.a == h.a || l.a == h.b || l.b == h.a || l.b == h.b)
             return;
         QPointF at;
-        if (lines[size_t(lo)].intersects(lines[size_t(hi)], &at) == QLineF::BoundedIntersection)
+        if (lines[size_t(lo)].intersects(lines[size_t(hi)], &at) == QLineF::BoundedIntersection) {
             crossings[lo].push_back(at);
+            ++found;
+        }
     };
     // Bonds filed on levelled grids, each compared with the bonds it meets in its cells on its own grid and
     // the coarser ones; a bond that no grid holds is compared with every other one instead.
@@ -271,11 +277,12 @@ std::vector<std::vector<QPointF>> bondCrossings(const Document& doc)
     for (int i = 0; i < count; ++i)
         grid.addLine(lines[size_t(i)], 0, i);
     std::vector<int> metBy(size_t(count), -1);
-    for (int i = 0; i < count; ++i) {
+    for (int i = 0; i < count && within(); ++i) {
         const int level = grid.level(i);
         if (level < 0)
             continue;
         grid.eachAlong(lines[size_t(i)], 0, level, [&](int j) {
+            ++pairs;
             if (metBy[size_t(j)] == i)
                 return;
             metBy[size_t(j)] = i;
@@ -285,16 +292,26 @@ std::vector<std::vector<QPointF>> bondCrossings(const Document& doc)
                 test(j, i);
         });
     }
-    for (int i = 0; i < count; ++i) {
+    for (int i = 0; i < count && within(); ++i) {
         if (grid.level(i) >= 0)
             continue;
+        pairs += count;
         for (int j = 0; j < count; ++j) {
             // A pair of two such bonds once, from the lower index.
             if (grid.level(j) >= 0 || j > i)
                 test(i, j);
         }
     }
+    if (pairs > budget.pairs)
+        return pastBudget("pairs of bonds near each other", 0, budget.pairs);
+    if (found > budget.crossings)
+        return pastBudget("bond crossings", 0, budget.crossings);
     return crossings;
+}
+
+std::vector<std::vector<QPointF>> bondCrossings(const Document& doc)
+{
+    return bondCrossingsWithin(doc).value_or(std::vector<std::vector<QPointF>>(doc.bonds.size()));
 }
 
 std::vector<BondBand> bondBands(const Bond& bond, int side, const DrawingStyle& style, double lineWidth)
@@ -468,10 +485,17 @@ void paintBond(QPainter& painter, const PaintContext& ctx, const Bond& bond,
             return;
         }
         const int k = strokeCount(std::round(len / waveLength), 2);
+        // A long wave is stroked 16 arches at a time: the raster engine fills a stroke's outline
+        // row by row across all of its edges, so one stroke of the whole wave costs the square of its arches.
+        constexpr int archesPerStroke = 16;
         QPainterPath path(p);
         for (int c = 0; c < k; ++c) {
             const QPointF from = p + (double(c) / k) * (q - p);
             const QPointF to = p + (double(c + 1) / k) * (q - p);
+            if (c > 0 && c % archesPerStroke == 0) {
+                painter.drawPath(path);
+                path = QPainterPath(from);
+            }
             const double s = c % 2 == 0 ? 1 : -1;
             path.quadTo((from + to) / 2 + s * waveHeight * n, to);
         }

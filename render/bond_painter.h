@@ -1,5 +1,7 @@
 #pragma once
 
+#include "document/result.h"
+
 #include <QPen>
 #include <QPointF>
 
@@ -32,7 +34,19 @@ struct BondBand {
     double halfWidthB;
 };
 
-// For each bond, the points where bonds of higher index cross it.
+// What one search for crossings may meet: pairs of bonds filed near each other, a fifth of a second's work
+// and a hundred times what 1000 drugs, near the picture budget's items, need; and crossings, each a gap that
+// splits a line (a million make an SVG of 85 MB).
+struct CrossingBudget {
+    long pairs = 20000000;
+    long crossings = 500000;
+};
+// For each bond, the points where bonds of higher index cross it; refused once the search has met more
+// pairs or crossings than the budget, as many long bonds lying close together, or crossing each other, make
+// it.
+Result<std::vector<std::vector<QPointF>>> bondCrossingsWithin(const Document& doc,
+                                                              CrossingBudget budget = {});
+// The crossings within the budget; past it none, so that a paint past it stays bounded.
 std::vector<std::vector<QPointF>> bondCrossings(const Document& doc);
 // The bands a bond draws with strokes of lineWidth; side is its double-bond side (used for order 2 only).
 std::vector<BondBand> bondBands(const Bond& bond, int side, const DrawingStyle& style, double lineWidth);

@@ -4,6 +4,7 @@
 #include "chem/formats.h"
 #include "document/budget.h"
 #include "document/document.h"
+#include "render/bond_painter.h"
 #include "render/bounds.h"
 #include "render/drawing_style.h"
 #include "render/paint_context.h"
@@ -106,12 +107,15 @@ std::string pictureOf(const QSizeF& pixels)
 }
 
 // Why the drawing is not painted onto a device of that size, in units of deviceFactor picture points: more
-// outline points than any picture takes or, on a raster, more painted pixels. Counted by a paint that draws
-// nothing, before the picture is allocated.
+// pairs of bonds near each other or crossings than the search for crossings meets, more outline points than
+// any picture takes or, on a raster, more painted pixels. Counted by a paint that draws nothing, before the
+// picture is allocated.
 std::optional<Failure> paintCostFault(const PaintContext& ctx, const ExportFrame& frame,
                                       const ExportOptions& options, double deviceFactor, const QSizeF& device,
                                       bool raster)
 {
+    if (const auto crossings = bondCrossingsWithin(ctx.doc); !crossings)
+        return crossings.failure();
     PaintCostDevice counter(device);
     QPainter painter(&counter);
     paintFramed(painter, ctx, frame, options, deviceFactor);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "document/budget.h"
+
 #include <QPainterPath>
 #include <QPointF>
 
@@ -10,11 +12,6 @@ struct Arrow;
 struct DrawingStyle;
 struct Text;
 class TextShapes;
-
-// Most segments, lines or arches sampled along one drawn arc or bond. A convex curve inside an A0 page is
-// shorter than the page's perimeter (11509 points, 7673 arc segments of 1.5 points), so every curve that fits
-// such a page, at any resolution, keeps its full sampling; only longer ones are sampled more coarsely.
-constexpr int mostSamples = 8192;
 
 // Centre line of an arrow or line, or the outline of a box, rounded box or ellipse.
 QPainterPath arrowPath(const Arrow& arrow);

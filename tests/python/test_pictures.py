@@ -215,6 +215,49 @@ def test_every_atom_a_fill_lists_is_a_picture_item(tmp_path):
     assert os.listdir(tmp_path) == []
 
 
+def bonds_apart(count, start, end, gap, stereo="none"):
+    """count bonds from start to end, each the next moved gap points along y."""
+    atoms = [{"x": x, "y": y + gap * (i // 2), "z": 6} for i, (x, y) in enumerate([start, end] * count)]
+    return drawing(atoms=atoms, bonds=[{"a": 2 * i, "b": 2 * i + 1, "order": 1, "stereo": stereo}
+                                       for i in range(count)])
+
+
+def crossing_grid(count, length=10000.0):
+    """count rows and count columns of bonds, each row crossing every column."""
+    ends = [((0.0, length * (i + 0.5) / count), (length, length * (i + 0.5) / count)) for i in range(count)]
+    ends += [((y, x), (y2, x2)) for (x, y), (x2, y2) in ends]
+    return drawing(atoms=[{"x": x, "y": y, "z": 6} for end in ends for x, y in end],
+                   bonds=[{"a": 2 * i, "b": 2 * i + 1, "order": 1} for i in range(len(ends))])
+
+
+# Pictures whose painting is refused before it starts, with the cause: hashed and wavy bonds weigh items by their
+# length (2048 for one long enough to be sampled the most), long bonds lying close together are met in pairs past
+# the search for crossings' budget, and a grid of 710 x 710 bonds crosses more than the crossings' budget.
+@pytest.mark.parametrize("build, cause", [
+    (lambda: bonds_apart(73, (0, 0), (20000, 0), 20, "hash"), None),
+    (lambda: bonds_apart(74, (0, 0), (20000, 0), 20, "hash"), "151774 items, at most 150000"),
+    (lambda: bonds_apart(74, (0, 0), (20000, 0), 20, "wavy"), "151774 items, at most 150000"),
+    (lambda: bonds_apart(3000, (0, 0), (100000, 100000), 0.5), "more than 20000000 pairs of bonds near each other"),
+    (lambda: bonds_apart(3000, (0, 0), (100000, 0), 0), "more than 20000000 pairs of bonds near each other"),
+    (lambda: crossing_grid(700), None),
+    (lambda: crossing_grid(710), "more than 500000 bond crossings"),
+], ids=["hashed_within", "hashed_past_items", "wavy_past_items", "diagonal_close_past_pairs", "stacked_past_pairs",
+        "crossings_within", "crossings_past"])
+def test_long_and_crossing_bonds_are_refused_before_painting(tmp_path, build, cause):
+    doc = build()
+    path = tmp_path / "bonds.pdf"
+    if cause is None:
+        assert svg_metadata(doc.to_svg()) == doc.to_json()
+        doc.export(str(path))
+        assert path.read_bytes().startswith(b"%PDF")
+        return
+    for call, words in ((doc.to_svg, ""), (lambda: doc.to_png(5), ""), (lambda: doc.export(str(path)), f"cannot export {path}: ")):
+        with pytest.raises(ValueError) as raised:
+            call()
+        assert str(raised.value) == words + "past the budget of one call: " + cause
+    assert os.listdir(tmp_path) == []
+
+
 def test_labels_stacked_on_one_point_are_painted_at_300_dpi_and_refused_at_the_largest_size():
     # 60 labels of 256 letters on one point: at the largest resolution within the pixel budget each covers the
     # whole picture, which would be painted thousands of times over.

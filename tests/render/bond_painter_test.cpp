@@ -80,9 +80,15 @@ TEST(BondPainter, HashesAndWavesOfAHugeBondStopAtTheCap)
 {
     // A bond a million points long would take 450000 hash lines and 330000 arches.
     EXPECT_EQ(linesOf(recordPaint(oneBond(1e6, 1, BondStereo::Hash))).size(), 8193u);
+    // The arches are stroked 16 at a time, each stroke starting where the last one ends.
     const auto waves = ofKind(recordPaint(oneBond(1e6, 1, BondStereo::Wavy)), Kind::Path);
-    ASSERT_EQ(waves.size(), 1u);
-    EXPECT_EQ(waves[0].path.elementCount(), 1 + 3 * 8192);
+    ASSERT_EQ(waves.size(), 8192u / 16);
+    for (size_t i = 0; i < waves.size(); ++i) {
+        EXPECT_EQ(waves[i].path.elementCount(), 1 + 3 * 16) << i;
+        if (i > 0)
+            EXPECT_EQ(waves[i].path.elementAt(0), waves[i - 1].path.currentPosition()) << i;
+    }
+    EXPECT_EQ(waves.back().path.currentPosition(), QPointF(1e6, 0));
 }
 
 class WavyBond : public ::testing::TestWithParam<CountCase> {};
@@ -405,6 +411,64 @@ TEST(BondCrossings, AreThoseOfEveryPairWhateverTheLengths)
     }
     EXPECT_GT(crossings, 1000u) << "the bonds cross often enough to tell";
 }
+
+// Bonds of 100,000 points: rows count apart 0.5 points, which share every cell they are filed under, or count
+// rows and count columns that each cross all of the others.
+Document longBonds(int count, bool crossing)
+{
+    Document doc;
+    const auto add = [&](QPointF a, QPointF b) { addBond(doc, doc.addAtom(a, 6), doc.addAtom(b, 6)); };
+    for (int i = 0; i < count; ++i) {
+        const double at = crossing ? 100000.0 * (i + 0.5) / count : 0.5 * i;
+        add(QPointF(0, at), QPointF(100000, at));
+        if (crossing)
+            add(QPointF(at, 0), QPointF(at, 100000));
+    }
+    return doc;
+}
+
+struct CrossingBudgetCase {
+    const char* name;
+    Document doc;
+    CrossingBudget budget;
+    const char* refusal; // empty for crossings found within the budget
+};
+
+class CrossingSearchBudget : public ::testing::TestWithParam<CrossingBudgetCase> {};
+
+// Within its budget the search finds every crossing a check of every pair finds; past it, it is refused.
+TEST_P(CrossingSearchBudget, FindsEveryCrossingOrIsRefused)
+{
+    const CrossingBudgetCase& c = GetParam();
+    const Result<std::vector<std::vector<QPointF>>> got = bondCrossingsWithin(c.doc, c.budget);
+    if (*c.refusal) {
+        EXPECT_EQ(got.reason(), c.refusal);
+        return;
+    }
+    ASSERT_TRUE(got) << got.reason();
+    const std::vector<std::vector<QPointF>> want = everyPairCrossing(c.doc);
+    for (size_t i = 0; i < want.size(); ++i) {
+        std::vector<QPointF> found = (*got)[i];
+        std::sort(found.begin(), found.end(),
+                  [](QPointF p, QPointF q) { return std::pair(p.x(), p.y()) < std::pair(q.x(), q.y()); });
+        EXPECT_EQ(found, want[i]) << "bond " << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BondCrossings, CrossingSearchBudget,
+    ::testing::Values(
+        CrossingBudgetCase{"CloseRowsWithin", longBonds(300, false), {}, ""},
+        CrossingBudgetCase{"CloseRowsPastPairs",
+                           longBonds(300, false),
+                           {40000, 500000},
+                           "past the budget of one call: more than 40000 pairs of bonds near each other"},
+        CrossingBudgetCase{"CrossingGridAtItsCrossings", longBonds(30, true), {20000000, 900}, ""},
+        CrossingBudgetCase{"CrossingGridPastCrossings",
+                           longBonds(30, true),
+                           {20000000, 899},
+                           "past the budget of one call: more than 899 bond crossings"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 struct GapCase {
     const char* name;
