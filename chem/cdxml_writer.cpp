@@ -190,7 +190,9 @@ void writeText(QXmlStreamWriter& xml, const Text& text, int id)
     xml.writeAttribute(QStringLiteral("p"), point(text.pos));
     xml.writeStartElement(QStringLiteral("s"));
     xml.writeAttribute(QStringLiteral("size"), QString::number(text.scale * 10, 'g', 6));
+    // ChemDraw ends a text's lines with CR; a CR LF of the drawing is one line end.
     QString characters = xmlText(text.text);
+    characters.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     characters.replace(QLatin1Char('\n'), QLatin1Char('\r'));
     xml.writeCharacters(characters);
     xml.writeEndElement();

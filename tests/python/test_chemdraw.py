@@ -168,6 +168,16 @@ def test_cdx_keeps_text_characters_beyond_windows_1252(tmp_path):
     assert [t["text"] for t in json.loads(_vorlane.read(str(path)).to_json())["texts"]] == texts
 
 
+@pytest.mark.parametrize("suffix", ["cdxml", "cdx"])
+def test_chemdraw_text_keeps_its_line_ends(tmp_path, suffix):
+    # ChemDraw ends lines with CR: a CR LF of the drawing is one line end, not a blank line more.
+    texts = ["a\r\nb\nc", "one\r\n\r\ntwo"]
+    drawing = {**DRAWING, "texts": [{"x": 0, "y": 40 + 20 * i, "text": t} for i, t in enumerate(texts)]}
+    path = tmp_path / f"lines.{suffix}"
+    _vorlane.from_json(json.dumps(drawing)).save(str(path))
+    assert [t["text"] for t in json.loads(_vorlane.read(str(path)).to_json())["texts"]] == ["a\nb\nc", "one\n\ntwo"]
+
+
 @pytest.mark.parametrize(
     "change, point",
     [
