@@ -926,27 +926,20 @@ void requireToolkitValences(const RDKit::ROMol& mol, int drawnAtoms)
     }
 }
 
-// Throws std::invalid_argument for an atom of the drawing that names no element: the toolkit keeps atomic
-// numbers in eight bits, so that a larger one would silently become another element.
-void requireKnownElements(const Document& drawing)
-{
-    const std::string unknown = chem::unknownElement(drawing.atoms);
-    if (!unknown.empty())
-        throw std::invalid_argument(unknown);
-}
-
 } // namespace
 
 std::unique_ptr<RDKit::RWMol> moleculeFromDocument(const Document& drawing, bool expand)
 {
-    requireKnownElements(drawing);
     return moleculeFromDocument(expand ? chem::expansionOf(drawing) : chem::Expansion{drawing, drawing});
 }
 
 std::unique_ptr<RDKit::RWMol> moleculeFromDocument(const chem::Expansion& expansion)
 {
     const Document& drawing = expansion.drawing;
-    requireKnownElements(drawing);
+    // The toolkit keeps atomic numbers in eight bits: a larger one would silently become another element.
+    const std::string unknown = chem::unknownElement(drawing.atoms);
+    if (!unknown.empty())
+        throw std::invalid_argument(unknown);
     const Document& work = expansion.expanded;
     // A cross at an atom that is no stereocentre (a tert-butyl carbon) is no projection: it gets no wedges.
     const std::vector<int> crosses = chem::fischerCentres(work);

@@ -309,11 +309,6 @@ Result<std::vector<std::vector<QPointF>>> bondCrossingsWithin(const Document& do
     return crossings;
 }
 
-std::vector<std::vector<QPointF>> bondCrossings(const Document& doc)
-{
-    return bondCrossingsWithin(doc).value_or(std::vector<std::vector<QPointF>>(doc.bonds.size()));
-}
-
 std::vector<BondBand> bondBands(const Bond& bond, int side, const DrawingStyle& style, double lineWidth)
 {
     const double stroke = lineWidth / 2;

@@ -46,8 +46,6 @@ struct CrossingBudget {
 // it.
 Result<std::vector<std::vector<QPointF>>> bondCrossingsWithin(const Document& doc,
                                                               CrossingBudget budget = {});
-// The crossings within the budget; past it none, so that a paint past it stays bounded.
-std::vector<std::vector<QPointF>> bondCrossings(const Document& doc);
 // The bands a bond draws with strokes of lineWidth; side is its double-bond side (used for order 2 only).
 std::vector<BondBand> bondBands(const Bond& bond, int side, const DrawingStyle& style, double lineWidth);
 // The bands of a bond as the paint draws it, on its double-bond side in the drawing.

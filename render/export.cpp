@@ -4,7 +4,6 @@
 #include "chem/formats.h"
 #include "document/budget.h"
 #include "document/document.h"
-#include "render/bond_painter.h"
 #include "render/bounds.h"
 #include "render/drawing_style.h"
 #include "render/paint_context.h"
@@ -114,8 +113,8 @@ std::optional<Failure> paintCostFault(const PaintContext& ctx, const ExportFrame
                                       const ExportOptions& options, double deviceFactor, const QSizeF& device,
                                       bool raster)
 {
-    if (const auto crossings = bondCrossingsWithin(ctx.doc); !crossings)
-        return crossings.failure();
+    if (!ctx.crossings)
+        return ctx.crossings.failure();
     PaintCostDevice counter(device);
     QPainter painter(&counter);
     paintFramed(painter, ctx, frame, options, deviceFactor);

@@ -2,6 +2,7 @@
 
 #include "chem/elements.h"
 #include "document/document.h"
+#include "render/bond_painter.h"
 #include "render/drawing_style.h"
 
 #include <algorithm>
@@ -86,6 +87,7 @@ PaintContext preparePaint(const Document& doc, double lineWidth)
                      labelFlags(doc),
                      std::move(expansion),
                      std::move(chemistry),
+                     bondCrossingsWithin(doc),
                      centroid,
                      {}};
     ctx.labels = layoutLabels(ctx);

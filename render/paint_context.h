@@ -1,6 +1,7 @@
 #pragma once
 
 #include "chem/analysis.h"
+#include "document/result.h"
 #include "render/label_layout.h"
 
 #include <QColor>
@@ -22,6 +23,8 @@ struct PaintContext {
     std::vector<bool> labelShown;
     chem::Expansion expansion;       // the drawing with its labels expanded, which the chemistry is found on
     chem::DrawingAnalysis chemistry; // one atom entry per atom
+    // Where bonds of higher index cross each bond, or why the search stopped (the paint then draws no gaps).
+    Result<std::vector<std::vector<QPointF>>> crossings;
     QPointF centroid;
     LabelLayout labels;
 };

@@ -192,7 +192,9 @@ void paintPrepared(QPainter& painter, const PaintContext& ctx, const RenderStyle
             ringBonds.insert(bondBetween(ctx, ring[i], ring[(i + 1) % ring.size()]));
     }
 
-    const std::vector<std::vector<QPointF>> crossings = bondCrossings(doc);
+    // A paint past the crossing search's budget stays bounded, drawing no gaps.
+    const std::vector<std::vector<QPointF>> noCrossings(doc.bonds.size());
+    const std::vector<std::vector<QPointF>>& crossings = ctx.crossings ? *ctx.crossings : noCrossings;
     for (size_t i = 0; i < doc.bonds.size(); ++i) {
         const Bond& bond = doc.bonds[i];
         painter.setPen(solidPen(ownColor(bond.color, render.ink), lineWidth, Qt::RoundCap, Qt::RoundJoin));

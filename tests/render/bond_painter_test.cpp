@@ -326,7 +326,7 @@ TEST(BondCrossings, GapGoesToTheLowerIndexOnly)
 {
     for (const auto& [horizontal, vertical] : {std::pair(3, 7), std::pair(7, 3)}) {
         const Document doc = crossingDrawing(8, horizontal, {vertical}, {14.4});
-        const auto crossings = bondCrossings(doc);
+        const auto crossings = *bondCrossingsWithin(doc);
         for (int i = 0; i < 8; ++i)
             EXPECT_EQ(crossings[i],
                       i == 3 ? std::vector<QPointF>({QPointF(14.4, 0)}) : std::vector<QPointF>())
@@ -355,10 +355,11 @@ TEST(BondCrossings, SharedAtomsAndCrossingsBeyondTheSegmentsGiveNoGap)
     // Its box overlaps bond 0's, but the lines would meet at x 16, past bond 0's end.
     const int c = doc.addAtom(QPointF(20, -5), 6);
     addBond(doc, c, doc.addAtom(QPointF(12, 5), 6));
-    for (const auto& list : bondCrossings(doc))
+    const auto apart = *bondCrossingsWithin(doc);
+    for (const auto& list : apart)
         EXPECT_TRUE(list.empty());
     doc.atoms[c].pos = QPointF(16, -5); // now it crosses bond 0 at x 14
-    EXPECT_EQ(bondCrossings(doc)[0], std::vector<QPointF>({QPointF(14, 0)}));
+    EXPECT_EQ((*bondCrossingsWithin(doc))[0], std::vector<QPointF>({QPointF(14, 0)}));
 }
 
 // Every crossing of two bonds that share no atom, on the bond of lower index, found by a check of every pair.
@@ -397,7 +398,7 @@ TEST(BondCrossings, AreThoseOfEveryPairWhateverTheLengths)
         addBond(doc, a,
                 doc.addAtom(doc.atoms[a].pos + length * QPointF(std::cos(angle), std::sin(angle)), 6));
     }
-    std::vector<std::vector<QPointF>> got = bondCrossings(doc);
+    std::vector<std::vector<QPointF>> got = *bondCrossingsWithin(doc);
     std::vector<std::vector<QPointF>> want = everyPairCrossing(doc);
     const auto byPlace = [](QPointF p, QPointF q) {
         return std::pair(p.x(), p.y()) < std::pair(q.x(), q.y());
