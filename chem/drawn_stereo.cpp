@@ -7,6 +7,8 @@
 #include <GraphMol/RWMol.h>
 #include <GraphMol/RingInfo.h>
 
+#include <Eigen/Dense>
+
 #include <algorithm>
 #include <cmath>
 #include <optional>
@@ -340,31 +342,15 @@ std::vector<double> closedTurns(std::vector<double> turns, const std::vector<dou
             jx[k] = (k + 1 < n ? jx[k + 1] : 0) - std::sin(headings[k]);
             jy[k] = (k + 1 < n ? jy[k + 1] : 0) + std::cos(headings[k]);
         }
-        double m[3][3] = {};
+        Eigen::Matrix3d m = Eigen::Matrix3d::Zero();
         for (std::size_t k = 0; k < n; ++k) {
-            const double row[3] = {jx[k], jy[k], 1};
-            for (int i = 0; i < 3; ++i)
-                for (int j = 0; j < 3; ++j)
-                    m[i][j] += row[i] * row[j] / weights[k];
+            const Eigen::Vector3d row(jx[k], jy[k], 1);
+            m += row * row.transpose() / weights[k];
         }
-        const auto determinant = [](const double(&a)[3][3]) {
-            return a[0][0] * (a[1][1] * a[2][2] - a[1][2] * a[2][1]) -
-                   a[0][1] * (a[1][0] * a[2][2] - a[1][2] * a[2][0]) +
-                   a[0][2] * (a[1][0] * a[2][1] - a[1][1] * a[2][0]);
-        };
-        const double det = determinant(m);
-        if (std::abs(det) < 1e-12)
+        if (std::abs(m.determinant()) < 1e-12)
             return {};
-        // The multipliers of the constraints, by Cramer's rule.
-        const double g[3] = {-gx, -gy, -total};
-        double lambda[3];
-        for (int c = 0; c < 3; ++c) {
-            double mc[3][3];
-            for (int i = 0; i < 3; ++i)
-                for (int j = 0; j < 3; ++j)
-                    mc[i][j] = j == c ? g[i] : m[i][j];
-            lambda[c] = determinant(mc) / det;
-        }
+        // The multipliers of the constraints.
+        const Eigen::Vector3d lambda = m.partialPivLu().solve(Eigen::Vector3d(-gx, -gy, -total));
         for (std::size_t k = 0; k < n; ++k)
             turns[k] += (jx[k] * lambda[0] + jy[k] * lambda[1] + lambda[2]) / weights[k];
     }
